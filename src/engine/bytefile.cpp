@@ -1,0 +1,167 @@
+#include "bytefile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace zanthery {
+
+namespace {
+
+constexpr size_t MIN_CHUNK = 64 * 1024;
+constexpr size_t MAX_CHUNK = 16 * 1024 * 1024;
+constexpr size_t SAVE_BUFFER = 1024 * 1024;
+
+}  // namespace
+
+IoError::IoError(const std::string& fileName, const std::string& description)
+    : std::runtime_error(fileName + ": " + description),
+      fileName_(fileName),
+      description_(description) {}
+
+std::string systemDescription(int errorNumber) { return std::strerror(errorNumber); }
+
+LoadByteFile::~LoadByteFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void LoadByteFile::open(const std::string& name) {
+  close();
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw IoError(name, systemDescription(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    throw IoError(name, systemDescription(error));
+  }
+  fd_ = fd;
+  name_ = name;
+  regular_ = S_ISREG(info.st_mode);
+  // A regular file is taken in one read when it fits the largest chunk.
+  const size_t whole = regular_ ? static_cast<size_t>(std::max<off_t>(info.st_size, 0)) + 1 : 0;
+  buffer_.resize(std::clamp(whole, MIN_CHUNK, MAX_CHUNK));
+  next_ = end_ = buffer_.data();
+}
+
+void LoadByteFile::openMemory(std::span<const uint8_t> bytes, const std::string& name) {
+  close();
+  name_ = name;
+  regular_ = true;
+  buffer_.assign(bytes.begin(), bytes.end());
+  next_ = buffer_.data();
+  end_ = next_ + buffer_.size();
+}
+
+void LoadByteFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  consumed_ = 0;
+  buffer_.clear();
+  next_ = end_ = nullptr;
+}
+
+bool LoadByteFile::refill() {
+  if (fd_ < 0) return false;
+  consumed_ += end_ - buffer_.data();
+  ssize_t got;
+  do {
+    got = ::read(fd_, buffer_.data(), buffer_.size());
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    next_ = end_ = buffer_.data();
+    throw IoError(name_, systemDescription(errno));
+  }
+  next_ = buffer_.data();
+  end_ = next_ + got;
+  return got > 0;
+}
+
+void LoadByteFile::throwPastEnd() const { throw IoError(name_, "Read past end of file"); }
+
+int64_t LoadByteFile::size() {
+  const int64_t position = consumed_ + (next_ - buffer_.data());
+  if (fd_ < 0) return static_cast<int64_t>(buffer_.size());
+  if (regular_) {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) throw IoError(name_, systemDescription(errno));
+    return info.st_size;
+  }
+  // A pipe or device tells no size: take in all that is left, keeping what is unread.
+  std::vector<uint8_t> rest(next_, end_);
+  for (;;) {
+    const size_t have = rest.size();
+    rest.resize(have + MIN_CHUNK);
+    ssize_t got;
+    do {
+      got = ::read(fd_, rest.data() + have, MIN_CHUNK);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) throw IoError(name_, systemDescription(errno));
+    rest.resize(have + got);
+    if (got == 0) break;
+  }
+  buffer_ = std::move(rest);
+  consumed_ = position;
+  next_ = buffer_.data();
+  end_ = next_ + buffer_.size();
+  return position + static_cast<int64_t>(buffer_.size());
+}
+
+SaveByteFile::~SaveByteFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void SaveByteFile::create(const std::string& name) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw IoError(name, systemDescription(errno));
+  fd_ = fd;
+  name_ = name;
+  buffer_.resize(SAVE_BUFFER);
+  used_ = 0;
+}
+
+void SaveByteFile::write(std::string_view bytes) {
+  for (const char c : bytes) write(static_cast<uint8_t>(c));
+}
+
+void SaveByteFile::flush() {
+  size_t done = 0;
+  while (done < used_) {
+    const ssize_t put = ::write(fd_, buffer_.data() + done, used_ - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      const int error = put < 0 ? errno : EIO;
+      // What could not be written is gone; a later close must not try again.
+      used_ = 0;
+      throw IoError(name_, systemDescription(error));
+    }
+    done += static_cast<size_t>(put);
+  }
+  used_ = 0;
+}
+
+void SaveByteFile::close() {
+  if (fd_ < 0) return;
+  try {
+    flush();
+  } catch (...) {
+    ::close(fd_);
+    fd_ = -1;
+    throw;
+  }
+  const int result = ::close(fd_);
+  fd_ = -1;
+  if (result != 0 && errno != EINTR) throw IoError(name_, systemDescription(errno));
+}
+
+}  // namespace zanthery

@@ -1,0 +1,95 @@
+// Files of single bytes: the input the readers take byte by byte and the output the writers fill.
+// Both are buffered so that a whole conversion costs a handful of system calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zanthery {
+
+// An input/output failure of the file layer: the operating system's description and the file.
+class IoError : public std::runtime_error {
+ public:
+  IoError(const std::string& fileName, const std::string& description);
+  const std::string& fileName() const { return fileName_; }
+  const std::string& description() const { return description_; }
+
+ private:
+  std::string fileName_;
+  std::string description_;
+};
+
+// The description the operating system gives for an error number.
+std::string systemDescription(int errorNumber);
+
+class LoadByteFile {
+ public:
+  LoadByteFile() = default;
+  LoadByteFile(const LoadByteFile&) = delete;
+  LoadByteFile& operator=(const LoadByteFile&) = delete;
+  ~LoadByteFile();
+
+  // Opens a file for reading; a directory, a missing or unreadable file raise IoError.
+  void open(const std::string& name);
+  // Serves the given bytes as if they were a file of that name.
+  void openMemory(std::span<const uint8_t> bytes, const std::string& name = "memory");
+  void close();
+
+  // True when no byte is left: exact before every byte.
+  bool eof() { return next_ == end_ && !refill(); }
+  // The next byte; reading past the end raises IoError.
+  uint8_t read() {
+    if (next_ == end_ && !refill()) throwPastEnd();
+    return *next_++;
+  }
+  int64_t size();
+  const std::string& name() const { return name_; }
+
+ private:
+  bool refill();
+  [[noreturn]] void throwPastEnd() const;
+
+  std::string name_;
+  int fd_ = -1;
+  bool regular_ = false;
+  int64_t consumed_ = 0;  // bytes before the buffer's start
+  std::vector<uint8_t> buffer_;
+  const uint8_t* next_ = nullptr;
+  const uint8_t* end_ = nullptr;
+};
+
+class SaveByteFile {
+ public:
+  SaveByteFile() = default;
+  SaveByteFile(const SaveByteFile&) = delete;
+  SaveByteFile& operator=(const SaveByteFile&) = delete;
+  // Releases a file a failed run left open, without writing what it still holds.
+  ~SaveByteFile();
+
+  // Creates or empties a file for writing; failures raise IoError.
+  void create(const std::string& name);
+  void write(uint8_t byte) {
+    if (used_ == buffer_.size()) flush();
+    buffer_[used_++] = byte;
+  }
+  void write(std::string_view bytes);
+  // Hands what is buffered to the operating system; a failed write raises IoError.
+  void flush();
+  // Flushes and closes; a failure raises IoError and the file counts as closed.
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  std::vector<uint8_t> buffer_;
+  size_t used_ = 0;
+};
+
+}  // namespace zanthery

@@ -1,0 +1,64 @@
+// Binary files: the data alone. PRG files: the data behind its load address, low byte first.
+#include "loadhexformats.h"
+#include "mainconvert.h"
+#include "savehexformats.h"
+
+namespace zanthery {
+
+namespace {
+
+void LOADBINPRGFILE(bool DOPRGFILE) {
+  HLOADED = false;
+  if (DOPRGFILE) {
+    if (LOADFILE.size() < 2) {
+      EXITREASON = "Error reading start address in PRG file";
+      return;
+    }
+    const uint8_t low = LOADFILE.read();
+    const uint8_t high = LOADFILE.read();
+    STARTADDRESS = low + 256 * high;
+  }
+  int32_t BUFFERPOS = STARTADDRESS;
+  while (!LOADFILE.eof()) {
+    if (BUFFERPOS > 0xFFFF) {
+      EXITREASON = "Input file too big, size is maximum $FFFF";
+      return;
+    }
+    BUFFER[static_cast<uint16_t>(BUFFERPOS)] = LOADFILE.read();
+    ++BUFFERPOS;
+  }
+  BUFFERPARTS[1] = {STARTADDRESS, BUFFERPOS - 1};
+  BUFFERS_INUSE = 1;
+  HLOADED = true;
+}
+
+void WRITEBINARYFILE(bool DOPRGHEADER) {
+  SAVED = true;
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+    const std::string name = PARTFILENAME(part);
+    OPENSAVEFILE(name);
+    if (!SAVEFILEOPEN) {
+      SAVED = false;
+      EXITREASON = "Error writing bin file " + name;
+      return;
+    }
+    const TBUFFERPARTS& range = BUFFERPARTS[part];
+    // Each part file loads where its own data belongs.
+    if (DOPRGHEADER) {
+      SAVEFILE.write(static_cast<uint8_t>(range.BUFFERSTART & 255));
+      SAVEFILE.write(static_cast<uint8_t>((range.BUFFERSTART >> 8) & 255));
+    }
+    for (int32_t address = range.BUFFERSTART; address <= range.BUFFEREND; ++address) {
+      SAVEFILE.write(BUFFER[static_cast<uint16_t>(address)]);
+    }
+  }
+}
+
+}  // namespace
+
+void LOADBINFILE() { LOADBINPRGFILE(false); }
+void LOADPRGFILE() { LOADBINPRGFILE(true); }
+void SAVEBINFILE() { WRITEBINARYFILE(false); }
+void SAVEPRGFILE() { WRITEBINARYFILE(true); }
+
+}  // namespace zanthery

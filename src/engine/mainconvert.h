@@ -1,0 +1,110 @@
+// The state one conversion shares between the run, the readers and the writers, and the run.
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "bytefile.h"
+
+namespace zanthery {
+
+inline constexpr const char* VERSIONTEXT = "Zanthery 2023 V2.7 Korvald";
+
+inline constexpr int32_t MAXBUF = 64;
+
+struct TBUFFERPARTS {
+  int32_t BUFFERSTART = 0;
+  int32_t BUFFEREND = 0;  // inclusive; one below BUFFERSTART for an empty part
+};
+
+// Slots are numbered 1 to MAXBUF, like the part numbers the report shows.
+struct TBUFFERPART {
+  std::array<TBUFFERPARTS, MAXBUF> slots{};
+  TBUFFERPARTS& operator[](int32_t part) {
+    assert(part >= 1 && part <= MAXBUF);
+    return slots[part - 1];
+  }
+};
+
+inline std::array<uint8_t, 65536> BUFFER{};
+inline TBUFFERPART BUFFERPARTS{};
+inline int32_t BUFFERS_INUSE = 0;
+inline int32_t BUFFERCNT = 0;
+
+inline bool HLOADED = false;
+inline bool SAVED = false;
+inline std::string EXITREASON;
+inline int32_t STARTADDRESS = 0;
+inline int32_t ENDADDRESS = 0;
+inline int32_t TAPEID = 0;
+
+inline LoadByteFile LOADFILE;
+inline bool LOADFILEOPEN = false;
+inline SaveByteFile SAVEFILE;
+inline bool SAVEFILEOPEN = false;
+
+inline std::string SAVEFILEPATH;       // directory with its separator
+inline std::string FULLSAVEFILENAME;   // name without the directory
+inline std::string SAVEFILENAME;       // up to the first dot
+inline std::string SAVEFILEEXTENSION;  // from the last dot
+
+// A text that is not a hexadecimal number where one is required.
+class ConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Empties the part table; the image keeps its bytes.
+void INITBUFFER();
+// The state a newly created window starts from.
+void RESETCONVERSIONSTATE();
+void SPLITSAVEFILENAME(const std::string& chosenName);
+// The file a writer of one range per file puts part `part` in.
+std::string PARTFILENAME(int32_t part);
+
+// Optional leading blanks, an optional "$", hex digits of either case, at most 32 bits.
+int32_t HEXTEXTTOINT(const std::string& text);
+bool VALIDATEHEXWORD(const std::string& HEXSTRING);
+// Capital hexadecimal of the 32-bit value, at least `digits` wide.
+std::string INTTOHEX(int32_t value, int digits);
+
+// In dispatch order.
+enum class InputFormat { Bin, Prg, Hex, IntelHex, MosPaper, TimPaper, MotoSrec, Apple1, KimTape };
+enum class OutputFormat {
+  Bin,
+  Prg,
+  Hex,
+  IntelHex,
+  MosPaper,
+  TimPaper,
+  MotoSrec,
+  Apple1,
+  KimTape,
+  DefineType
+};
+
+// What a conversion run reads from and does to the window that starts it.
+class RunHost {
+ public:
+  virtual ~RunHost() = default;
+  virtual std::string loadFileName() = 0;  // the open-file chooser's name
+  virtual std::string saveFileName() = 0;  // the save-file chooser's name
+  virtual std::string startAddressText() = 0;
+  virtual std::string tapeIdText() = 0;
+  virtual void setTapeIdText(const std::string& text) = 0;
+  virtual std::string defineText() = 0;
+  virtual InputFormat inputFormat() = 0;
+  virtual OutputFormat outputFormat() = 0;
+  virtual void statusLine(const std::string& line) = 0;
+  virtual void message(const std::string& text) = 0;
+  virtual bool askYesNo(const std::string& title, const std::string& text) = 0;
+};
+
+// The conversion run of the Convert button. True when it reported a written conversion.
+// IoError and ConvertError leave it at the point where they arise.
+bool RUNCONVERSION(RunHost& host);
+
+}  // namespace zanthery

@@ -1,0 +1,36 @@
+#include "records.h"
+
+namespace zanthery {
+
+RecordParts::RecordParts(const char* tooManyPartsText, const char* pastEndText,
+                         bool startWithEmptyPart)
+    : tooManyPartsText_(tooManyPartsText), pastEndText_(pastEndText) {
+  BUFFERS_INUSE = startWithEmptyPart ? 1 : 0;
+}
+
+bool RecordParts::begin(int32_t address) {
+  if (!begun_) {
+    begun_ = true;
+    BUFFERS_INUSE = 1;
+  } else if (address == next_) {
+    return true;
+  } else {
+    BUFFERPARTS[BUFFERS_INUSE].BUFFEREND = next_ - 1;
+    if (BUFFERS_INUSE == MAXBUF) return fail(tooManyPartsText_);
+    ++BUFFERS_INUSE;
+  }
+  BUFFERPARTS[BUFFERS_INUSE].BUFFERSTART = address;
+  next_ = address;
+  return true;
+}
+
+void RecordParts::finish() {
+  if (BUFFERS_INUSE > 0) BUFFERPARTS[BUFFERS_INUSE].BUFFEREND = next_ - 1;
+}
+
+bool RecordParts::fail(const char* text) {
+  EXITREASON = text;
+  return false;
+}
+
+}  // namespace zanthery

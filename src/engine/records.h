@@ -1,0 +1,57 @@
+// What the record formats share: how a reader forms parts from records that do or do not
+// continue one another, and how a writer cuts a part into records.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "mainconvert.h"
+
+namespace zanthery {
+
+// The part bookkeeping of a reader whose records carry their own addresses.
+class RecordParts {
+ public:
+  // The record readers start with part 1 open at 0000, so that an input without data records
+  // still gives one empty part; the Apple 1 reader starts with none.
+  RecordParts(const char* tooManyPartsText, const char* pastEndText, bool startWithEmptyPart);
+
+  // A record or line at `address` continues the current part when it begins where the last one
+  // ended, and otherwise closes it and opens the next. False, with EXITREASON set, where that
+  // would open a 65th part.
+  bool begin(int32_t address);
+  // Stores the next byte of the record; false, with EXITREASON set, past address FFFF.
+  bool store(uint8_t byte) {
+    if (next_ > 0xFFFF) return fail(pastEndText_);
+    BUFFER[static_cast<uint16_t>(next_)] = byte;
+    ++next_;
+    return true;
+  }
+  // Ends the current part one below the next address to fill.
+  void finish();
+  int32_t next() const { return next_; }
+
+ private:
+  bool fail(const char* text);
+
+  const char* tooManyPartsText_;
+  const char* pastEndText_;
+  bool begun_ = false;
+  int32_t next_ = 0;
+};
+
+// Calls record(address, count) for each record of at most `perRecord` bytes that part `part`
+// is cut into, in address order; an empty part gives none.
+template <class Record>
+void CUTRECORDS(int32_t part, int32_t perRecord, Record&& record) {
+  int32_t address = BUFFERPARTS[part].BUFFERSTART;
+  int32_t left = BUFFERPARTS[part].BUFFEREND - address + 1;
+  while (left > 0) {
+    const int32_t count = std::min(left, perRecord);
+    record(address, count);
+    address += count;
+    left -= count;
+  }
+}
+
+}  // namespace zanthery

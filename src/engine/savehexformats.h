@@ -1,0 +1,25 @@
+// The writers, in dispatch order, and the opening of their files. Each writes the parts in use
+// and sets SAVED or leaves its text in EXITREASON.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zanthery {
+
+// Closes an open output file and creates (or empties) `SAFEFILENAME`. A failed create leaves
+// SAVEFILEOPEN false and nothing else; a failure to close the previous file escapes as IoError.
+void OPENSAVEFILE(const std::string& SAFEFILENAME);
+
+void SAVEBINFILE();
+void SAVEPRGFILE();
+void SAVEHEXFILE();
+void SAVEINTELHEXFILE();
+void SAVEMOSPAPERTAPE();
+void SAVETIMPAPERTAPE();
+void SAVEMOTOROLASREC();
+void SAVEAPPLE1HEX();
+void SAVEKIMTAPE(int32_t TAPEID);
+void SAVEDEFINETYPE(const std::string& DEFINESTRING);
+
+}  // namespace zanthery

@@ -1,0 +1,95 @@
+// What the engine's tests share: fresh state, input served from memory, a scratch directory,
+// whole files, and a host that records what a run shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mainconvert.h"
+
+namespace zanthery::test {
+
+// The state of a newly created window, with the image cleared and no file open.
+void resetEngine();
+
+// Serves `bytes` as the input file, as the run opens it before a reader.
+void openInput(std::string_view bytes);
+
+// Resets the engine, serves `bytes` and calls `reader`; true when it loaded.
+bool readWith(void (*reader)(), std::string_view bytes);
+
+// The parts in use, as {start, end} pairs.
+std::vector<TBUFFERPARTS> partsInUse();
+bool operator==(const TBUFFERPARTS& a, const TBUFFERPARTS& b);
+void PrintTo(const TBUFFERPARTS& part, std::ostream* out);
+
+// The image's bytes from `start` to `end` inclusive.
+std::string imageBytes(int32_t start, int32_t end);
+// Puts `bytes` into the image at `start` and records them as the next part.
+void addPart(int32_t start, std::string_view bytes);
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, std::string_view bytes);
+bool fileExists(const std::string& path);
+std::string fixture(const std::string& relativePath);
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // The names of the files in it, sorted.
+  std::vector<std::string> names() const;
+
+ private:
+  std::string path_;
+};
+
+// A window stand-in: boxes and choices to set, status lines and boxes recorded.
+class RecordingHost : public RunHost {
+ public:
+  std::string loadName;
+  std::string saveName;
+  std::string startAddress = "0";
+  std::string tapeId = "00";
+  std::string define = ".byte $";
+  InputFormat input = InputFormat::Bin;
+  OutputFormat output = OutputFormat::Bin;
+  bool answerYes = false;
+
+  std::vector<std::string> lines;
+  std::vector<std::string> messages;
+  std::vector<std::string> questions;  // "title|text"
+
+  std::string loadFileName() override { return loadName; }
+  std::string saveFileName() override { return saveName; }
+  std::string startAddressText() override { return startAddress; }
+  std::string tapeIdText() override { return tapeId; }
+  void setTapeIdText(const std::string& text) override { tapeId = text; }
+  std::string defineText() override { return define; }
+  InputFormat inputFormat() override { return input; }
+  OutputFormat outputFormat() override { return output; }
+  void statusLine(const std::string& line) override { lines.push_back(line); }
+  void message(const std::string& text) override { messages.push_back(text); }
+  bool askYesNo(const std::string& title, const std::string& text) override {
+    questions.push_back(title + "|" + text);
+    return answerYes;
+  }
+
+  // Sets the chooser's name and splits it, as closing the save-file chooser does.
+  void chooseSaveName(const std::string& name);
+};
+
+// A run's three header lines for the given names and start address.
+std::vector<std::string> headerLines(const std::string& loadName, const std::string& saveName,
+                                     const std::string& start = "0000");
+
+}  // namespace zanthery::test
