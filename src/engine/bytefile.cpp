@@ -23,7 +23,9 @@ IoError::IoError(const std::string& fileName, const std::string& description)
       fileName_(fileName),
       description_(description) {}
 
-std::string systemDescription(int errorNumber) { return std::strerror(errorNumber); }
+std::string systemDescription(int errorNumber) {
+  return std::strerror(errorNumber);
+}
 
 LoadByteFile::~LoadByteFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -84,7 +86,9 @@ bool LoadByteFile::refill() {
   return got > 0;
 }
 
-void LoadByteFile::throwPastEnd() const { throw IoError(name_, "Read past end of file"); }
+void LoadByteFile::throwPastEnd() const {
+  throw IoError(name_, "Read past end of file");
+}
 
 int64_t LoadByteFile::size() {
   const int64_t position = consumed_ + (next_ - buffer_.data());
@@ -131,7 +135,8 @@ void SaveByteFile::create(const std::string& name) {
 }
 
 void SaveByteFile::write(std::string_view bytes) {
-  for (const char c : bytes) write(static_cast<uint8_t>(c));
+  for (const char c : bytes)
+    write(static_cast<uint8_t>(c));
 }
 
 void SaveByteFile::flush() {

@@ -15,7 +15,8 @@ class TCHARSET {
  public:
   constexpr TCHARSET() = default;
   constexpr explicit TCHARSET(std::string_view members) {
-    for (const char c : members) add(static_cast<uint8_t>(c));
+    for (const char c : members)
+      add(static_cast<uint8_t>(c));
   }
   constexpr bool contains(uint8_t c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
   constexpr bool operator==(const TCHARSET&) const = default;
@@ -85,7 +86,9 @@ inline bool GETHEXWORD(int32_t& DATAWORD) {
 
 using TINT4 = std::array<uint8_t, 4>;  // the four digits of a word, the most significant first
 
-inline uint8_t NIBBLETOHEX(uint8_t DATA) { return static_cast<uint8_t>(DATA < 10 ? DATA + 48 : DATA + 55); }
+inline uint8_t NIBBLETOHEX(uint8_t DATA) {
+  return static_cast<uint8_t>(DATA < 10 ? DATA + 48 : DATA + 55);
+}
 
 inline void CONVERTTOHEX(uint8_t& LOWNIBBLE, uint8_t& HIGHNIBBLE, uint8_t DATA) {
   LOWNIBBLE = NIBBLETOHEX(DATA & 15);
@@ -110,10 +113,13 @@ inline void WRITEHEXBYTE(uint8_t DATABYTE) {
 inline void WRITEHEXWORD(int32_t DATAWORD) {
   TINT4 digits;
   CONVERTWORDTOHEX(digits, DATAWORD);
-  for (const uint8_t digit : digits) SAVEFILE.write(digit);
+  for (const uint8_t digit : digits)
+    SAVEFILE.write(digit);
 }
 
 // The text formats end their lines with LF alone.
-inline void WRITECRLF() { SAVEFILE.write('\n'); }
+inline void WRITECRLF() {
+  SAVEFILE.write('\n');
+}
 
 }  // namespace zanthery

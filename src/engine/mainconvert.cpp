@@ -12,7 +12,9 @@ namespace zanthery {
 
 namespace {
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isSeparator(char c) {
+  return c == '/' || c == '\\';
+}
 
 // A file of that name is there; a directory is not a file.
 bool FILEEXISTS(const std::string& name) {
@@ -80,7 +82,8 @@ void RESETCONVERSIONSTATE() {
 
 void SPLITSAVEFILENAME(const std::string& chosenName) {
   size_t nameStart = chosenName.size();
-  while (nameStart > 0 && !isSeparator(chosenName[nameStart - 1])) --nameStart;
+  while (nameStart > 0 && !isSeparator(chosenName[nameStart - 1]))
+    --nameStart;
   SAVEFILEPATH = chosenName.substr(0, nameStart);
   FULLSAVEFILENAME = chosenName.substr(nameStart);
   // A leading dot starts a hidden name, not an extension.
@@ -101,7 +104,8 @@ int32_t HEXTEXTTOINT(const std::string& text) {
     return ConvertError("\"" + text + "\" is not a valid hexadecimal number");
   };
   size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+    ++i;
   if (i < text.size() && text[i] == '$') ++i;
   if (i == text.size()) throw invalid();
   uint64_t value = 0;

@@ -33,7 +33,8 @@ Outcome runCli(const std::vector<std::string>& args, bool interactive = false,
 
 std::string lines(const std::vector<std::string>& all) {
   std::string text;
-  for (const std::string& line : all) text += line + "\n";
+  for (const std::string& line : all)
+    text += line + "\n";
   return text;
 }
 
@@ -45,12 +46,12 @@ TEST(CommandLine, ConvertsBinaryToPrgWithTheRunsStatusLines) {
   const Outcome result = runCli({"-s", "c000", in, out});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out, lines({"Conversion started", "File to convert : ", in,
-                               "Start address   : C000", "Save to         : " + out,
-                               "Start address read  C000", "Conversion write started",
-                               "File part 1 loaded, startaddress = C000 endaddress = C002",
-                               "Bytes in part 1 3", "Total bytes 3", "Conversion finished to ",
-                               out}));
+  EXPECT_EQ(
+      result.out,
+      lines({"Conversion started", "File to convert : ", in, "Start address   : C000",
+             "Save to         : " + out, "Start address read  C000", "Conversion write started",
+             "File part 1 loaded, startaddress = C000 endaddress = C002", "Bytes in part 1 3",
+             "Total bytes 3", "Conversion finished to ", out}));
   EXPECT_EQ(readFile(out), std::string("\x00\xC0\x01\x02\x03", 5));
 }
 

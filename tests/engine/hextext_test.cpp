@@ -36,7 +36,8 @@ std::string delivered(const TCHARSET& set, std::string_view input) {
   EXPECTEDSET = set;
   std::string got;
   uint8_t c = 0;
-  while (GETBYTE(c)) got.push_back(static_cast<char>(c));
+  while (GETBYTE(c))
+    got.push_back(static_cast<char>(c));
   return got;
 }
 
@@ -95,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         ByteNumberCase{"PairAcrossForeign", HEXDIGITSET, "3 \n-F", true, 0x3F, "before"},
         ByteNumberCase{"LettersPastF", ALPHANUMSET, "G0", true, 0, "before"},
         ByteNumberCase{"LetterPastFLow", ALPHANUMSET, "1G", true, 32, "before"},
-        ByteNumberCase{"ZZ", ALPHANUMSET, "ZZ", true, static_cast<uint8_t>(35 * 16 + 35),
-                       "before"},
+        ByteNumberCase{"ZZ", ALPHANUMSET, "ZZ", true, static_cast<uint8_t>(35 * 16 + 35), "before"},
         ByteNumberCase{"LineEndFirst", APPLE1SET, "\n12", false, '\n', "before"},
         ByteNumberCase{"LineEndSecond", APPLE1SET, "1\n2", false, '\n', "before"},
         ByteNumberCase{"EndAfterFirstDigit", HEXDIGITSET, "1", false, '1', PASTEOFTEXT},
@@ -161,7 +161,8 @@ TEST(HexTextWriter, WritesCapitalDigitsHighFirst) {
 
 TEST(HexTextWriter, WritesEveryWordAsFourDigits) {
   const std::string all = written([] {
-    for (int32_t word = 0; word <= 0xFFFF; ++word) WRITEHEXWORD(word);
+    for (int32_t word = 0; word <= 0xFFFF; ++word)
+      WRITEHEXWORD(word);
   });
   ASSERT_EQ(all.size(), 4u * 65536);
   char expected[8];

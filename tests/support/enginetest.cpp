@@ -3,10 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "hextext.h"
@@ -47,7 +52,8 @@ bool readWith(void (*reader)(), std::string_view bytes) {
 
 std::vector<TBUFFERPARTS> partsInUse() {
   std::vector<TBUFFERPARTS> parts;
-  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) parts.push_back(BUFFERPARTS[part]);
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
+    parts.push_back(BUFFERPARTS[part]);
   return parts;
 }
 
@@ -119,6 +125,103 @@ std::vector<std::string> TempDir::names() const {
   return names;
 }
 
+Image snapshot() {
+  Image image;
+  for (const TBUFFERPARTS& part : partsInUse()) {
+    image.parts.push_back(part);
+    image.bytes.push_back(imageBytes(part.BUFFERSTART, part.BUFFEREND));
+  }
+  return image;
+}
+
+void PrintTo(const Image& image, std::ostream* out) {
+  *out << image.parts.size() << " parts:";
+  for (size_t i = 0; i < image.parts.size(); ++i) {
+    *out << " ";
+    PrintTo(image.parts[i], out);
+    *out << " (" << image.bytes[i].size() << " bytes)";
+  }
+}
+
+void makeRandomImage(uint32_t seed, int32_t count, int32_t maxSize) {
+  std::mt19937 rng(seed);
+  const int32_t slot = 65536 / count;  // each part lies inside its own slot, leaving a gap
+  if (maxSize > slot - 1) maxSize = slot - 1;
+  std::vector<int32_t> order(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i)
+    order[static_cast<size_t>(i)] = i;
+  std::shuffle(order.begin(), order.end(), rng);
+  INITBUFFER();
+  for (const int32_t i : order) {
+    const int32_t size = std::uniform_int_distribution<int32_t>(1, maxSize)(rng);
+    const int32_t start =
+        i * slot + std::uniform_int_distribution<int32_t>(0, slot - 1 - size)(rng);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    for (char& byte : bytes)
+      byte = static_cast<char>(rng());
+    addPart(start, bytes);
+  }
+}
+
+namespace {
+
+// Appends what the pipe holds; false at its end.
+bool drain(int fd, std::string& into) {
+  char chunk[4096];
+  const ssize_t got = ::read(fd, chunk, sizeof chunk);
+  if (got > 0) into.append(chunk, static_cast<size_t>(got));
+  return got > 0;
+}
+
+}  // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input) {
+  int in[2], out[2], err[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+      ::close(fd);
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+      args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  ProcessResult result{0, "", ""};
+  // The input is small; it fits the pipe, so writing it first cannot block the child's output.
+  if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0) {
+    throw std::runtime_error("write to child");
+  }
+  ::close(in[1]);
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  for (int open = 2; open > 0;) {
+    ::poll(fds, 2, -1);
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || fds[k].revents == 0 || drain(fds[k].fd, *sinks[k])) continue;
+      ::close(fds[k].fd);
+      fds[k].fd = -1;
+      --open;
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+std::string cliPath() {
+  return ZANTHERY_CLI;
+}
+
 void RecordingHost::chooseSaveName(const std::string& name) {
   saveName = name;
   SPLITSAVEFILENAME(name);
@@ -126,8 +229,8 @@ void RecordingHost::chooseSaveName(const std::string& name) {
 
 std::vector<std::string> headerLines(const std::string& loadName, const std::string& saveName,
                                      const std::string& start) {
-  return {"Conversion started",          "File to convert : ", loadName,
-          "Start address   : " + start, "Save to         : " + saveName};
+  return {"Conversion started", "File to convert : ", loadName, "Start address   : " + start,
+          "Save to         : " + saveName};
 }
 
 }  // namespace zanthery::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,29 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The parts in use with their bytes.
+struct Image {
+  std::vector<TBUFFERPARTS> parts;
+  std::vector<std::string> bytes;  // the bytes of each part
+  bool operator==(const Image&) const = default;
+};
+Image snapshot();
+void PrintTo(const Image& image, std::ostream* out);
+
+// Replaces the part table by `count` parts of 1 to `maxSize` random bytes at random addresses,
+// in random order, no two of them overlapping or touching; the same seed gives the same image.
+void makeRandomImage(uint32_t seed, int32_t count, int32_t maxSize);
+
+// A program run without a shell, with its exit status and what it wrote.
+struct ProcessResult {
+  int status;  // the exit status, or 128 + the signal that ended it
+  std::string out;
+  std::string err;
+};
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input = "");
+// The built zanthery-cli.
+std::string cliPath();
 
 // A window stand-in: boxes and choices to set, status lines and boxes recorded.
 class RecordingHost : public RunHost {

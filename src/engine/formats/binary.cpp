@@ -56,9 +56,17 @@ void WRITEBINARYFILE(bool DOPRGHEADER) {
 
 }  // namespace
 
-void LOADBINFILE() { LOADBINPRGFILE(false); }
-void LOADPRGFILE() { LOADBINPRGFILE(true); }
-void SAVEBINFILE() { WRITEBINARYFILE(false); }
-void SAVEPRGFILE() { WRITEBINARYFILE(true); }
+void LOADBINFILE() {
+  LOADBINPRGFILE(false);
+}
+void LOADPRGFILE() {
+  LOADBINPRGFILE(true);
+}
+void SAVEBINFILE() {
+  WRITEBINARYFILE(false);
+}
+void SAVEPRGFILE() {
+  WRITEBINARYFILE(true);
+}
 
 }  // namespace zanthery
