@@ -18,6 +18,7 @@ inline constexpr int32_t MAXBUF = 64;
 struct TBUFFERPARTS {
   int32_t BUFFERSTART = 0;
   int32_t BUFFEREND = 0;  // inclusive; one below BUFFERSTART for an empty part
+  bool operator==(const TBUFFERPARTS&) const = default;
 };
 
 // Slots are numbered 1 to MAXBUF, like the part numbers the report shows.

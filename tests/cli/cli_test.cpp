@@ -10,6 +10,7 @@
 namespace zanthery {
 namespace {
 
+using namespace std::string_literals;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
@@ -52,7 +53,156 @@ TEST(CommandLine, ConvertsBinaryToPrgWithTheRunsStatusLines) {
              "Save to         : " + out, "Start address read  C000", "Conversion write started",
              "File part 1 loaded, startaddress = C000 endaddress = C002", "Bytes in part 1 3",
              "Total bytes 3", "Conversion finished to ", out}));
-  EXPECT_EQ(readFile(out), std::string("\x00\xC0\x01\x02\x03", 5));
+  EXPECT_EQ(readFile(out), "\x00\xC0\x01\x02\x03"s);
+}
+
+TEST(CommandLine, RefusesWrongUsageWithExitStatusTwo) {
+  TempDir dir;
+  const std::string in = dir.file("in.bin");
+  writeFile(in, "\x01");
+  const std::string out = dir.file("out.bin");
+  const std::string hint = "Try 'zanthery-cli --help' for more information.\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{in}, "zanthery-cli: expected INPUT and OUTPUT\n" + hint},
+      {{in, out, out}, "zanthery-cli: expected INPUT and OUTPUT\n" + hint},
+      {{"--frobnicate", in, out}, "zanthery-cli: unknown option --frobnicate\n" + hint},
+      {{"-x", in, out}, "zanthery-cli: unknown option -x\n" + hint},
+      {{"--yes=1", in, out}, "zanthery-cli: unknown option --yes=1\n" + hint},
+      {{in, out, "--start"}, "zanthery-cli: option --start needs a value\n" + hint},
+      {{"-f", "zip", in, out}, "zanthery-cli: unknown input format \"zip\"\n" + hint},
+      {{"--to=zip", in, out}, "zanthery-cli: unknown output format \"zip\"\n" + hint},
+      {{in, dir.file("out.xyz")},
+       "zanthery-cli: no output format known for \"" + dir.file("out.xyz") +
+           "\"; name one with --to\n" + hint},
+      {{dir.file("in"), out},
+       "zanthery-cli: no input format known for \"" + dir.file("in") +
+           "\"; name one with --from\n" + hint},
+      {{"-s", "12345", in, out},
+       "zanthery-cli: Not a valid start address, must be hex 0 .. FFFF\n"},
+      {{"--start=$", in, out}, "zanthery-cli: Not a valid start address, must be hex 0 .. FFFF\n"},
+      {{"-i", "zz", in, out}, "zanthery-cli: Not a valid tape ID \"zz\", must be hex\n" + hint},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Outcome result = runCli(c.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+  }
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"in.bin"});
+}
+
+TEST(CommandLine, TakesFormatsByNameOrByExtensionInAnyCase) {
+  TempDir dir;
+  writeFile(dir.file("IN.BIN"), "\x07");
+  EXPECT_EQ(runCli({"-q", dir.file("IN.BIN"), dir.file("out.Prg")}).status, 0);
+  EXPECT_EQ(readFile(dir.file("out.Prg")), "\0\0\x07"s);
+  EXPECT_EQ(
+      runCli({"-q", "-f", "BIN", "--to", "prg", "-s1000", dir.file("IN.BIN"), dir.file("out.data")})
+          .status,
+      0);
+  EXPECT_EQ(readFile(dir.file("out.data")), "\0\x10\x07"s);
+}
+
+TEST(CommandLine, PrintsItsVersionAndHelp) {
+  EXPECT_EQ(runCli({"-V"}).out, "Zanthery 2023 V2.7 Korvald\n");
+  const Outcome help = runCli({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: zanthery-cli [OPTIONS] INPUT OUTPUT\n"));
+  EXPECT_EQ(help.err, "");
+}
+
+TEST(CommandLine, GivesTheRunsMessageForAnEmptyName) {
+  TempDir dir;
+  writeFile(dir.file("in.bin"), "\x01");
+  const Outcome noInput = runCli({"", dir.file("out.bin")});
+  EXPECT_EQ(noInput.status, 1);
+  EXPECT_EQ(noInput.out, "Conversion started\n");
+  EXPECT_EQ(noInput.err, "zanthery-cli: Missing name for file to load from\n");
+  const Outcome noOutput = runCli({dir.file("in.bin"), ""});
+  EXPECT_EQ(noOutput.status, 1);
+  EXPECT_EQ(noOutput.err, "zanthery-cli: Missing name for file to save into\n");
+}
+
+TEST(CommandLine, AsksBeforeOverwritingAndTakesNoAnswerForNo) {
+  TempDir dir;
+  const std::string in = dir.file("in.bin");
+  const std::string out = dir.file("out.bin");
+  writeFile(in, "new");
+  writeFile(out, "old");
+  const std::string question = "zanthery-cli: Overwrite existing file " + out + " ?";
+
+  const Outcome piped = runCli({in, out});
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.out, "Conversion started\n");
+  EXPECT_EQ(piped.err, question +
+                           "\nzanthery-cli: not overwritten: no terminal to ask; use --yes to "
+                           "overwrite\n");
+  EXPECT_EQ(readFile(out), "old");
+
+  const Outcome declined = runCli({in, out}, true, "\n");
+  EXPECT_EQ(declined.status, 1);
+  EXPECT_EQ(declined.err, question + " [y/N] ");
+  EXPECT_EQ(readFile(out), "old");
+
+  const Outcome accepted = runCli({"-q", in, out}, true, "y\n");
+  EXPECT_EQ(accepted.status, 0);
+  EXPECT_EQ(accepted.out, "");
+  EXPECT_EQ(readFile(out), "new");
+
+  writeFile(in, "newer");
+  const Outcome forced = runCli({"--yes", "--quiet", in, out});
+  EXPECT_EQ(forced.status, 0);
+  EXPECT_EQ(forced.err, "");
+  EXPECT_EQ(readFile(out), "newer");
+}
+
+TEST(CommandLine, ExitsWithOneWhenTheReadFails) {
+  TempDir dir;
+  writeFile(dir.file("short.prg"), "\x01");
+  const Outcome result = runCli({dir.file("short.prg"), dir.file("out.bin")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(
+      result.out.ends_with("File is not a valid hex file, not loaded\n"
+                           "Error is Error reading start address in PRG file\n"));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"short.prg"});
+}
+
+TEST(CommandLine, ReportsAnInputOutputErrorOnStandardErrorWithExitOne) {
+  TempDir dir;
+  writeFile(dir.file("in.bin"), "\x01\x02");
+  const Outcome result = runCli({"-y", "-t", "bin", dir.file("in.bin"), "/dev/full"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.out.ends_with("Conversion write started\n"));
+  EXPECT_EQ(result.err, "zanthery-cli: /dev/full: No space left on device\n");
+}
+
+// The built program, as a script runs it: no terminal, so no overwrite without --yes.
+TEST(CommandLineProgram, RunsAsAScriptWouldRunIt) {
+  TempDir dir;
+  const std::string in = dir.file("in.bin");
+  const std::string out = dir.file("out.prg");
+  writeFile(in, "\xEA");
+  const test::ProcessResult first =
+      test::runProcess({test::cliPath(), "-q", "-s", "C000", in, out});
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.out, "");
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(readFile(out), "\x00\xC0\xEA"s);
+
+  const test::ProcessResult again = test::runProcess({test::cliPath(), in, out}, "y\n");
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.out, "Conversion started\n");
+  EXPECT_EQ(again.err, "zanthery-cli: Overwrite existing file " + out +
+                           " ?\nzanthery-cli: not overwritten: no terminal to ask; use --yes "
+                           "to overwrite\n");
+
+  const test::ProcessResult usage = test::runProcess({test::cliPath(), "--bogus"});
+  EXPECT_EQ(usage.status, 2);
 }
 
 }  // namespace

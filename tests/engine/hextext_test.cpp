@@ -73,6 +73,7 @@ struct ByteNumberCase {
   bool ok;
   uint8_t databyte;
   const char* exitreason;  // EXITREASON afterwards; it starts as "before"
+  friend void PrintTo(const ByteNumberCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GetHexByteNumber : public testing::TestWithParam<ByteNumberCase> {};

@@ -16,6 +16,14 @@
 
 #include "hextext.h"
 
+namespace zanthery {
+
+void PrintTo(const TBUFFERPARTS& part, std::ostream* out) {
+  *out << "{" << INTTOHEX(part.BUFFERSTART, 4) << ", " << INTTOHEX(part.BUFFEREND, 4) << "}";
+}
+
+}  // namespace zanthery
+
 namespace zanthery::test {
 
 void resetEngine() {
@@ -55,14 +63,6 @@ std::vector<TBUFFERPARTS> partsInUse() {
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
     parts.push_back(BUFFERPARTS[part]);
   return parts;
-}
-
-bool operator==(const TBUFFERPARTS& a, const TBUFFERPARTS& b) {
-  return a.BUFFERSTART == b.BUFFERSTART && a.BUFFEREND == b.BUFFEREND;
-}
-
-void PrintTo(const TBUFFERPARTS& part, std::ostream* out) {
-  *out << "{" << INTTOHEX(part.BUFFERSTART, 4) << ", " << INTTOHEX(part.BUFFEREND, 4) << "}";
 }
 
 std::string imageBytes(int32_t start, int32_t end) {

@@ -12,6 +12,10 @@
 
 #include "mainconvert.h"
 
+namespace zanthery {
+void PrintTo(const TBUFFERPARTS& part, std::ostream* out);
+}
+
 namespace zanthery::test {
 
 // The state of a newly created window, with the image cleared and no file open.
@@ -25,8 +29,6 @@ bool readWith(void (*reader)(), std::string_view bytes);
 
 // The parts in use, as {start, end} pairs.
 std::vector<TBUFFERPARTS> partsInUse();
-bool operator==(const TBUFFERPARTS& a, const TBUFFERPARTS& b);
-void PrintTo(const TBUFFERPARTS& part, std::ostream* out);
 
 // The image's bytes from `start` to `end` inclusive.
 std::string imageBytes(int32_t start, int32_t end);

@@ -1,0 +1,191 @@
+#include <sys/stat.h>
+
+#include "enginetest.h"
+#include "mainconvert.h"
+
+namespace zanthery {
+namespace {
+
+using namespace std::string_literals;
+using test::headerLines;
+using test::readFile;
+using test::RecordingHost;
+using test::TempDir;
+using test::writeFile;
+
+using Lines = std::vector<std::string>;
+
+Lines concat(Lines first, const Lines& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+class Run : public testing::Test {
+ protected:
+  void SetUp() override { test::resetEngine(); }
+
+  // A host whose input file holds `bytes` and whose output name is `outName`, both in dir_.
+  RecordingHost hostFor(const std::string& bytes, const std::string& outName) {
+    RecordingHost host;
+    host.loadName = dir_.file("in.bin");
+    writeFile(host.loadName, bytes);
+    host.chooseSaveName(dir_.file(outName));
+    return host;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(Run, ReportsEveryStepOfAConversion) {
+  RecordingHost host = hostFor("\xA9\x00\x60"s, "out.prg");
+  host.startAddress = "$c000";
+  host.output = OutputFormat::Prg;
+  EXPECT_TRUE(RUNCONVERSION(host));
+  EXPECT_EQ(host.lines, concat(headerLines(host.loadName, host.saveName, "C000"),
+                               {"Start address read  C000", "Conversion write started",
+                                "File part 1 loaded, startaddress = C000 endaddress = C002",
+                                "Bytes in part 1 3", "Total bytes 3", "Conversion finished to ",
+                                host.saveName}));
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(readFile(host.saveName), "\x00\xC0\xA9\x00\x60"s);
+  EXPECT_FALSE(LOADFILEOPEN);
+  EXPECT_FALSE(SAVEFILEOPEN);
+}
+
+TEST_F(Run, ShowsThePrgLoadAddressAsTheStartAddressRead) {
+  RecordingHost host = hostFor("\x01\x08\x0B", "out.bin");
+  host.input = InputFormat::Prg;
+  EXPECT_TRUE(RUNCONVERSION(host));
+  EXPECT_EQ(host.lines[5], "Start address read  0801");
+  EXPECT_EQ(host.lines[7], "File part 1 loaded, startaddress = 0801 endaddress = 0801");
+  EXPECT_EQ(STARTADDRESS, 0x0801);
+}
+
+TEST_F(Run, ReportsAnEmptyPartAtZeroWithItsEndAsThirtyTwoBits) {
+  RecordingHost host = hostFor("", "out.bin");
+  EXPECT_TRUE(RUNCONVERSION(host));
+  EXPECT_EQ(
+      Lines(host.lines.begin() + 7, host.lines.end()),
+      (Lines{"File part 1 loaded, startaddress = 0000 endaddress = FFFFFFFF", "Bytes in part 1 0",
+             "Total bytes 0", "Conversion finished to ", host.saveName}));
+}
+
+TEST_F(Run, AsksForAnInputName) {
+  RecordingHost host;
+  host.chooseSaveName(dir_.file("out.bin"));
+  EXPECT_FALSE(RUNCONVERSION(host));
+  EXPECT_EQ(host.lines, Lines{"Conversion started"});
+  EXPECT_EQ(host.messages, Lines{"Missing name for file to load from"});
+  EXPECT_FALSE(LOADFILEOPEN);
+}
+
+TEST_F(Run, NamesAnInputItCannotOpen) {
+  RecordingHost host = hostFor("", "out.bin");
+  host.loadName = dir_.file("missing.bin");
+  EXPECT_FALSE(RUNCONVERSION(host));
+  host.loadName = dir_.path();
+  EXPECT_FALSE(RUNCONVERSION(host));
+  EXPECT_EQ(host.lines, (Lines{"Conversion started", "Conversion started"}));
+  EXPECT_EQ(host.messages,
+            (Lines{"Error opening " + dir_.file("missing.bin") + "  No such file or directory",
+                   "Error opening " + dir_.path() + "  Is a directory"}));
+  EXPECT_FALSE(LOADFILEOPEN);
+  EXPECT_FALSE(test::fileExists(host.saveName));
+}
+
+TEST_F(Run, AsksForAnOutputNameLeavingTheInputOpenForTheNextRun) {
+  RecordingHost host = hostFor("\x01", "");
+  host.saveName = "";
+  EXPECT_FALSE(RUNCONVERSION(host));
+  EXPECT_EQ(host.lines, Lines{"Conversion started"});
+  EXPECT_EQ(host.messages, Lines{"Missing name for file to save into"});
+  EXPECT_TRUE(LOADFILEOPEN);
+
+  // The next run closes it before it opens anything, even when its own open fails.
+  host.loadName = dir_.file("missing.bin");
+  EXPECT_FALSE(RUNCONVERSION(host));
+  EXPECT_FALSE(LOADFILEOPEN);
+}
+
+TEST_F(Run, LeavesAnExistingOutputAloneWhenTheAnswerIsNo) {
+  RecordingHost host = hostFor("\x01\x02", "out.bin");
+  writeFile(host.saveName, "keep");
+  EXPECT_FALSE(RUNCONVERSION(host));
+  EXPECT_EQ(host.questions, Lines{"File exists|Overwrite existing file " + host.saveName + " ?"});
+  EXPECT_EQ(host.lines, Lines{"Conversion started"});
+  EXPECT_EQ(readFile(host.saveName), "keep");
+  EXPECT_TRUE(LOADFILEOPEN);
+
+  host.answerYes = true;
+  EXPECT_TRUE(RUNCONVERSION(host));
+  EXPECT_EQ(readFile(host.saveName), "\x01\x02");
+}
+
+TEST_F(Run, AsksOnlyAboutTheChosenName) {
+  RecordingHost host = hostFor("\x01", "out.bin");
+  ASSERT_EQ(::mkdir(host.saveName.c_str(), 0755), 0);  // a directory is not a file to replace
+  EXPECT_FALSE(RUNCONVERSION(host));
+  EXPECT_TRUE(host.questions.empty());
+  EXPECT_EQ(host.lines.back(), "Conversion failed Error writing bin file " + host.saveName);
+}
+
+TEST_F(Run, EndsWithAnErrorOnAStartAddressThatIsNotHexadecimal) {
+  RecordingHost host = hostFor("\x01", "out.bin");
+  host.startAddress = "zz";
+  EXPECT_THROW(RUNCONVERSION(host), ConvertError);
+  EXPECT_EQ(host.lines, Lines{"Conversion started"});
+  EXPECT_TRUE(LOADFILEOPEN);
+}
+
+TEST_F(Run, RefusesAStartAddressOutsideTheImage) {
+  for (const char* start : {"10000", "FFFFFFFF"}) {
+    SCOPED_TRACE(start);
+    RecordingHost host = hostFor("\x01\x02", "out.bin");
+    host.startAddress = start;
+    BUFFER.fill(0);
+    EXPECT_FALSE(RUNCONVERSION(host));
+    EXPECT_EQ(host.lines, Lines{"Conversion started"});
+    EXPECT_EQ(host.messages, Lines{"Not a valid start address, must be hex 0 .. FFFF"});
+    EXPECT_TRUE(LOADFILEOPEN);
+    EXPECT_EQ(test::imageBytes(0, 0xFFFF), std::string(65536, '\0'));
+    EXPECT_FALSE(test::fileExists(host.saveName));
+  }
+}
+
+TEST_F(Run, ReportsAFailedReadAndStops) {
+  RecordingHost host = hostFor("\x01", "out.bin");
+  host.input = InputFormat::Prg;
+  EXPECT_FALSE(RUNCONVERSION(host));
+  EXPECT_EQ(host.lines, concat(headerLines(host.loadName, host.saveName),
+                               {"File is not a valid hex file, not loaded",
+                                "Error is Error reading start address in PRG file"}));
+  EXPECT_TRUE(LOADFILEOPEN);
+  EXPECT_FALSE(test::fileExists(host.saveName));
+}
+
+TEST_F(Run, ReportsAFailedWriteAndClosesBothFiles) {
+  RecordingHost host = hostFor("\x01", "missing/out.bin");
+  EXPECT_FALSE(RUNCONVERSION(host));
+  EXPECT_EQ(Lines(host.lines.begin() + 5, host.lines.end()),
+            (Lines{"Start address read  0000", "Conversion write started",
+                   "Conversion failed Error writing bin file " + host.saveName}));
+  EXPECT_FALSE(LOADFILEOPEN);
+  EXPECT_FALSE(SAVEFILEOPEN);
+}
+
+TEST_F(Run, SurfacesAWriteErrorBeforeItReportsSuccess) {
+  RecordingHost host = hostFor("\x01\x02\x03", "unused");
+  host.chooseSaveName("/dev/full");
+  host.answerYes = true;
+  EXPECT_THROW(RUNCONVERSION(host), IoError);
+  EXPECT_EQ(host.lines.back(), "Conversion write started");
+  EXPECT_TRUE(SAVEFILEOPEN);
+
+  // The next run's writer closes what the failed one left open and works.
+  RecordingHost next = hostFor("\x04", "next.bin");
+  EXPECT_TRUE(RUNCONVERSION(next));
+  EXPECT_EQ(readFile(next.saveName), "\x04");
+}
+
+}  // namespace
+}  // namespace zanthery
