@@ -123,6 +123,14 @@ SaveByteFile::~SaveByteFile() {
 }
 
 void SaveByteFile::create(const std::string& name) {
+  buffer_.resize(SAVE_BUFFER);
+  used_ = 0;
+  if (capture_) {
+    (*capture_)[name].clear();
+    name_ = name;
+    open_ = true;
+    return;
+  }
   int fd;
   do {
     fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -130,8 +138,7 @@ void SaveByteFile::create(const std::string& name) {
   if (fd < 0) throw IoError(name, systemDescription(errno));
   fd_ = fd;
   name_ = name;
-  buffer_.resize(SAVE_BUFFER);
-  used_ = 0;
+  open_ = true;
 }
 
 void SaveByteFile::write(std::string_view bytes) {
@@ -140,6 +147,11 @@ void SaveByteFile::write(std::string_view bytes) {
 }
 
 void SaveByteFile::flush() {
+  if (capture_) {
+    (*capture_)[name_].append(reinterpret_cast<const char*>(buffer_.data()), used_);
+    used_ = 0;
+    return;
+  }
   size_t done = 0;
   while (done < used_) {
     const ssize_t put = ::write(fd_, buffer_.data() + done, used_ - done);
@@ -156,14 +168,16 @@ void SaveByteFile::flush() {
 }
 
 void SaveByteFile::close() {
-  if (fd_ < 0) return;
+  if (!open_) return;
+  open_ = false;
   try {
     flush();
   } catch (...) {
-    ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     throw;
   }
+  if (fd_ < 0) return;
   const int result = ::close(fd_);
   fd_ = -1;
   if (result != 0 && errno != EINTR) throw IoError(name_, systemDescription(errno));

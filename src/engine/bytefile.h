@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -73,6 +74,9 @@ class SaveByteFile {
 
   // Creates or empties a file for writing; failures raise IoError.
   void create(const std::string& name);
+  // With a capture set, files are kept there under their names instead of being created;
+  // benchmarks and fuzzing run the writers without touching the disk.
+  void captureInMemory(std::map<std::string, std::string>* files) { capture_ = files; }
   void write(uint8_t byte) {
     if (used_ == buffer_.size()) flush();
     buffer_[used_++] = byte;
@@ -82,12 +86,14 @@ class SaveByteFile {
   void flush();
   // Flushes and closes; a failure raises IoError and the file counts as closed.
   void close();
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return open_; }
   const std::string& name() const { return name_; }
 
  private:
   std::string name_;
   int fd_ = -1;
+  bool open_ = false;
+  std::map<std::string, std::string>* capture_ = nullptr;
   std::vector<uint8_t> buffer_;
   size_t used_ = 0;
 };

@@ -138,5 +138,20 @@ TEST(SaveByteFile, RefusesAFileInAMissingDirectory) {
   EXPECT_FALSE(file.isOpen());
 }
 
+TEST(SaveByteFile, KeepsFilesInMemoryWhenCapturing) {
+  TempDir dir;
+  std::map<std::string, std::string> files;
+  SaveByteFile file;
+  file.captureInMemory(&files);
+  file.create(dir.file("a"));
+  file.write("one");
+  file.close();
+  file.create(dir.file("a"));  // emptied, as on disk
+  file.write("two");
+  file.close();
+  EXPECT_EQ(files, (std::map<std::string, std::string>{{dir.file("a"), "two"}}));
+  EXPECT_TRUE(dir.names().empty());
+}
+
 }  // namespace
 }  // namespace zanthery
