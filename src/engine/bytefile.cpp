@@ -16,6 +16,14 @@ constexpr size_t MIN_CHUNK = 64 * 1024;
 constexpr size_t MAX_CHUNK = 16 * 1024 * 1024;
 constexpr size_t SAVE_BUFFER = 1024 * 1024;
 
+ssize_t readRetrying(int fd, uint8_t* into, size_t most) {
+  ssize_t got;
+  do {
+    got = ::read(fd, into, most);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
 }  // namespace
 
 IoError::IoError(const std::string& fileName, const std::string& description)
@@ -25,6 +33,12 @@ IoError::IoError(const std::string& fileName, const std::string& description)
 
 std::string systemDescription(int errorNumber) {
   return std::strerror(errorNumber);
+}
+
+void RawBuffer::reserve(size_t size) {
+  if (size <= capacity_) return;
+  data_.reset(new uint8_t[size]);
+  capacity_ = size;
 }
 
 LoadByteFile::~LoadByteFile() {
@@ -49,7 +63,7 @@ void LoadByteFile::open(const std::string& name) {
   regular_ = S_ISREG(info.st_mode);
   // A regular file is taken in one read when it fits the largest chunk.
   const size_t whole = regular_ ? static_cast<size_t>(std::max<off_t>(info.st_size, 0)) + 1 : 0;
-  buffer_.resize(std::clamp(whole, MIN_CHUNK, MAX_CHUNK));
+  buffer_.reserve(std::clamp(whole, MIN_CHUNK, MAX_CHUNK));
   next_ = end_ = buffer_.data();
 }
 
@@ -57,33 +71,38 @@ void LoadByteFile::openMemory(std::span<const uint8_t> bytes, const std::string&
   close();
   name_ = name;
   regular_ = true;
-  buffer_.assign(bytes.begin(), bytes.end());
+  buffer_.reserve(bytes.size());
+  if (!bytes.empty()) std::memcpy(buffer_.data(), bytes.data(), bytes.size());
   next_ = buffer_.data();
-  end_ = next_ + buffer_.size();
+  end_ = next_ + bytes.size();
 }
 
 void LoadByteFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   consumed_ = 0;
-  buffer_.clear();
   next_ = end_ = nullptr;
 }
 
 bool LoadByteFile::refill() {
   if (fd_ < 0) return false;
   consumed_ += end_ - buffer_.data();
-  ssize_t got;
-  do {
-    got = ::read(fd_, buffer_.data(), buffer_.size());
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    next_ = end_ = buffer_.data();
-    throw IoError(name_, systemDescription(errno));
-  }
-  next_ = buffer_.data();
-  end_ = next_ + got;
+  const ssize_t got = readRetrying(fd_, buffer_.data(), buffer_.capacity());
+  next_ = end_ = buffer_.data();
+  if (got < 0) throw IoError(name_, systemDescription(errno));
+  end_ += got;
   return got > 0;
+}
+
+size_t LoadByteFile::readBlock(uint8_t* into, size_t most) {
+  size_t done = 0;
+  while (done < most && (next_ != end_ || refill())) {
+    const size_t count = std::min(most - done, static_cast<size_t>(end_ - next_));
+    std::memcpy(into + done, next_, count);
+    next_ += count;
+    done += count;
+  }
+  return done;
 }
 
 void LoadByteFile::throwPastEnd() const {
@@ -91,31 +110,29 @@ void LoadByteFile::throwPastEnd() const {
 }
 
 int64_t LoadByteFile::size() {
-  const int64_t position = consumed_ + (next_ - buffer_.data());
-  if (fd_ < 0) return static_cast<int64_t>(buffer_.size());
+  if (fd_ < 0) return end_ - buffer_.data();
   if (regular_) {
     struct stat info {};
     if (::fstat(fd_, &info) != 0) throw IoError(name_, systemDescription(errno));
     return info.st_size;
   }
   // A pipe or device tells no size: take in all that is left, keeping what is unread.
+  const int64_t position = consumed_ + (next_ - buffer_.data());
   std::vector<uint8_t> rest(next_, end_);
   for (;;) {
     const size_t have = rest.size();
     rest.resize(have + MIN_CHUNK);
-    ssize_t got;
-    do {
-      got = ::read(fd_, rest.data() + have, MIN_CHUNK);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = readRetrying(fd_, rest.data() + have, MIN_CHUNK);
     if (got < 0) throw IoError(name_, systemDescription(errno));
-    rest.resize(have + got);
+    rest.resize(have + static_cast<size_t>(got));
     if (got == 0) break;
   }
-  buffer_ = std::move(rest);
+  buffer_.reserve(rest.size());
+  if (!rest.empty()) std::memcpy(buffer_.data(), rest.data(), rest.size());
   consumed_ = position;
   next_ = buffer_.data();
-  end_ = next_ + buffer_.size();
-  return position + static_cast<int64_t>(buffer_.size());
+  end_ = next_ + rest.size();
+  return position + static_cast<int64_t>(rest.size());
 }
 
 SaveByteFile::~SaveByteFile() {
@@ -123,7 +140,7 @@ SaveByteFile::~SaveByteFile() {
 }
 
 void SaveByteFile::create(const std::string& name) {
-  buffer_.resize(SAVE_BUFFER);
+  buffer_.reserve(SAVE_BUFFER);
   used_ = 0;
   if (capture_) {
     (*capture_)[name].clear();
@@ -141,9 +158,15 @@ void SaveByteFile::create(const std::string& name) {
   open_ = true;
 }
 
-void SaveByteFile::write(std::string_view bytes) {
-  for (const char c : bytes)
-    write(static_cast<uint8_t>(c));
+void SaveByteFile::write(const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    if (used_ == buffer_.capacity()) flush();
+    const size_t part = std::min(count, buffer_.capacity() - used_);
+    std::memcpy(buffer_.data() + used_, bytes, part);
+    used_ += part;
+    bytes += part;
+    count -= part;
+  }
 }
 
 void SaveByteFile::flush() {

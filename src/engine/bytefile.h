@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,20 @@ class IoError : public std::runtime_error {
 // The description the operating system gives for an error number.
 std::string systemDescription(int errorNumber);
 
+// Bytes whose contents start undefined: the file layer fills what it uses, and pages of a large
+// buffer that a small file never reaches cost nothing.
+class RawBuffer {
+ public:
+  // Makes room for at least `size` bytes; what the buffer held is lost when it grows.
+  void reserve(size_t size);
+  uint8_t* data() { return data_.get(); }
+  size_t capacity() const { return capacity_; }
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+  size_t capacity_ = 0;
+};
+
 class LoadByteFile {
  public:
   LoadByteFile() = default;
@@ -48,6 +63,8 @@ class LoadByteFile {
     if (next_ == end_ && !refill()) throwPastEnd();
     return *next_++;
   }
+  // Reads up to `most` bytes into `into`, fewer only at the end; returns how many.
+  size_t readBlock(uint8_t* into, size_t most);
   int64_t size();
   const std::string& name() const { return name_; }
 
@@ -59,7 +76,7 @@ class LoadByteFile {
   int fd_ = -1;
   bool regular_ = false;
   int64_t consumed_ = 0;  // bytes before the buffer's start
-  std::vector<uint8_t> buffer_;
+  RawBuffer buffer_;
   const uint8_t* next_ = nullptr;
   const uint8_t* end_ = nullptr;
 };
@@ -78,10 +95,13 @@ class SaveByteFile {
   // benchmarks and fuzzing run the writers without touching the disk.
   void captureInMemory(std::map<std::string, std::string>* files) { capture_ = files; }
   void write(uint8_t byte) {
-    if (used_ == buffer_.size()) flush();
-    buffer_[used_++] = byte;
+    if (used_ == buffer_.capacity()) flush();
+    buffer_.data()[used_++] = byte;
   }
-  void write(std::string_view bytes);
+  void write(const uint8_t* bytes, size_t count);
+  void write(std::string_view bytes) {
+    write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
   // Hands what is buffered to the operating system; a failed write raises IoError.
   void flush();
   // Flushes and closes; a failure raises IoError and the file counts as closed.
@@ -94,7 +114,7 @@ class SaveByteFile {
   int fd_ = -1;
   bool open_ = false;
   std::map<std::string, std::string>* capture_ = nullptr;
-  std::vector<uint8_t> buffer_;
+  RawBuffer buffer_;
   size_t used_ = 0;
 };
 

@@ -1,4 +1,6 @@
 // Binary files: the data alone. PRG files: the data behind its load address, low byte first.
+#include <cassert>
+
 #include "loadhexformats.h"
 #include "mainconvert.h"
 #include "savehexformats.h"
@@ -18,14 +20,14 @@ void LOADBINPRGFILE(bool DOPRGFILE) {
     const uint8_t high = LOADFILE.read();
     STARTADDRESS = low + 256 * high;
   }
+  assert(STARTADDRESS >= 0 && STARTADDRESS <= 0xFFFF);
+  // The image takes the data up to FFFF; a byte left over fails the read.
   int32_t BUFFERPOS = STARTADDRESS;
-  while (!LOADFILE.eof()) {
-    if (BUFFERPOS > 0xFFFF) {
-      EXITREASON = "Input file too big, size is maximum $FFFF";
-      return;
-    }
-    BUFFER[static_cast<uint16_t>(BUFFERPOS)] = LOADFILE.read();
-    ++BUFFERPOS;
+  BUFFERPOS += static_cast<int32_t>(
+      LOADFILE.readBlock(BUFFER.data() + BUFFERPOS, static_cast<size_t>(0x10000 - BUFFERPOS)));
+  if (!LOADFILE.eof()) {
+    EXITREASON = "Input file too big, size is maximum $FFFF";
+    return;
   }
   BUFFERPARTS[1] = {STARTADDRESS, BUFFERPOS - 1};
   BUFFERS_INUSE = 1;
@@ -48,8 +50,9 @@ void WRITEBINARYFILE(bool DOPRGHEADER) {
       SAVEFILE.write(static_cast<uint8_t>(range.BUFFERSTART & 255));
       SAVEFILE.write(static_cast<uint8_t>((range.BUFFERSTART >> 8) & 255));
     }
-    for (int32_t address = range.BUFFERSTART; address <= range.BUFFEREND; ++address) {
-      SAVEFILE.write(BUFFER[static_cast<uint16_t>(address)]);
+    if (range.BUFFEREND >= range.BUFFERSTART) {
+      SAVEFILE.write(BUFFER.data() + range.BUFFERSTART,
+                     static_cast<size_t>(range.BUFFEREND - range.BUFFERSTART + 1));
     }
   }
 }
