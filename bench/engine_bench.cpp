@@ -1,0 +1,103 @@
+// Every reader and writer on a full 64 KiB image, as one part and as 64 parts, in bytes of file
+// per second. Files stay in memory, so the figures are the engine's own.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "loadhexformats.h"
+#include "mainconvert.h"
+#include "savehexformats.h"
+
+namespace {
+
+using namespace zanthery;
+
+struct Format {
+  const char* name;
+  void (*reader)();  // nullptr for a format that is only written
+  void (*writer)();
+  bool onePartPerFile;
+};
+
+const Format FORMATS[] = {
+    {"bin", LOADBINFILE, SAVEBINFILE, true},
+    {"prg", LOADPRGFILE, SAVEPRGFILE, true},
+};
+
+// The whole image filled with random bytes, as one part or as 64 parts of 1 KiB.
+void makeImage(int32_t parts) {
+  std::mt19937 rng(1);
+  for (uint8_t& byte : BUFFER)
+    byte = static_cast<uint8_t>(rng());
+  INITBUFFER();
+  const int32_t size = 65536 / parts;
+  for (int32_t part = 1; part <= parts; ++part) {
+    BUFFERPARTS[part] = {(part - 1) * size, part * size - 1};
+  }
+  BUFFERS_INUSE = parts;
+  STARTADDRESS = 0;
+}
+
+std::map<std::string, std::string> files;
+
+// The files `format` writes for the image in place.
+size_t writeFiles(const Format& format) {
+  files.clear();
+  SAVEFILE.captureInMemory(&files);
+  SPLITSAVEFILENAME("bench/out.x");
+  SAVED = false;
+  format.writer();
+  if (SAVEFILEOPEN) SAVEFILE.close();
+  SAVEFILEOPEN = false;
+  if (!SAVED) throw std::runtime_error(std::string(format.name) + ": " + EXITREASON);
+  size_t total = 0;
+  for (const auto& [name, bytes] : files)
+    total += bytes.size();
+  return total;
+}
+
+void writeBenchmark(benchmark::State& state, const Format& format, int32_t parts) {
+  makeImage(parts);
+  size_t written = 0;
+  for (auto _ : state)
+    written += writeFiles(format);
+  state.SetBytesProcessed(static_cast<int64_t>(written));
+}
+
+void readBenchmark(benchmark::State& state, const Format& format, int32_t parts) {
+  makeImage(parts);
+  writeFiles(format);
+  const std::string input = files.begin()->second;
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(input.data()),
+                                       input.size());
+  for (auto _ : state) {
+    INITBUFFER();
+    HLOADED = false;
+    LOADFILE.openMemory(bytes);
+    format.reader();
+    if (!HLOADED) state.SkipWithError(EXITREASON.c_str());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const Format& format : FORMATS) {
+    for (const int32_t parts : {1, 64}) {
+      const std::string suffix = parts == 1 ? "/one_part" : "/64_parts";
+      if (format.reader && (parts == 1 || !format.onePartPerFile)) {
+        benchmark::RegisterBenchmark(("read/" + std::string(format.name) + suffix).c_str(),
+                                     readBenchmark, format, parts);
+      }
+      benchmark::RegisterBenchmark(("write/" + std::string(format.name) + suffix).c_str(),
+                                   writeBenchmark, format, parts);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}
