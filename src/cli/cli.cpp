@@ -25,6 +25,8 @@ struct Format {
 constexpr Format FORMATS[] = {
     {"bin", InputFormat::Bin, OutputFormat::Bin, {".bin"}, "raw binary"},
     {"prg", InputFormat::Prg, OutputFormat::Prg, {".prg"}, "binary behind a 2-byte load address"},
+    {"mos", InputFormat::MosPaper, OutputFormat::MosPaper, {".pap", ".ptp"}, "MOS papertape"},
+    {"tim", InputFormat::TimPaper, OutputFormat::TimPaper, {".tim"}, "TIM papertape"},
 };
 
 const Format* formatNamed(std::string_view name) {

@@ -30,6 +30,12 @@ void READINPUT(InputFormat format) {
     case InputFormat::Prg:
       LOADPRGFILE();
       return;
+    case InputFormat::MosPaper:
+      LOADMOSPAPERTAPE();
+      return;
+    case InputFormat::TimPaper:
+      LOADTIMPAPERTAPE();
+      return;
     default:
       throw std::logic_error("no reader for this format yet");
   }
@@ -42,6 +48,12 @@ void WRITEOUTPUT(OutputFormat format, RunHost& host) {
       return;
     case OutputFormat::Prg:
       SAVEPRGFILE();
+      return;
+    case OutputFormat::MosPaper:
+      SAVEMOSPAPERTAPE();
+      return;
+    case OutputFormat::TimPaper:
+      SAVETIMPAPERTAPE();
       return;
     default:
       (void)host;
