@@ -27,6 +27,7 @@ constexpr Format FORMATS[] = {
     {"prg", InputFormat::Prg, OutputFormat::Prg, {".prg"}, "binary behind a 2-byte load address"},
     {"mos", InputFormat::MosPaper, OutputFormat::MosPaper, {".pap", ".ptp"}, "MOS papertape"},
     {"tim", InputFormat::TimPaper, OutputFormat::TimPaper, {".tim"}, "TIM papertape"},
+    {"apple1", InputFormat::Apple1, OutputFormat::Apple1, {".ahex"}, "Apple 1 monitor hex"},
 };
 
 const Format* formatNamed(std::string_view name) {

@@ -36,6 +36,9 @@ void READINPUT(InputFormat format) {
     case InputFormat::TimPaper:
       LOADTIMPAPERTAPE();
       return;
+    case InputFormat::Apple1:
+      LOADAPPLE1HEX();
+      return;
     default:
       throw std::logic_error("no reader for this format yet");
   }
@@ -54,6 +57,9 @@ void WRITEOUTPUT(OutputFormat format, RunHost& host) {
       return;
     case OutputFormat::TimPaper:
       SAVETIMPAPERTAPE();
+      return;
+    case OutputFormat::Apple1:
+      SAVEAPPLE1HEX();
       return;
     default:
       (void)host;
