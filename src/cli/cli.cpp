@@ -28,6 +28,7 @@ constexpr Format FORMATS[] = {
     {"mos", InputFormat::MosPaper, OutputFormat::MosPaper, {".pap", ".ptp"}, "MOS papertape"},
     {"tim", InputFormat::TimPaper, OutputFormat::TimPaper, {".tim"}, "TIM papertape"},
     {"apple1", InputFormat::Apple1, OutputFormat::Apple1, {".ahex"}, "Apple 1 monitor hex"},
+    {"kim", InputFormat::KimTape, OutputFormat::KimTape, {".tap"}, "KIM-1 tape"},
 };
 
 const Format* formatNamed(std::string_view name) {

@@ -39,6 +39,9 @@ void READINPUT(InputFormat format) {
     case InputFormat::Apple1:
       LOADAPPLE1HEX();
       return;
+    case InputFormat::KimTape:
+      LOADKIMTAPE();
+      return;
     default:
       throw std::logic_error("no reader for this format yet");
   }
@@ -60,6 +63,10 @@ void WRITEOUTPUT(OutputFormat format, RunHost& host) {
       return;
     case OutputFormat::Apple1:
       SAVEAPPLE1HEX();
+      return;
+    case OutputFormat::KimTape:
+      TAPEID = HEXTEXTTOINT(host.tapeIdText());
+      SAVEKIMTAPE(TAPEID);
       return;
     default:
       (void)host;
