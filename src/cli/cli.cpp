@@ -29,6 +29,7 @@ constexpr Format FORMATS[] = {
     {"tim", InputFormat::TimPaper, OutputFormat::TimPaper, {".tim"}, "TIM papertape"},
     {"apple1", InputFormat::Apple1, OutputFormat::Apple1, {".ahex"}, "Apple 1 monitor hex"},
     {"kim", InputFormat::KimTape, OutputFormat::KimTape, {".tap"}, "KIM-1 tape"},
+    {"asm", std::nullopt, OutputFormat::DefineType, {".asm"}, "assembler source, define bytes"},
 };
 
 const Format* formatNamed(std::string_view name) {

@@ -68,6 +68,9 @@ void WRITEOUTPUT(OutputFormat format, RunHost& host) {
       TAPEID = HEXTEXTTOINT(host.tapeIdText());
       SAVEKIMTAPE(TAPEID);
       return;
+    case OutputFormat::DefineType:
+      SAVEDEFINETYPE(host.defineText());
+      return;
     default:
       (void)host;
       throw std::logic_error("no writer for this format yet");
