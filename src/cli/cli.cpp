@@ -25,6 +25,11 @@ struct Format {
 constexpr Format FORMATS[] = {
     {"bin", InputFormat::Bin, OutputFormat::Bin, {".bin"}, "raw binary"},
     {"prg", InputFormat::Prg, OutputFormat::Prg, {".prg"}, "binary behind a 2-byte load address"},
+    {"mos", InputFormat::MosPaper, OutputFormat::MosPaper, {".pap", ".ptp"}, "MOS papertape"},
+    {"tim", InputFormat::TimPaper, OutputFormat::TimPaper, {".tim"}, "TIM papertape"},
+    {"apple1", InputFormat::Apple1, OutputFormat::Apple1, {".ahex"}, "Apple 1 monitor hex"},
+    {"kim", InputFormat::KimTape, OutputFormat::KimTape, {".tap"}, "KIM-1 tape"},
+    {"asm", std::nullopt, OutputFormat::DefineType, {".asm"}, "assembler source, define bytes"},
 };
 
 const Format* formatNamed(std::string_view name) {

@@ -30,6 +30,18 @@ void READINPUT(InputFormat format) {
     case InputFormat::Prg:
       LOADPRGFILE();
       return;
+    case InputFormat::MosPaper:
+      LOADMOSPAPERTAPE();
+      return;
+    case InputFormat::TimPaper:
+      LOADTIMPAPERTAPE();
+      return;
+    case InputFormat::Apple1:
+      LOADAPPLE1HEX();
+      return;
+    case InputFormat::KimTape:
+      LOADKIMTAPE();
+      return;
     default:
       throw std::logic_error("no reader for this format yet");
   }
@@ -42,6 +54,22 @@ void WRITEOUTPUT(OutputFormat format, RunHost& host) {
       return;
     case OutputFormat::Prg:
       SAVEPRGFILE();
+      return;
+    case OutputFormat::MosPaper:
+      SAVEMOSPAPERTAPE();
+      return;
+    case OutputFormat::TimPaper:
+      SAVETIMPAPERTAPE();
+      return;
+    case OutputFormat::Apple1:
+      SAVEAPPLE1HEX();
+      return;
+    case OutputFormat::KimTape:
+      TAPEID = HEXTEXTTOINT(host.tapeIdText());
+      SAVEKIMTAPE(TAPEID);
+      return;
+    case OutputFormat::DefineType:
+      SAVEDEFINETYPE(host.defineText());
       return;
     default:
       (void)host;

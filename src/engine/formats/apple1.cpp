@@ -1,0 +1,101 @@
+// Apple 1 hex: lines of an address, a colon and up to 16 bytes, as the Apple 1 monitor takes
+// them typed in. One file holds one part.
+#include "hextext.h"
+#include "loadhexformats.h"
+#include "mainconvert.h"
+#include "records.h"
+#include "savehexformats.h"
+
+namespace zanthery {
+
+namespace {
+
+constexpr int32_t MAXONLINE = 16;
+constexpr const char* INVALIDDATATEXT = "Error reading Apple 1 hex file , invalid data";
+
+bool FAIL(const char* text) {
+  EXITREASON = text;
+  return false;
+}
+
+// The bytes of a line up to its LF; a single digit before the LF is dropped. A line at 0000
+// after a part that ends at FFFF opens its part only with its first byte: without bytes it is
+// the address-only line written after a full last line there, and has no effect.
+bool READAPPLE1BYTES(RecordParts& parts, int32_t LSTARTADDR) {
+  bool opened = !(LSTARTADDR == 0 && parts.next() > 0xFFFF);
+  if (opened && !parts.begin(LSTARTADDR)) return false;
+  for (;;) {
+    // A byte 0A stored last must not pass for the LF when the input ends inside the line.
+    uint8_t DATABYTE = 0;
+    if (!GETHEXBYTENUMBER(DATABYTE)) return DATABYTE == '\n' || FAIL(INVALIDDATATEXT);
+    if (!opened && !parts.begin(LSTARTADDR)) return false;
+    opened = true;
+    if (!parts.store(DATABYTE)) return false;
+  }
+}
+
+// Every line's address is honoured, as the monitor does: one that is not where the last line
+// ended begins a new part.
+bool READAPPLE1LINE(RecordParts& parts) {
+  int32_t LSTARTADDR = 0;
+  if (!GETHEXWORD(LSTARTADDR)) return FAIL("Error reading Apple 1 hex file start adress");
+  uint8_t DATABYTE = 0;
+  if (!GETBYTE(DATABYTE)) return FAIL("Error reading Apple 1 hex file colon");
+  if (DATABYTE != ':') return FAIL("Error reading Apple 1 hex file , no colon");
+  return READAPPLE1BYTES(parts, LSTARTADDR);
+}
+
+void WRITEADDRESS(int32_t ADDR, int32_t& ONLINE) {
+  WRITEHEXWORD(ADDR);
+  SAVEFILE.write(':');
+  ONLINE = 0;
+}
+
+// After a full line the next line begins with the address of the next byte, also after the
+// part's last byte; past FFFF that address is written as its low 16 bits, 0000.
+void WRITEAPPLE1PART(int32_t part) {
+  int32_t ONLINE = 0;
+  WRITEADDRESS(BUFFERPARTS[part].BUFFERSTART, ONLINE);
+  for (int32_t CNT = BUFFERPARTS[part].BUFFERSTART; CNT <= BUFFERPARTS[part].BUFFEREND; ++CNT) {
+    SAVEFILE.write(' ');
+    WRITEHEXBYTE(BUFFER[static_cast<uint16_t>(CNT)]);
+    if (++ONLINE == MAXONLINE) {
+      SAVEFILE.write(" \r\n");
+      WRITEADDRESS(CNT + 1, ONLINE);
+    }
+  }
+  WRITECRLF();
+}
+
+}  // namespace
+
+void LOADAPPLE1HEX() {
+  HLOADED = false;
+  RecordParts parts("Too many parts in Apple 1 hex file",
+                    "Data past address FFFF in Apple 1 hex file", false);
+  EXPECTEDSET = APPLE1SET;
+  while (!LOADFILE.eof()) {
+    if (!READAPPLE1LINE(parts)) return;
+  }
+  parts.finish();
+  HLOADED = true;
+}
+
+void SAVEAPPLE1HEX() {
+  SAVED = false;
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+    const std::string HEXNAME = PARTFILENAME(part);
+    OPENSAVEFILE(HEXNAME);
+    if (!SAVEFILEOPEN) {
+      SAVED = false;
+      EXITREASON = "Error writing hex file " + HEXNAME;
+      return;
+    }
+    WRITEAPPLE1PART(part);
+    SAVEFILE.close();
+    SAVEFILEOPEN = false;
+    SAVED = true;
+  }
+}
+
+}  // namespace zanthery

@@ -1,0 +1,99 @@
+// KIM-1 tape: raw bytes "*", the tape ID, the start and the end address (low byte first), the
+// data, "/", a 16-bit checksum over the addresses and the data, and four EOT bytes.
+#include "loadhexformats.h"
+#include "mainconvert.h"
+#include "savehexformats.h"
+
+namespace zanthery {
+
+namespace {
+
+constexpr uint8_t STARTMARK = '*';
+constexpr uint8_t ENDMARK = '/';
+constexpr uint8_t EOT = 4;
+
+// A word low byte first. The tape has no end-of-file test: a file cut short raises IoError.
+int32_t READWORD() {
+  const uint8_t low = LOADFILE.read();
+  const uint8_t high = LOADFILE.read();
+  return low + 256 * high;
+}
+
+int32_t WORDBYTESUM(int32_t word) {
+  return (word & 255) + ((word >> 8) & 255);
+}
+
+void WRITEWORD(int32_t word) {
+  SAVEFILE.write(static_cast<uint8_t>(word & 255));
+  SAVEFILE.write(static_cast<uint8_t>((word >> 8) & 255));
+}
+
+void WRITEKIMPART(int32_t part, int32_t TAPEID) {
+  const int32_t start = BUFFERPARTS[part].BUFFERSTART;
+  const int32_t end = BUFFERPARTS[part].BUFFEREND;
+  SAVEFILE.write(STARTMARK);
+  SAVEFILE.write(static_cast<uint8_t>(TAPEID & 255));
+  WRITEWORD(start);
+  WRITEWORD(end);
+  int32_t CHECKSUM = WORDBYTESUM(start) + WORDBYTESUM(end);
+  for (int32_t CNT = start; CNT <= end; ++CNT) {
+    const uint8_t MBYTE = BUFFER[static_cast<uint16_t>(CNT)];
+    SAVEFILE.write(MBYTE);
+    CHECKSUM += MBYTE;
+  }
+  SAVEFILE.write(ENDMARK);
+  WRITEWORD(CHECKSUM & 0xFFFF);
+  for (int i = 0; i < 4; ++i)
+    SAVEFILE.write(EOT);
+}
+
+}  // namespace
+
+void LOADKIMTAPE() {
+  HLOADED = false;
+  if (LOADFILE.read() != STARTMARK) {
+    EXITREASON = "Not the start of a KIM-1 tape file";
+    return;
+  }
+  TAPEID = LOADFILE.read();
+  const int32_t STARTADDRESSTAPE = READWORD();
+  const int32_t ENDADDRESSTAPE = READWORD();
+  int32_t CHECKSUM = WORDBYTESUM(STARTADDRESSTAPE) + WORDBYTESUM(ENDADDRESSTAPE);
+  // An end below the start gives no data and an empty part at the start address.
+  int32_t BUFFERPOS = STARTADDRESSTAPE - 1;
+  for (int32_t CNT = 0; CNT < ENDADDRESSTAPE - STARTADDRESSTAPE + 1; ++CNT) {
+    const uint8_t DATABYTE = LOADFILE.read();
+    CHECKSUM += DATABYTE;
+    ++BUFFERPOS;
+    BUFFER[static_cast<uint16_t>(BUFFERPOS)] = DATABYTE;
+  }
+  if (LOADFILE.read() != ENDMARK) {
+    EXITREASON = "Not a KIM-1 tape file";
+    return;
+  }
+  const int32_t CHKTAPE = READWORD();
+  if ((CHECKSUM & 0xFFFF) != CHKTAPE) {
+    EXITREASON = "Error in checksum";
+    return;
+  }
+  BUFFERPARTS[1] = {STARTADDRESSTAPE, BUFFERPOS};
+  BUFFERS_INUSE = 1;
+  HLOADED = true;
+}
+
+// Each part file carries the next tape ID; the last file stays open for the run to close.
+void SAVEKIMTAPE(int32_t TAPEID) {
+  SAVED = true;
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part, ++TAPEID) {
+    const std::string KIMTAPENAME = PARTFILENAME(part);
+    OPENSAVEFILE(KIMTAPENAME);
+    if (!SAVEFILEOPEN) {
+      SAVED = false;
+      EXITREASON = "Error writing KIM tape file " + KIMTAPENAME;
+      return;
+    }
+    WRITEKIMPART(part, TAPEID);
+  }
+}
+
+}  // namespace zanthery

@@ -1,0 +1,247 @@
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "enginetest.h"
+#include "loadhexformats.h"
+#include "savehexformats.h"
+
+namespace zanthery {
+namespace {
+
+using namespace std::string_literals;
+using test::addPart;
+using test::fixture;
+using test::Image;
+using test::readFile;
+using test::readWith;
+using test::snapshot;
+using test::TempDir;
+
+std::string hex(int32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
+  return text;
+}
+
+// The parts and their bytes as lines such as "0300-0301 0102", which gtest compares and prints.
+std::vector<std::string> shown(const Image& image) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < image.parts.size(); ++i) {
+    std::string line =
+        hex(image.parts[i].BUFFERSTART, 4) + "-" + hex(image.parts[i].BUFFEREND, 4) + " ";
+    for (const char byte : image.bytes[i])
+      line += hex(static_cast<uint8_t>(byte), 2);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string counting(int32_t size, int32_t from = 0) {
+  std::string bytes;
+  for (int32_t i = 0; i < size; ++i)
+    bytes.push_back(static_cast<char>(from + i));
+  return bytes;
+}
+
+// The bytes as a line holds them, each after a blank.
+std::string spaced(std::string_view bytes) {
+  std::string text;
+  for (const char byte : bytes) {
+    text += ' ';
+    text += hex(static_cast<uint8_t>(byte), 2);
+  }
+  return text;
+}
+
+const std::string FULLLINEATFFF0 = "FFF0:" + spaced(counting(16)) + " \r\n";
+
+TEST(Apple1Reader, ReadsTheWorkedExample) {
+  ASSERT_TRUE(readWith(LOADAPPLE1HEX, readFile(fixture("apple1/eighteen-bytes.ahex"))))
+      << EXITREASON;
+  EXPECT_EQ(shown(snapshot()), shown({{{0x300, 0x311}}, {counting(18)}}));
+}
+
+TEST(Apple1Reader, ReadsLinesAndRefusesWhatIsNotAnAppleOneFile) {
+  const char* ADDRESS = "Error reading Apple 1 hex file start adress";
+  const char* INVALID = "Error reading Apple 1 hex file , invalid data";
+  const char* NOCOLON = "Error reading Apple 1 hex file , no colon";
+  const struct {
+    const char* name;
+    std::string input;
+    Image image;
+    const char* failure;
+  } cases[] = {
+      {"EmptyFileGivesNoPart", "", {}, nullptr},
+      {"FullLineThenTheAddressOnlyLine",
+       "0300:" + spaced(counting(16)) + " \r\n0310:\n",
+       {{{0x300, 0x30F}}, {counting(16)}},
+       nullptr},
+      {"CrLfLineEnds",
+       "0300: 01 02\r\n0302: 03\r\n",
+       {{{0x300, 0x302}}, {"\x01\x02\x03"}},
+       nullptr},
+      {"BlanksAreOptional", "0300:0102\n", {{{0x300, 0x301}}, {"\x01\x02"}}, nullptr},
+      {"LowerCaseIsSkipped", "0300: a9\n", {{{0x300, 0x2FF}}, {""}}, nullptr},
+      {"OddDigitIsDropped", "0300: 01 2\n", {{{0x300, 0x300}}, {"\x01"}}, nullptr},
+      {"OtherAddressBeginsAPart",
+       "0300: 01 02\n0400: 03\n",
+       {{{0x300, 0x301}, {0x400, 0x400}}, {"\x01\x02", "\x03"}},
+       nullptr},
+      {"AddressGoingBackBeginsAPart",
+       "0300: 01 02\n0301: 09\n",
+       {{{0x300, 0x301}, {0x301, 0x301}}, {"\x01\x09", "\x09"}},
+       nullptr},
+      {"AddressOnlyLineElsewhere",
+       "0300: 01\n0400:\n0500: 02\n",
+       {{{0x300, 0x300}, {0x400, 0x3FF}, {0x500, 0x500}}, {"\x01", "", "\x02"}},
+       nullptr},
+      {"FullLineEndingAtFFFF",
+       FULLLINEATFFF0 + "0000:\n",
+       {{{0xFFF0, 0xFFFF}}, {counting(16)}},
+       nullptr},
+      {"DataAtZeroAfterFFFF",
+       FULLLINEATFFF0 + "0000: 01\n",
+       {{{0xFFF0, 0xFFFF}, {0, 0}}, {counting(16), "\x01"}},
+       nullptr},
+      {"LineEndingAtFFFF", "FFFF: 01\n", {{{0xFFFF, 0xFFFF}}, {"\x01"}}, nullptr},
+      {"LineRunningPastFFFF", "FFFF: 01 02\n", {}, "Data past address FFFF in Apple 1 hex file"},
+      {"LastLineWithoutLf", "0300: 01", {}, INVALID},
+      {"LastByte0AWithoutLf", "0300: 0A", {}, INVALID},
+      {"EndInsideAByte", "0300: 0", {}, INVALID},
+      {"ColonAmongTheBytes", "0300: 01:02\n", {}, INVALID},
+      {"EmptyLine", "0300: 01\n\n0301: 02\n", {}, ADDRESS},
+      {"LineOfSkippedCharacters", "0300: 01\n \r\n", {}, ADDRESS},
+      {"BlankAfterTheLastLf", "0300: 01\n ", {}, ADDRESS},
+      {"CrAfterTheLastLf", "0300: 01\n\r", {}, ADDRESS},
+      {"LineStartingWithAColon", ":01\n", {}, ADDRESS},
+      {"EndInsideTheAddress", "030", {}, ADDRESS},
+      {"EndAfterTheAddress", "0300", {}, "Error reading Apple 1 hex file colon"},
+      {"FifthAddressDigit", "03000: 01\n", {}, NOCOLON},
+      {"LfAfterTheAddress", "0300\n", {}, NOCOLON},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool ok = readWith(LOADAPPLE1HEX, c.input);
+    if (c.failure) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(EXITREASON, c.failure);
+    } else {
+      EXPECT_TRUE(ok) << EXITREASON;
+      EXPECT_EQ(shown(snapshot()), shown(c.image));
+    }
+  }
+}
+
+TEST(Apple1Reader, StoresNothingPastFFFF) {
+  EXPECT_FALSE(readWith(LOADAPPLE1HEX, "FFFE: 01 02 03\n"));
+  EXPECT_EQ(test::imageBytes(0xFFFE, 0xFFFF), "\x01\x02");
+  EXPECT_EQ(BUFFER[0], 0);  // the third byte did not wrap around
+}
+
+TEST(Apple1Reader, AcceptsSixtyFourPartsAndRefusesTheSixtyFifth) {
+  std::string lines;
+  for (int32_t i = 0; i < 64; ++i)
+    lines += hex(0x100 * i, 4) + ": 01\n";
+  EXPECT_TRUE(readWith(LOADAPPLE1HEX, lines)) << EXITREASON;
+  EXPECT_EQ(BUFFERS_INUSE, 64);
+  EXPECT_FALSE(readWith(LOADAPPLE1HEX, lines + "7000: 01\n"));
+  EXPECT_EQ(EXITREASON, "Too many parts in Apple 1 hex file");
+}
+
+// The files in `dir` with what they hold.
+std::map<std::string, std::string> filesIn(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : dir.names())
+    files[name] = readFile(dir.file(name));
+  return files;
+}
+
+void writeFiles(const TempDir& dir) {
+  SPLITSAVEFILENAME(dir.file("out.ahex"));
+  SAVEAPPLE1HEX();
+  EXPECT_TRUE(SAVED);
+  EXPECT_FALSE(SAVEFILEOPEN);
+}
+
+TEST(Apple1Writer, WritesSixteenBytesToALine) {
+  const struct {
+    const char* name;
+    int32_t start;
+    std::string bytes;
+    std::string file;
+  } cases[] = {
+      {"WorkedExample", 0x300, counting(18), readFile(fixture("apple1/eighteen-bytes.ahex"))},
+      {"SixteenBytes", 0x300, counting(16), "0300:" + spaced(counting(16)) + " \r\n0310:\n"},
+      {"SeventeenBytes", 0x300, counting(17), "0300:" + spaced(counting(16)) + " \r\n0310: 10\n"},
+      {"ThirtyTwoBytes", 0x300, counting(32),
+       "0300:" + spaced(counting(16)) + " \r\n0310:" + spaced(counting(16, 16)) + " \r\n0320:\n"},
+      {"NoBytes", 0x300, "", "0300:\n"},
+      {"FullLineEndingAtFFFF", 0xFFF0, counting(16), FULLLINEATFFF0 + "0000:\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::resetEngine();
+    addPart(c.start, c.bytes);
+    TempDir dir;
+    writeFiles(dir);
+    EXPECT_EQ(filesIn(dir), (std::map<std::string, std::string>{{"out.ahex", c.file}}));
+  }
+}
+
+TEST(Apple1Writer, WritesOneFilePerPart) {
+  test::resetEngine();
+  addPart(0x1008, counting(20));
+  addPart(0x300, "\xA9");
+  TempDir dir;
+  writeFiles(dir);
+  EXPECT_EQ(filesIn(dir),
+            (std::map<std::string, std::string>{
+                {"out0300.ahex", "0300: A9\n"},
+                {"out1008.ahex", "1008:" + spaced(counting(16)) + " \r\n1018: 10 11 12 13\n"}}));
+}
+
+TEST(Apple1Writer, StopsAtAFileItCannotCreate) {
+  test::resetEngine();
+  addPart(0x200, "\x01");
+  addPart(0x1000, "\x02");
+  addPart(0xE000, "\x03");
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("out1000.ahex"));
+  SPLITSAVEFILENAME(dir.file("out.ahex"));
+  SAVEAPPLE1HEX();
+  EXPECT_FALSE(SAVED);
+  EXPECT_EQ(EXITREASON, "Error writing hex file " + dir.file("out1000.ahex"));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"out0200.ahex", "out1000.ahex"}));
+  EXPECT_EQ(readFile(dir.file("out0200.ahex")), "0200: 01\n");
+}
+
+TEST(Apple1RoundTrip, GivesBackEachPartOfRandomImagesFromItsOwnFile) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    test::resetEngine();
+    test::makeRandomImage(seed, static_cast<int32_t>(2 + (seed * 7) % 40), 1000);
+    const Image image = snapshot();
+    TempDir dir;
+    writeFiles(dir);
+    for (size_t i = 0; i < image.parts.size(); ++i) {
+      const int32_t start = image.parts[i].BUFFERSTART;
+      const std::string name = dir.file("out" + hex(start, 4) + ".ahex");
+      ASSERT_TRUE(readWith(LOADAPPLE1HEX, readFile(name))) << EXITREASON;
+      EXPECT_EQ(shown(snapshot()), shown({{image.parts[i]}, {image.bytes[i]}}));
+    }
+  }
+}
+
+TEST(Apple1RoundTrip, GivesBackAPartEndingAtFFFFWithAFullLastLine) {
+  test::resetEngine();
+  addPart(0xFFE0, counting(32));
+  const Image image = snapshot();
+  TempDir dir;
+  writeFiles(dir);
+  ASSERT_TRUE(readWith(LOADAPPLE1HEX, readFile(dir.file("out.ahex")))) << EXITREASON;
+  EXPECT_EQ(shown(snapshot()), shown(image));
+}
+
+}  // namespace
+}  // namespace zanthery

@@ -1,0 +1,325 @@
+#include <cstdio>
+#include <optional>
+
+#include "enginetest.h"
+#include "loadhexformats.h"
+#include "savehexformats.h"
+
+namespace zanthery {
+namespace {
+
+using namespace std::string_literals;
+using test::addPart;
+using test::Image;
+using test::readFile;
+using test::readWith;
+using test::snapshot;
+using test::TempDir;
+
+std::string hex(int32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
+  return text;
+}
+
+// A data record as the format defines it, formatted here apart from the writer.
+std::string record(int32_t address, std::string_view bytes) {
+  int32_t sum = static_cast<int32_t>(bytes.size()) + (address >> 8) + (address & 255);
+  std::string text(";");
+  text += hex(static_cast<int32_t>(bytes.size()), 2) + hex(address, 4);
+  for (const char byte : bytes) {
+    sum += static_cast<uint8_t>(byte);
+    text += hex(static_cast<uint8_t>(byte), 2);
+  }
+  return text + hex(sum & 0xFFFF, 4) + "\n";
+}
+
+std::string finalRecord(int32_t count, int32_t checksum) {
+  std::string text(";00");
+  return text + hex(count, 4) + hex(checksum, 4) + "\n";
+}
+
+std::string counting(int32_t size, int32_t from = 0) {
+  std::string bytes;
+  for (int32_t i = 0; i < size; ++i)
+    bytes.push_back(static_cast<char>(from + i));
+  return bytes;
+}
+
+// One record of `size` bytes at each of `count` addresses 0100 apart.
+std::string scatteredRecords(int32_t count, int32_t size = 1) {
+  std::string text;
+  for (int32_t i = 0; i < count; ++i)
+    text += record(0x100 * i, counting(size, i));
+  return text;
+}
+
+// The parts and their bytes as lines such as "0200-0202 A90060", which gtest compares and prints.
+std::vector<std::string> shown(const Image& image) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < image.parts.size(); ++i) {
+    std::string line =
+        hex(image.parts[i].BUFFERSTART, 4) + "-" + hex(image.parts[i].BUFFEREND, 4) + " ";
+    for (const char byte : image.bytes[i])
+      line += hex(static_cast<uint8_t>(byte), 2);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A read's outcome: the image it gave, or its failure text.
+struct Outcome {
+  Image image;
+  const char* failure = nullptr;
+};
+
+Outcome loaded(Image image) {
+  return {std::move(image), nullptr};
+}
+Outcome failed(const char* text) {
+  return {{}, text};
+}
+
+void expectRead(void (*reader)(), const std::string& input, const Outcome& expected) {
+  const bool ok = readWith(reader, input);
+  if (expected.failure) {
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(EXITREASON, expected.failure);
+  } else {
+    EXPECT_TRUE(ok) << EXITREASON;
+    EXPECT_EQ(shown(snapshot()), shown(expected.image));
+  }
+}
+
+const Image THREEBYTES{{{0x200, 0x202}}, {"\xA9\x00\x60"s}};
+const Image EMPTYPART{{{0, -1}}, {""}};
+const std::string EXAMPLE = ";030200A90060010E\n;0000010001\n";
+const char* NOSTART = "Record start ; expected in papertape";
+
+struct ReadCase {
+  const char* name;
+  std::string input;
+  Outcome mos;
+  std::optional<Outcome> tim = std::nullopt;  // where TIM papertape differs
+};
+
+TEST(PapertapeReaders, ReadRecordsAndRefuseWhatIsNotATape) {
+  const ReadCase cases[] = {
+      {"WorkedExample", EXAMPLE, loaded(THREEBYTES)},
+      {"TimTapeHasNoFinalRecord", ";030200A90060010E\n\n", failed(NOSTART), loaded(THREEBYTES)},
+      {"TimTapeEndsAfterText", ";030200A90060010E\n\r\n\x00 end\n"s, failed(NOSTART),
+       loaded(THREEBYTES)},
+      {"EmptyFile", "", failed(NOSTART), loaded(EMPTYPART)},
+      {"OnlyAFinalRecord", ";0000000000\n", loaded(EMPTYPART)},
+      {"FinalRecordEndsAtItsCount", ";030200A90060010E\n;00\n", loaded(THREEBYTES)},
+      {"FinalRecordEndsWithTheFile", ";030200A90060010E\n;00", loaded(THREEBYTES)},
+      {"FinalRecordWithAShortCount", ";030200A90060010E\n;00001\n", loaded(THREEBYTES)},
+      {"FinalRecordCountCutByMark", ";030200A90060010E\n;0000;0300FF", loaded(THREEBYTES)},
+      {"FinalRecordCountWrong", ";030200A90060010E\n;0000020002\n",
+       failed("Error in number of records in papertape")},
+      {"FinalRecordChecksumShort", ";030200A90060010E\n;00000100\n",
+       failed("Error reading checksum eof record")},
+      {"FinalRecordChecksumWrong", ";030200A90060010E\n;0000010002\n",
+       failed("Error in checksum eof record")},
+      {"NothingAfterTheFinalRecordIsRead", EXAMPLE + ";zz;03\n", loaded(THREEBYTES)},
+      {"TitleBeforeTheFirstRecord", "PROGRAM 1\n\x00\x00\x00"s + EXAMPLE, loaded(THREEBYTES)},
+      {"BlanksAndCrBetweenFields", "; 03 0200 A9 00 60 010E\r\n; 00 0001 0001\r\n",
+       loaded(THREEBYTES)},
+      {"LowerCaseIsSkipped", ";010200a950098\n;0000010001\n", loaded({{{0x200, 0x200}}, {"\x95"}})},
+      {"CountCutByCr", ";0\r30200A90060010E\n", failed("Not a MOS papertape?")},
+      {"CountMissing", ";\n;00", failed("Not a MOS papertape?")},
+      {"AddressCutByLf", ";0302\n00A90060010E\n", failed("error reading in MOS startaddress ")},
+      {"DataCutByLf", ";030200A9\n0060010E\n", failed("Error in reading databytes")},
+      {"DataChecksumShort", ";030200A90060010\n", failed("Error reading checksum data records")},
+      {"DataChecksumCutByTheEnd", ";030200A90060010",
+       failed("Error reading checksum data records")},
+      {"DataChecksumWrong", ";030200A90060010F\n", failed("Checksum error in data reords")},
+      {"TrailingMarkIsAFurtherRecord", ";030200A90060010E\n\n;", failed("Not a MOS papertape?")},
+      {"ChecksumComparedModulo65536", ";FFFE80" + std::string(510, 'F') + "007E\n;0000010001\n",
+       loaded({{{0xFE80, 0xFF7E}}, {std::string(255, '\xFF')}})},
+      {"RecordEndingAtFFFF", ";01FFFF010200\n;0000010001\n",
+       loaded({{{0xFFFF, 0xFFFF}}, {"\x01"}})},
+      {"RecordRunningPastFFFF", ";02FFFF01020203\n;0000010001\n",
+       failed("Data past address FFFF in papertape")},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectRead(LOADMOSPAPERTAPE, c.input, c.mos);
+    expectRead(LOADTIMPAPERTAPE, c.input, c.tim.value_or(c.mos));
+  }
+}
+
+TEST(PapertapeReaders, StoreNothingPastFFFF) {
+  for (void (*reader)() : {LOADMOSPAPERTAPE, LOADTIMPAPERTAPE}) {
+    EXPECT_FALSE(readWith(reader, ";03FFFE0102030204\n;0000010001\n"));
+    EXPECT_EQ(EXITREASON, "Data past address FFFF in papertape");
+    EXPECT_EQ(test::imageBytes(0xFFFE, 0xFFFF), "\x01\x02");
+    EXPECT_EQ(BUFFER[0], 0);  // the third byte did not wrap around
+  }
+}
+
+TEST(PapertapeReaders, OpenANewPartWhereARecordDoesNotContinueTheLast) {
+  const std::string a = counting(24);
+  const std::string b = counting(24, 24);
+  const std::string input = record(0x200, a) + record(0x218, b) + record(0x300, "\x01\x02") +
+                            record(0x100, "\x03") + record(0x201, "\x09") + finalRecord(5, 5);
+  const Image expected{{{0x200, 0x22F}, {0x300, 0x301}, {0x100, 0x100}, {0x201, 0x201}},
+                       {a.substr(0, 1) + "\x09" + (a + b).substr(2), "\x01\x02", "\x03", "\x09"}};
+  for (void (*reader)() : {LOADMOSPAPERTAPE, LOADTIMPAPERTAPE}) {
+    EXPECT_TRUE(readWith(reader, input)) << EXITREASON;
+    EXPECT_EQ(shown(snapshot()), shown(expected));
+  }
+}
+
+TEST(PapertapeReaders, AcceptSixtyFourPartsAndRefuseTheSixtyFifth) {
+  for (void (*reader)() : {LOADMOSPAPERTAPE, LOADTIMPAPERTAPE}) {
+    EXPECT_TRUE(readWith(reader, scatteredRecords(64) + finalRecord(64, 64))) << EXITREASON;
+    EXPECT_EQ(BUFFERS_INUSE, 64);
+    EXPECT_EQ(BUFFERPARTS[64].BUFFERSTART, 0x3F00);
+    EXPECT_EQ(BUFFERPARTS[64].BUFFEREND, 0x3F00);
+
+    EXPECT_FALSE(readWith(reader, scatteredRecords(65) + finalRecord(65, 65)));
+    EXPECT_EQ(EXITREASON, "Too many parts in papertape");
+  }
+}
+
+// From 256 records on, the sum of the count's bytes and the count itself differ.
+TEST(PapertapeReaders, AcceptTheFinalChecksumInBothForms) {
+  const std::string body = [] {
+    std::string text;
+    for (int32_t i = 0; i < 257; ++i)
+      text += record(i, std::string(1, static_cast<char>(i)));
+    return text;
+  }();
+  const Image image{{{0, 0x100}}, {counting(257)}};
+  const struct {
+    const char* name;
+    std::string final;
+    Outcome outcome;
+  } cases[] = {
+      {"SumOfTheCountsBytes", ";0001010002\n", loaded(image)},
+      {"CountRepeated", ";0001010101\n", loaded(image)},
+      {"Neither", ";0001010001\n", failed("Error in checksum eof record")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectRead(LOADMOSPAPERTAPE, body + c.final, c.outcome);
+    expectRead(LOADTIMPAPERTAPE, body + c.final, c.outcome);
+  }
+}
+
+// What `writer` writes for the image in the engine into the one file it makes.
+std::string writtenBy(void (*writer)()) {
+  TempDir dir;
+  SPLITSAVEFILENAME(dir.file("out.pap"));
+  writer();
+  EXPECT_TRUE(SAVED);
+  EXPECT_FALSE(SAVEFILEOPEN);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"out.pap"});
+  return readFile(dir.file("out.pap"));
+}
+
+TEST(PapertapeWriters, WriteTheWorkedExample) {
+  test::resetEngine();
+  addPart(0x200, "\xA9\x00\x60"s);
+  EXPECT_EQ(writtenBy(SAVEMOSPAPERTAPE), readFile(test::fixture("papertape/three-bytes.pap")));
+  EXPECT_EQ(writtenBy(SAVETIMPAPERTAPE), readFile(test::fixture("papertape/three-bytes.tim")));
+}
+
+TEST(PapertapeWriters, CutEachPartIntoRecordsOf24Bytes) {
+  const std::string thirty = counting(30);
+  const std::string ten = counting(10, 0x80);
+  const std::string many = counting(256 * 24);
+  const struct {
+    const char* name;
+    std::vector<std::pair<int32_t, std::string>> parts;
+    std::string records;
+    int32_t count;
+  } cases[] = {
+      {"ThirtyAndTen",
+       {{0x200, thirty}, {0x1000, ten}},
+       record(0x200, thirty.substr(0, 24)) + record(0x218, thirty.substr(24)) + record(0x1000, ten),
+       3},
+      {"FortyEight",
+       {{0x200, counting(48)}},
+       record(0x200, counting(24)) + record(0x218, counting(24, 24)),
+       2},
+      {"FortyNine",
+       {{0x200, counting(49)}},
+       record(0x200, counting(24)) + record(0x218, counting(24, 24)) + record(0x230, "\x30"),
+       3},
+      {"InTableOrder",
+       {{0xE000, "\x01\x02"}, {0x0200, "\x03"}},
+       record(0xE000, "\x01\x02") + record(0x200, "\x03"),
+       2},
+      {"EmptyPartGivesNoRecord", {{0, ""}}, "", 0},
+      {"TwoHundredFiftySixRecords",
+       {{0, many}},
+       [&many] {
+         std::string text;
+         for (int32_t i = 0; i < 256; ++i)
+           text += record(24 * i, many.substr(24 * static_cast<size_t>(i), 24));
+         return text;
+       }(),
+       256},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::resetEngine();
+    for (const auto& [start, bytes] : c.parts)
+      addPart(start, bytes);
+    // Our final record sums the count's two bytes: 0100 has the checksum 0001.
+    const int32_t checksum = (c.count >> 8) + (c.count & 255);
+    EXPECT_EQ(writtenBy(SAVEMOSPAPERTAPE), c.records + finalRecord(c.count, checksum));
+    EXPECT_EQ(writtenBy(SAVETIMPAPERTAPE), c.records + "\n");
+  }
+}
+
+TEST(PapertapeWriters, ReportAnOutputTheyCannotCreate) {
+  const struct {
+    void (*writer)();
+    const char* text;
+  } cases[] = {{SAVEMOSPAPERTAPE, "Error writing to MOS papertape file out.pap"},
+               {SAVETIMPAPERTAPE, "Error writing to TIM papertape file out.pap"}};
+  for (const auto& c : cases) {
+    test::resetEngine();
+    addPart(0x200, "\x01");
+    TempDir dir;
+    SPLITSAVEFILENAME(dir.file("missing/out.pap"));
+    c.writer();
+    EXPECT_FALSE(SAVED);
+    EXPECT_EQ(EXITREASON, c.text);
+    EXPECT_TRUE(dir.names().empty());
+  }
+}
+
+TEST(PapertapeRoundTrip, GivesBackRandomImagesOfManyParts) {
+  for (uint32_t seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE(seed);
+    const int32_t count = static_cast<int32_t>(1 + (seed * 11) % 64);
+    const struct {
+      void (*writer)();
+      void (*reader)();
+    } formats[] = {{SAVEMOSPAPERTAPE, LOADMOSPAPERTAPE}, {SAVETIMPAPERTAPE, LOADTIMPAPERTAPE}};
+    for (const auto& format : formats) {
+      test::resetEngine();
+      test::makeRandomImage(seed, count, 700);
+      const Image image = snapshot();
+      const std::string tape = writtenBy(format.writer);
+      EXPECT_TRUE(readWith(format.reader, tape)) << EXITREASON;
+      EXPECT_EQ(shown(snapshot()), shown(image));
+    }
+  }
+}
+
+TEST(PapertapeRoundTrip, JoinsPartsThatTouch) {
+  test::resetEngine();
+  addPart(0x200, counting(16));
+  addPart(0x210, counting(16, 16));
+  const std::string tape = writtenBy(SAVEMOSPAPERTAPE);
+  EXPECT_TRUE(readWith(LOADMOSPAPERTAPE, tape)) << EXITREASON;
+  EXPECT_EQ(shown(snapshot()), shown({{{0x200, 0x21F}}, {counting(32)}}));
+}
+
+}  // namespace
+}  // namespace zanthery
