@@ -25,6 +25,11 @@ struct Format {
 const Format FORMATS[] = {
     {"bin", LOADBINFILE, SAVEBINFILE, true},
     {"prg", LOADPRGFILE, SAVEPRGFILE, true},
+    {"mos", LOADMOSPAPERTAPE, SAVEMOSPAPERTAPE, false},
+    {"tim", LOADTIMPAPERTAPE, SAVETIMPAPERTAPE, false},
+    {"apple1", LOADAPPLE1HEX, SAVEAPPLE1HEX, true},
+    {"kim", LOADKIMTAPE, [] { SAVEKIMTAPE(1); }, true},
+    {"asm", nullptr, [] { SAVEDEFINETYPE(".byte $"); }, false},
 };
 
 // The whole image filled with random bytes, as one part or as 64 parts of 1 KiB.

@@ -45,6 +45,11 @@ void writeEveryFormat() {
   };
   run(SAVEBINFILE);
   run(SAVEPRGFILE);
+  run(SAVEMOSPAPERTAPE);
+  run(SAVETIMPAPERTAPE);
+  run(SAVEAPPLE1HEX);
+  run([] { SAVEKIMTAPE(TAPEID); });
+  run([] { SAVEDEFINETYPE(".byte $"); });
 }
 
 }  // namespace
