@@ -1,6 +1,7 @@
 #include "bytefile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,8 @@ namespace {
 
 constexpr size_t MIN_CHUNK = 64 * 1024;
 constexpr size_t MAX_CHUNK = 16 * 1024 * 1024;
-constexpr size_t SAVE_BUFFER = 1024 * 1024;
+constexpr size_t SAVE_BUFFER = 64 * 1024;
+constexpr size_t MAP_AT_LEAST = 64 * 1024;
 
 ssize_t readRetrying(int fd, uint8_t* into, size_t most) {
   ssize_t got;
@@ -37,8 +39,30 @@ std::string systemDescription(int errorNumber) {
 
 void RawBuffer::reserve(size_t size) {
   if (size <= capacity_) return;
-  data_.reset(new uint8_t[size]);
+  release();
+  if (size >= MAP_AT_LEAST) {
+    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (mapped != MAP_FAILED) {
+      data_ = static_cast<uint8_t*>(mapped);
+      capacity_ = size;
+      mapped_ = true;
+      return;
+    }
+  }
+  data_ = new uint8_t[size];
   capacity_ = size;
+}
+
+void RawBuffer::release() {
+  if (mapped_) {
+    ::munmap(data_, capacity_);
+  } else {
+    delete[] data_;
+  }
+  data_ = nullptr;
+  capacity_ = 0;
+  mapped_ = false;
 }
 
 LoadByteFile::~LoadByteFile() {

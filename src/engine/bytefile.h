@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -29,18 +28,27 @@ class IoError : public std::runtime_error {
 // The description the operating system gives for an error number.
 std::string systemDescription(int errorNumber);
 
-// Bytes whose contents start undefined: the file layer fills what it uses, and pages of a large
-// buffer that a small file never reaches cost nothing.
+// Bytes whose contents start undefined, for the file layer to fill.
 class RawBuffer {
  public:
-  // Makes room for at least `size` bytes; what the buffer held is lost when it grows.
+  RawBuffer() = default;
+  RawBuffer(const RawBuffer&) = delete;
+  RawBuffer& operator=(const RawBuffer&) = delete;
+  ~RawBuffer() { release(); }
+
+  // Makes room for at least `size` bytes; what the buffer held is lost when it grows. A large
+  // buffer is mapped in whole at once: taking its pages in one by one on first touch costs a
+  // short conversion more than the conversion itself.
   void reserve(size_t size);
-  uint8_t* data() { return data_.get(); }
+  uint8_t* data() { return data_; }
   size_t capacity() const { return capacity_; }
 
  private:
-  std::unique_ptr<uint8_t[]> data_;
+  void release();
+
+  uint8_t* data_ = nullptr;
   size_t capacity_ = 0;
+  bool mapped_ = false;
 };
 
 class LoadByteFile {
@@ -65,6 +73,33 @@ class LoadByteFile {
   }
   // Reads up to `most` bytes into `into`, fewer only at the end; returns how many.
   size_t readBlock(uint8_t* into, size_t most);
+
+  // Skips to the next byte that `set` contains and takes it. False at the end; `last` then holds
+  // the last byte read, if any. A failed read raises IoError.
+  template <class Set>
+  bool nextAccepted(const Set& set, uint8_t& last) {
+    for (;;) {
+      const uint8_t* at = next_;
+      const uint8_t* const end = end_;
+      while (at != end) {
+        const uint8_t c = *at++;
+        if (set.contains(c)) {
+          next_ = at;
+          last = c;
+          return true;
+        }
+      }
+      if (at != next_) last = at[-1];
+      next_ = at;
+      if (!refill()) return false;
+    }
+  }
+  // The next `count` bytes where the buffer already holds them, without taking them; else null.
+  const uint8_t* peek(size_t count) const {
+    return static_cast<size_t>(end_ - next_) >= count ? next_ : nullptr;
+  }
+  // Takes `count` bytes that peek() showed.
+  void skip(size_t count) { next_ += count; }
   int64_t size();
   const std::string& name() const { return name_; }
 
@@ -97,6 +132,13 @@ class SaveByteFile {
   void write(uint8_t byte) {
     if (used_ == buffer_.capacity()) flush();
     buffer_.data()[used_++] = byte;
+  }
+  void write2(uint8_t first, uint8_t second) {
+    if (buffer_.capacity() - used_ < 2) flush();
+    uint8_t* at = buffer_.data() + used_;
+    at[0] = first;
+    at[1] = second;
+    used_ += 2;
   }
   void write(const uint8_t* bytes, size_t count);
   void write(std::string_view bytes) {

@@ -10,20 +10,37 @@
 
 namespace zanthery {
 
-// A set over the 256 byte values.
+// The characters the digit readers take: 0-9 and every capital letter.
+inline constexpr bool isDigitCharacter(uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+}
+
+// A capital letter counts from A = 10 to Z = 35; every other character from "0".
+inline constexpr uint8_t CONVERTFROMHEX(uint8_t HEXCHAR) {
+  return static_cast<uint8_t>(HEXCHAR >= 'A' && HEXCHAR <= 'Z' ? HEXCHAR - 55 : HEXCHAR - 48);
+}
+
+// A set over the 256 byte values. For each value it also keeps what the digit readers need to
+// know, so that a character is classified with one look-up.
 class TCHARSET {
  public:
-  constexpr TCHARSET() = default;
-  constexpr explicit TCHARSET(std::string_view members) {
-    for (const char c : members)
-      add(static_cast<uint8_t>(c));
+  static constexpr uint8_t NOTMEMBER = 0xFF;
+  static constexpr uint8_t NOTDIGIT = 0x80;  // a member that is not a digit character
+
+  constexpr TCHARSET() { class_.fill(NOTMEMBER); }
+  constexpr explicit TCHARSET(std::string_view members) : TCHARSET() {
+    for (const char member : members) {
+      const auto c = static_cast<uint8_t>(member);
+      class_[c] = isDigitCharacter(c) ? CONVERTFROMHEX(c) : NOTDIGIT;
+    }
   }
-  constexpr bool contains(uint8_t c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
+  constexpr bool contains(uint8_t c) const { return class_[c] != NOTMEMBER; }
+  // The digit value of a member that is a digit character; NOTDIGIT or more for any other.
+  constexpr uint8_t digit(uint8_t c) const { return class_[c]; }
   constexpr bool operator==(const TCHARSET&) const = default;
 
  private:
-  constexpr void add(uint8_t c) { bits_[c >> 6] |= uint64_t{1} << (c & 63); }
-  std::array<uint64_t, 4> bits_{};
+  std::array<uint8_t, 256> class_{};
 };
 
 inline constexpr TCHARSET HEXDIGITSET{"0123456789ABCDEF"};
@@ -39,40 +56,36 @@ inline TCHARSET EXPECTEDSET{};
 inline constexpr const char* PASTEOFTEXT = "Error reading input file, past eof?";
 
 // The next character of LOADFILE that EXPECTEDSET holds; false at the end or on a failed read.
-inline bool GETBYTE(uint8_t& DATABYTE) {
-  try {
-    while (!LOADFILE.eof()) {
-      DATABYTE = LOADFILE.read();
-      if (EXPECTEDSET.contains(DATABYTE)) return true;
-    }
-  } catch (const IoError&) {
-  }
-  EXITREASON = PASTEOFTEXT;
-  return false;
-}
+// Every character read passes through DATABYTE, so after a failure it holds the last one.
+bool GETBYTE(uint8_t& DATABYTE);
 
 // GETBYTE, and true only for a digit or a capital letter A-Z.
 inline bool GETHEXBYTE(uint8_t& DATABYTE) {
-  if (!GETBYTE(DATABYTE)) return false;
-  return (DATABYTE >= '0' && DATABYTE <= '9') || (DATABYTE >= 'A' && DATABYTE <= 'Z');
-}
-
-// A capital letter counts from A = 10 to Z = 35; every other character from "0".
-inline uint8_t CONVERTFROMHEX(uint8_t HEXCHAR) {
-  return static_cast<uint8_t>(HEXCHAR >= 'A' && HEXCHAR <= 'Z' ? HEXCHAR - 55 : HEXCHAR - 48);
+  return GETBYTE(DATABYTE) && isDigitCharacter(DATABYTE);
 }
 
 inline uint8_t PACKHEX(uint8_t HIGHNIBBLE, uint8_t LOWNIBBLE) {
   return static_cast<uint8_t>(CONVERTFROMHEX(HIGHNIBBLE) * 16 + CONVERTFROMHEX(LOWNIBBLE));
 }
 
+// GETHEXBYTENUMBER character by character.
+bool GETHEXBYTENUMBERBYCHARACTER(uint8_t& DATABYTE);
+
 // Two digit characters, the high nibble first.
 inline bool GETHEXBYTENUMBER(uint8_t& DATABYTE) {
-  if (!GETHEXBYTE(DATABYTE)) return false;
-  const uint8_t high = DATABYTE;
-  if (!GETHEXBYTE(DATABYTE)) return false;
-  DATABYTE = PACKHEX(high, DATABYTE);
-  return true;
+  // The usual cases are taken at once: two digits side by side, or behind one dropped character
+  // such as a blank. Read one by one, the same characters would give the same byte.
+  if (const uint8_t* at = LOADFILE.peek(3)) {
+    const size_t dropped = EXPECTEDSET.contains(at[0]) ? 0 : 1;
+    const uint8_t high = EXPECTEDSET.digit(at[dropped]);
+    const uint8_t low = EXPECTEDSET.digit(at[dropped + 1]);
+    if ((high | low) < TCHARSET::NOTDIGIT) {
+      LOADFILE.skip(dropped + 2);
+      DATABYTE = static_cast<uint8_t>(high * 16 + low);
+      return true;
+    }
+  }
+  return GETHEXBYTENUMBERBYCHARACTER(DATABYTE);
 }
 
 // Four digit characters, the high byte first; DATAWORD is left alone on failure.
@@ -86,7 +99,7 @@ inline bool GETHEXWORD(int32_t& DATAWORD) {
 
 using TINT4 = std::array<uint8_t, 4>;  // the four digits of a word, the most significant first
 
-inline uint8_t NIBBLETOHEX(uint8_t DATA) {
+inline constexpr uint8_t NIBBLETOHEX(uint8_t DATA) {
   return static_cast<uint8_t>(DATA < 10 ? DATA + 48 : DATA + 55);
 }
 
@@ -101,20 +114,24 @@ inline void CONVERTWORDTOHEX(TINT4& INT4, int32_t DATAWORD) {
   CONVERTTOHEX(INT4[3], INT4[2], static_cast<uint8_t>(word & 255));
 }
 
+// The two digits of every byte, the high one first.
+inline constexpr auto HEXPAIRS = [] {
+  std::array<std::array<uint8_t, 2>, 256> pairs{};
+  for (int byte = 0; byte < 256; ++byte) {
+    pairs[byte] = {NIBBLETOHEX(static_cast<uint8_t>(byte >> 4)),
+                   NIBBLETOHEX(static_cast<uint8_t>(byte & 15))};
+  }
+  return pairs;
+}();
+
 inline void WRITEHEXBYTE(uint8_t DATABYTE) {
-  uint8_t low;
-  uint8_t high;
-  CONVERTTOHEX(low, high, DATABYTE);
-  SAVEFILE.write(high);
-  SAVEFILE.write(low);
+  SAVEFILE.write2(HEXPAIRS[DATABYTE][0], HEXPAIRS[DATABYTE][1]);
 }
 
 // The low 16 bits of DATAWORD as four digits.
 inline void WRITEHEXWORD(int32_t DATAWORD) {
-  TINT4 digits;
-  CONVERTWORDTOHEX(digits, DATAWORD);
-  for (const uint8_t digit : digits)
-    SAVEFILE.write(digit);
+  WRITEHEXBYTE(static_cast<uint8_t>(DATAWORD >> 8));
+  WRITEHEXBYTE(static_cast<uint8_t>(DATAWORD));
 }
 
 // The text formats end their lines with LF alone.

@@ -1,0 +1,22 @@
+#include "hextext.h"
+
+namespace zanthery {
+
+bool GETBYTE(uint8_t& DATABYTE) {
+  try {
+    if (LOADFILE.nextAccepted(EXPECTEDSET, DATABYTE)) return true;
+  } catch (const IoError&) {
+  }
+  EXITREASON = PASTEOFTEXT;
+  return false;
+}
+
+bool GETHEXBYTENUMBERBYCHARACTER(uint8_t& DATABYTE) {
+  if (!GETHEXBYTE(DATABYTE)) return false;
+  const uint8_t high = DATABYTE;
+  if (!GETHEXBYTE(DATABYTE)) return false;
+  DATABYTE = PACKHEX(high, DATABYTE);
+  return true;
+}
+
+}  // namespace zanthery
