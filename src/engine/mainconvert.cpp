@@ -30,6 +30,9 @@ void READINPUT(InputFormat format) {
     case InputFormat::Prg:
       LOADPRGFILE();
       return;
+    case InputFormat::Hex:
+      LOADHEXFILE();
+      return;
     default:
       throw std::logic_error("no reader for this format yet");
   }
@@ -42,6 +45,9 @@ void WRITEOUTPUT(OutputFormat format, RunHost& host) {
       return;
     case OutputFormat::Prg:
       SAVEPRGFILE();
+      return;
+    case OutputFormat::Hex:
+      SAVEHEXFILE();
       return;
     default:
       (void)host;
