@@ -26,6 +26,7 @@ constexpr Format FORMATS[] = {
     {"bin", InputFormat::Bin, OutputFormat::Bin, {".bin"}, "raw binary"},
     {"prg", InputFormat::Prg, OutputFormat::Prg, {".prg"}, "binary behind a 2-byte load address"},
     {"hex", InputFormat::Hex, OutputFormat::Hex, {".hex"}, "plain hex digits, 32 bytes to a line"},
+    {"ihex", InputFormat::IntelHex, OutputFormat::IntelHex, {".ihex"}, "Intel HEX records"},
 };
 
 const Format* formatNamed(std::string_view name) {

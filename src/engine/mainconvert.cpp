@@ -33,6 +33,9 @@ void READINPUT(InputFormat format) {
     case InputFormat::Hex:
       LOADHEXFILE();
       return;
+    case InputFormat::IntelHex:
+      LOADINTELHEXFILE();
+      return;
     default:
       throw std::logic_error("no reader for this format yet");
   }
@@ -48,6 +51,9 @@ void WRITEOUTPUT(OutputFormat format, RunHost& host) {
       return;
     case OutputFormat::Hex:
       SAVEHEXFILE();
+      return;
+    case OutputFormat::IntelHex:
+      SAVEINTELHEXFILE();
       return;
     default:
       (void)host;
