@@ -27,6 +27,7 @@ constexpr Format FORMATS[] = {
     {"prg", InputFormat::Prg, OutputFormat::Prg, {".prg"}, "binary behind a 2-byte load address"},
     {"hex", InputFormat::Hex, OutputFormat::Hex, {".hex"}, "plain hex digits, 32 bytes to a line"},
     {"ihex", InputFormat::IntelHex, OutputFormat::IntelHex, {".ihex"}, "Intel HEX records"},
+    {"srec", InputFormat::MotoSrec, OutputFormat::MotoSrec, {".srec"}, "Motorola S-records"},
 };
 
 const Format* formatNamed(std::string_view name) {

@@ -36,6 +36,9 @@ void READINPUT(InputFormat format) {
     case InputFormat::IntelHex:
       LOADINTELHEXFILE();
       return;
+    case InputFormat::MotoSrec:
+      LOADMOTOROLASREC();
+      return;
     default:
       throw std::logic_error("no reader for this format yet");
   }
@@ -54,6 +57,9 @@ void WRITEOUTPUT(OutputFormat format, RunHost& host) {
       return;
     case OutputFormat::IntelHex:
       SAVEINTELHEXFILE();
+      return;
+    case OutputFormat::MotoSrec:
+      SAVEMOTOROLASREC();
       return;
     default:
       (void)host;
