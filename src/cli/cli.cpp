@@ -25,8 +25,11 @@ struct Format {
 constexpr Format FORMATS[] = {
     {"bin", InputFormat::Bin, OutputFormat::Bin, {".bin"}, "raw binary"},
     {"prg", InputFormat::Prg, OutputFormat::Prg, {".prg"}, "binary behind a 2-byte load address"},
+    {"hex", InputFormat::Hex, OutputFormat::Hex, {".hex"}, "plain hex digits, 32 bytes to a line"},
+    {"ihex", InputFormat::IntelHex, OutputFormat::IntelHex, {".ihex"}, "Intel HEX records"},
     {"mos", InputFormat::MosPaper, OutputFormat::MosPaper, {".pap", ".ptp"}, "MOS papertape"},
     {"tim", InputFormat::TimPaper, OutputFormat::TimPaper, {".tim"}, "TIM papertape"},
+    {"srec", InputFormat::MotoSrec, OutputFormat::MotoSrec, {".srec"}, "Motorola S-records"},
     {"apple1", InputFormat::Apple1, OutputFormat::Apple1, {".ahex"}, "Apple 1 monitor hex"},
     {"kim", InputFormat::KimTape, OutputFormat::KimTape, {".tap"}, "KIM-1 tape"},
     {"asm", std::nullopt, OutputFormat::DefineType, {".asm"}, "assembler source, define bytes"},

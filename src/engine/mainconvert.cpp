@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <stdexcept>
 
 #include "loadhexformats.h"
 #include "savehexformats.h"
@@ -25,55 +24,49 @@ bool FILEEXISTS(const std::string& name) {
 void READINPUT(InputFormat format) {
   switch (format) {
     case InputFormat::Bin:
-      LOADBINFILE();
-      return;
+      return LOADBINFILE();
     case InputFormat::Prg:
-      LOADPRGFILE();
-      return;
+      return LOADPRGFILE();
+    case InputFormat::Hex:
+      return LOADHEXFILE();
+    case InputFormat::IntelHex:
+      return LOADINTELHEXFILE();
     case InputFormat::MosPaper:
-      LOADMOSPAPERTAPE();
-      return;
+      return LOADMOSPAPERTAPE();
     case InputFormat::TimPaper:
-      LOADTIMPAPERTAPE();
-      return;
+      return LOADTIMPAPERTAPE();
+    case InputFormat::MotoSrec:
+      return LOADMOTOROLASREC();
     case InputFormat::Apple1:
-      LOADAPPLE1HEX();
-      return;
+      return LOADAPPLE1HEX();
     case InputFormat::KimTape:
-      LOADKIMTAPE();
-      return;
-    default:
-      throw std::logic_error("no reader for this format yet");
+      return LOADKIMTAPE();
   }
 }
 
 void WRITEOUTPUT(OutputFormat format, RunHost& host) {
   switch (format) {
     case OutputFormat::Bin:
-      SAVEBINFILE();
-      return;
+      return SAVEBINFILE();
     case OutputFormat::Prg:
-      SAVEPRGFILE();
-      return;
+      return SAVEPRGFILE();
+    case OutputFormat::Hex:
+      return SAVEHEXFILE();
+    case OutputFormat::IntelHex:
+      return SAVEINTELHEXFILE();
     case OutputFormat::MosPaper:
-      SAVEMOSPAPERTAPE();
-      return;
+      return SAVEMOSPAPERTAPE();
     case OutputFormat::TimPaper:
-      SAVETIMPAPERTAPE();
-      return;
+      return SAVETIMPAPERTAPE();
+    case OutputFormat::MotoSrec:
+      return SAVEMOTOROLASREC();
     case OutputFormat::Apple1:
-      SAVEAPPLE1HEX();
-      return;
+      return SAVEAPPLE1HEX();
     case OutputFormat::KimTape:
       TAPEID = HEXTEXTTOINT(host.tapeIdText());
-      SAVEKIMTAPE(TAPEID);
-      return;
+      return SAVEKIMTAPE(TAPEID);
     case OutputFormat::DefineType:
-      SAVEDEFINETYPE(host.defineText());
-      return;
-    default:
-      (void)host;
-      throw std::logic_error("no writer for this format yet");
+      return SAVEDEFINETYPE(host.defineText());
   }
 }
 

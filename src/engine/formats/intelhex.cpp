@@ -1,0 +1,162 @@
+// Intel HEX: records of ":", count, 16-bit address, type, data and a two's complement checksum,
+// ended by the end-of-file record. Addresses stay within 16 bits.
+#include "hextext.h"
+#include "loadhexformats.h"
+#include "mainconvert.h"
+#include "records.h"
+#include "savehexformats.h"
+
+namespace zanthery {
+
+namespace {
+
+constexpr int32_t NRDATABYTESONLINE = 32;
+
+struct TRECORD {
+  uint8_t TOTALINLINE = 0;
+  int32_t LSTARTADDR = 0;
+  uint8_t RECORDTYPE = 0;
+  uint8_t CHECKSUM = 0;  // of everything read so far
+};
+
+bool FAIL(const char* text) {
+  EXITREASON = text;
+  return false;
+}
+
+// Two digits into `byte`, added to the record's checksum; `text` where they cannot be read.
+bool GETSUMMEDBYTE(TRECORD& record, uint8_t& byte, const char* text) {
+  if (!GETHEXBYTENUMBER(byte)) return FAIL(text);
+  record.CHECKSUM += byte;
+  return true;
+}
+
+// Everything up to the next colon is skipped; inside a record everything but hex digits.
+bool READRECORDHEAD(TRECORD& record) {
+  EXPECTEDSET = COLONSET;
+  uint8_t mark = 0;
+  if (!GETBYTE(mark)) return FAIL("Record start : expected in Intel hex file");
+  EXPECTEDSET = HEXDIGITSET;
+  if (!GETSUMMEDBYTE(record, record.TOTALINLINE, "Invalid count field in Intel hex")) return false;
+  if (!GETHEXWORD(record.LSTARTADDR)) return FAIL("Error reading startaddress in datarecord");
+  record.CHECKSUM += static_cast<uint8_t>(record.LSTARTADDR >> 8);
+  record.CHECKSUM += static_cast<uint8_t>(record.LSTARTADDR & 255);
+  return GETSUMMEDBYTE(record, record.RECORDTYPE, "Error reading record type");
+}
+
+// The data bytes, each handed to `take`, then the checksum that closes the record.
+template <class Take>
+bool READRECORDBODY(TRECORD& record, Take&& take) {
+  for (int32_t INLINECNT = 1; INLINECNT <= record.TOTALINLINE; ++INLINECNT) {
+    uint8_t byte = 0;
+    if (!GETSUMMEDBYTE(record, byte, "Error in reading databytes")) return false;
+    if (!take(byte)) return false;
+  }
+  uint8_t RCHECKSUM = 0;
+  if (!GETHEXBYTENUMBER(RCHECKSUM)) return FAIL("Error reading checksum data records");
+  const uint8_t BCHECKSUM = static_cast<uint8_t>(256 - record.CHECKSUM);
+  if (BCHECKSUM != RCHECKSUM) return FAIL("Checksum error in data reords");
+  return true;
+}
+
+bool READDATARECORD(TRECORD& record, RecordParts& parts) {
+  if (!parts.begin(record.LSTARTADDR)) return false;
+  return READRECORDBODY(record, [&parts](uint8_t byte) { return parts.store(byte); });
+}
+
+// Segment (02) and upper linear address (04) records. Tools put one with the value 0000 at the
+// head of a 16-bit file, where it changes nothing; any other value would place the data outside
+// the 16-bit image.
+bool READEXTENSIONRECORD(TRECORD& record) {
+  bool zero = true;
+  const auto take = [&zero](uint8_t byte) {
+    zero = zero && byte == 0;
+    return true;
+  };
+  if (!READRECORDBODY(record, take)) return false;
+  if (record.TOTALINLINE != 2 || record.LSTARTADDR != 0 || !zero) {
+    return FAIL("Invalid record type");
+  }
+  return true;
+}
+
+// The end-of-file record may lack its checksum where the input ends.
+bool READENDRECORD(const TRECORD& record) {
+  if (record.TOTALINLINE != 0) return FAIL("Invalid end of file record linecount");
+  if (record.LSTARTADDR != 0) return FAIL("Invalid end of file record startaddress");
+  uint8_t RCHECKSUM = 0;
+  if (GETHEXBYTENUMBER(RCHECKSUM) && RCHECKSUM != 0xFF) return FAIL("Invalid end of file record");
+  return true;
+}
+
+// One record; MORERECORDS turns false at the end-of-file record.
+bool READRECORD(RecordParts& parts, bool& MORERECORDS) {
+  TRECORD record;
+  if (!READRECORDHEAD(record)) return false;
+  switch (record.RECORDTYPE) {
+    case 0x00:
+      return READDATARECORD(record, parts);
+    case 0x01:
+      MORERECORDS = false;
+      return READENDRECORD(record);
+    case 0x02:
+    case 0x04:
+      return READEXTENSIONRECORD(record);
+    default:
+      return FAIL("Invalid record type");
+  }
+}
+
+void WRITEINTELHEXBUFFERPART(int32_t PART) {
+  CUTRECORDS(PART, NRDATABYTESONLINE, [](int32_t RECORDADDRESS, int32_t TOTALINLINE) {
+    SAVEFILE.write(":");
+    WRITEHEXBYTE(static_cast<uint8_t>(TOTALINLINE));
+    WRITEHEXWORD(RECORDADDRESS);
+    SAVEFILE.write("00");
+    uint8_t CHECKSUM =
+        static_cast<uint8_t>(TOTALINLINE + (RECORDADDRESS >> 8) + (RECORDADDRESS & 255));
+    for (int32_t address = RECORDADDRESS; address < RECORDADDRESS + TOTALINLINE; ++address) {
+      const uint8_t byte = BUFFER[static_cast<uint16_t>(address)];
+      WRITEHEXBYTE(byte);
+      CHECKSUM += byte;
+    }
+    WRITEHEXBYTE(static_cast<uint8_t>(256 - CHECKSUM));
+    WRITECRLF();
+  });
+}
+
+void WRITETOTALLINERECORD() {
+  SAVEFILE.write(":00000001FF");
+  WRITECRLF();
+}
+
+}  // namespace
+
+void LOADINTELHEXFILE() {
+  HLOADED = false;
+  RecordParts parts("Too many parts in Intel hex file", "Data past address FFFF in Intel hex file",
+                    true);
+  for (bool MORERECORDS = true; MORERECORDS;) {
+    if (!READRECORD(parts, MORERECORDS)) return;
+  }
+  parts.finish();
+  HLOADED = true;
+}
+
+// All parts go into the one file of the chosen name, in the order of the part table.
+void SAVEINTELHEXFILE() {
+  OPENSAVEFILE(SAVEFILEPATH + FULLSAVEFILENAME);
+  if (!SAVEFILEOPEN) {
+    SAVED = false;
+    EXITREASON = "Error writing to Intel hex file " + FULLSAVEFILENAME;
+    return;
+  }
+  for (BUFFERCNT = 1; BUFFERCNT <= BUFFERS_INUSE; ++BUFFERCNT)
+    WRITEINTELHEXBUFFERPART(BUFFERCNT);
+  WRITETOTALLINERECORD();
+  SAVED = true;
+  SAVEFILE.close();
+  SAVEFILEOPEN = false;
+}
+
+}  // namespace zanthery

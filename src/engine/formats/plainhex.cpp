@@ -1,0 +1,61 @@
+// Plain hex files: the data as pairs of hex digits, 32 bytes to a line, and no address.
+#include "hextext.h"
+#include "loadhexformats.h"
+#include "mainconvert.h"
+#include "savehexformats.h"
+
+namespace zanthery {
+
+namespace {
+
+constexpr int32_t MAXONLINE = 32;
+
+}  // namespace
+
+// Digits pair up by their count in the whole file, whatever lies between them.
+void LOADHEXFILE() {
+  HLOADED = false;
+  int32_t BUFFERPOS = STARTADDRESS;
+  EXPECTEDSET = HEXDIGITSET;
+  while (!LOADFILE.eof()) {
+    uint8_t HIGHNIBBLE = 0;
+    uint8_t LOWNIBBLE = 0;
+    // Only the end of the input stops a digit here; a last digit without a partner is dropped.
+    if (!GETHEXBYTE(HIGHNIBBLE) || !GETHEXBYTE(LOWNIBBLE)) continue;
+    if (BUFFERPOS > 0xFFFF) {
+      EXITREASON = "Input file too big, size is maximum $FFFF";
+      return;
+    }
+    BUFFER[static_cast<uint16_t>(BUFFERPOS)] = PACKHEX(HIGHNIBBLE, LOWNIBBLE);
+    ++BUFFERPOS;
+  }
+  BUFFERPARTS[1] = {STARTADDRESS, BUFFERPOS - 1};
+  BUFFERS_INUSE = 1;
+  HLOADED = true;
+}
+
+// Every file ends with one more line end, so a full last line is followed by an empty one.
+void SAVEHEXFILE() {
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+    const std::string HEXNAME = PARTFILENAME(part);
+    OPENSAVEFILE(HEXNAME);
+    if (!SAVEFILEOPEN) {
+      SAVED = false;
+      EXITREASON = "Error writing hex file " + HEXNAME;
+      return;
+    }
+    int32_t ONLINE = 0;
+    for (int32_t address = BUFFERPARTS[part].BUFFERSTART; address <= BUFFERPARTS[part].BUFFEREND;
+         ++address) {
+      WRITEHEXBYTE(BUFFER[static_cast<uint16_t>(address)]);
+      if (++ONLINE == MAXONLINE) {
+        WRITECRLF();
+        ONLINE = 0;
+      }
+    }
+    WRITECRLF();
+    SAVED = true;
+  }
+}
+
+}  // namespace zanthery

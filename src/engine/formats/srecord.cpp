@@ -1,0 +1,184 @@
+// Motorola S-records with 16-bit addresses: "S", type, count, address, data and a one's
+// complement checksum. Written as a header, S1 data records, an S5 count and an S9 termination.
+#include "hextext.h"
+#include "loadhexformats.h"
+#include "mainconvert.h"
+#include "records.h"
+#include "savehexformats.h"
+
+namespace zanthery {
+
+namespace {
+
+constexpr int32_t NRDATABYTESONLINE = 16;
+
+struct TSRECREADER {
+  RecordParts parts{"Too many parts in S record file", "Data past address FFFF in S record file",
+                    true};
+  bool MORERECORDS = true;
+  bool MOREDATA = true;     // until an S5 record
+  uint8_t RECORDTYPE = 0;   // of the last record until the next type is read
+  int32_t TOTALLINES = 0;   // S1 records accepted
+  uint8_t TOTALINLINE = 0;  // count - 3: the data bytes
+  uint8_t CHECKSUM = 0;     // of the record being read
+};
+
+bool FAIL(const char* text) {
+  EXITREASON = text;
+  return false;
+}
+
+bool GETSUMMEDBYTE(TSRECREADER& reader, uint8_t& byte, const char* text) {
+  if (!GETHEXBYTENUMBER(byte)) return FAIL(text);
+  reader.CHECKSUM += byte;
+  return true;
+}
+
+bool GETSUMMEDWORD(TSRECREADER& reader, int32_t& word, const char* text) {
+  if (!GETHEXWORD(word)) return FAIL(text);
+  reader.CHECKSUM += static_cast<uint8_t>(word >> 8);
+  reader.CHECKSUM += static_cast<uint8_t>(word & 255);
+  return true;
+}
+
+bool GETCHECKSUM(TSRECREADER& reader, const char* missingText, const char* wrongText) {
+  uint8_t RCHECKSUM = 0;
+  if (!GETHEXBYTENUMBER(RCHECKSUM)) return FAIL(missingText);
+  const uint8_t BCHECKSUM = static_cast<uint8_t>(255 - reader.CHECKSUM);
+  if (BCHECKSUM != RCHECKSUM) return FAIL(wrongText);
+  return true;
+}
+
+// Everything up to the next S is skipped. The input may end after a matching S5 record as
+// well as after S9: a file without a start address has none, and its count already proves
+// that no data record is missing.
+bool GETRECORDMARK(TSRECREADER& reader) {
+  EXPECTEDSET = SLETTERSET;
+  uint8_t mark = 0;
+  if (GETBYTE(mark)) return true;
+  if (reader.RECORDTYPE != '5') return FAIL("Record start S expected in S record file");
+  reader.MORERECORDS = false;
+  return true;
+}
+
+bool READDATARECORD(TSRECREADER& reader) {
+  if (!reader.MOREDATA) return FAIL("Data records following S5 record");
+  int32_t LSTARTADDR = 0;
+  if (!GETSUMMEDWORD(reader, LSTARTADDR, "error reading startaddres in S1 record")) return false;
+  if (!reader.parts.begin(LSTARTADDR)) return false;
+  for (int32_t INLINECNT = 1; INLINECNT <= reader.TOTALINLINE; ++INLINECNT) {
+    uint8_t byte = 0;
+    if (!GETSUMMEDBYTE(reader, byte, "Error in reading databytes")) return false;
+    if (!reader.parts.store(byte)) return false;
+  }
+  if (!GETCHECKSUM(reader, "Error reading checksum", "Checksum error in data record")) {
+    return false;
+  }
+  ++reader.TOTALLINES;
+  return true;
+}
+
+bool READCOUNTRECORD(TSRECREADER& reader) {
+  if (reader.TOTALINLINE != 0) return FAIL("Error line count S5 record");
+  reader.MOREDATA = false;
+  int32_t READLINES = 0;
+  if (!GETSUMMEDWORD(reader, READLINES, "Error in nr of lines S5 record")) return false;
+  if (READLINES != reader.TOTALLINES) return FAIL("Error in number of records in S record");
+  return GETCHECKSUM(reader, "Error reading checksum", "Checksum error in S5 record");
+}
+
+// The start address is checked and then dropped: STARTADDRESS stays the window's.
+bool READTERMINATIONRECORD(TSRECREADER& reader) {
+  reader.MORERECORDS = false;
+  if (reader.TOTALINLINE != 0) return FAIL("Error line count S9 record");
+  int32_t STARTADDR = 0;
+  if (!GETSUMMEDWORD(reader, STARTADDR, "Error in start address S9 record")) return false;
+  return GETCHECKSUM(reader, "Error reading checksum S9 record", "Checksum error in S9 record");
+}
+
+bool READRECORD(TSRECREADER& reader) {
+  reader.CHECKSUM = 0;
+  if (!GETRECORDMARK(reader)) return false;
+  if (!reader.MORERECORDS) return true;
+  EXPECTEDSET = ALPHANUMSET;
+  // An input that ends here fails at the count.
+  GETBYTE(reader.RECORDTYPE);
+  if (!GETSUMMEDBYTE(reader, reader.TOTALINLINE, "Invalid count in srec")) return false;
+  reader.TOTALINLINE -= 3;
+  switch (reader.RECORDTYPE) {
+    case '1':
+      return READDATARECORD(reader);
+    case '5':
+      return READCOUNTRECORD(reader);
+    case '9':
+      return READTERMINATIONRECORD(reader);
+    case '2':
+    case '3':
+      // Skipping them would drop their data and still report success.
+      return FAIL("S2 and S3 records not supported in S record file");
+    default:
+      // The header and every other type: the search for the next S skips the rest.
+      return true;
+  }
+}
+
+void WRITEDATARECORD(int32_t RECORDADDRESS, int32_t TOTALINLINE) {
+  SAVEFILE.write("S1");
+  WRITEHEXBYTE(static_cast<uint8_t>(TOTALINLINE + 3));
+  WRITEHEXWORD(RECORDADDRESS);
+  uint8_t CHECKSUM =
+      static_cast<uint8_t>(TOTALINLINE + 3 + (RECORDADDRESS >> 8) + (RECORDADDRESS & 255));
+  for (int32_t address = RECORDADDRESS; address < RECORDADDRESS + TOTALINLINE; ++address) {
+    const uint8_t byte = BUFFER[static_cast<uint16_t>(address)];
+    WRITEHEXBYTE(byte);
+    CHECKSUM += byte;
+  }
+  WRITEHEXBYTE(static_cast<uint8_t>(255 - CHECKSUM));
+  WRITECRLF();
+}
+
+// An S5 or S9 record: "S503" or "S903", the word and its checksum.
+void WRITEWORDRECORD(const char* head, int32_t word) {
+  SAVEFILE.write(head);
+  WRITEHEXWORD(word);
+  WRITEHEXBYTE(static_cast<uint8_t>(255 - (3 + ((word >> 8) & 255) + (word & 255))));
+  WRITECRLF();
+}
+
+}  // namespace
+
+void LOADMOTOROLASREC() {
+  HLOADED = false;
+  TSRECREADER reader;
+  while (reader.MORERECORDS) {
+    if (!READRECORD(reader)) return;
+  }
+  reader.parts.finish();
+  HLOADED = true;
+}
+
+// All parts go into the one file of the chosen name; its S9 record carries STARTADDRESS.
+void SAVEMOTOROLASREC() {
+  SAVED = false;
+  OPENSAVEFILE(SAVEFILEPATH + FULLSAVEFILENAME);
+  if (!SAVEFILEOPEN) {
+    EXITREASON = "Error writing to S-record file " + FULLSAVEFILENAME;
+    return;
+  }
+  SAVEFILE.write("S00600004844521B");
+  WRITECRLF();
+  int32_t TOTALLINES = 0;
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+    CUTRECORDS(part, NRDATABYTESONLINE, [&TOTALLINES](int32_t address, int32_t count) {
+      WRITEDATARECORD(address, count);
+      ++TOTALLINES;
+    });
+  }
+  WRITEWORDRECORD("S503", TOTALLINES);
+  WRITEWORDRECORD("S903", STARTADDRESS);
+  SAVED = true;
+  SAVEFILE.close();
+  SAVEFILEOPEN = false;
+}
+
+}  // namespace zanthery

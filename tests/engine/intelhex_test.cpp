@@ -1,0 +1,299 @@
+#include <cstdio>
+
+#include "enginetest.h"
+#include "loadhexformats.h"
+#include "savehexformats.h"
+
+namespace zanthery {
+namespace {
+
+using namespace std::string_literals;
+using test::TempDir;
+
+// A part in use with its bytes.
+struct Part {
+  int32_t start;
+  int32_t end;
+  std::string bytes;
+  bool operator==(const Part&) const = default;
+};
+
+void PrintTo(const Part& part, std::ostream* out) {
+  *out << "{" << INTTOHEX(part.start, 4) << ", " << INTTOHEX(part.end, 4) << ", "
+       << testing::PrintToString(part.bytes) << "}";
+}
+
+std::vector<Part> partsLoaded() {
+  std::vector<Part> parts;
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+    const TBUFFERPARTS range = BUFFERPARTS[part];
+    parts.push_back(
+        {range.BUFFERSTART, range.BUFFEREND, test::imageBytes(range.BUFFERSTART, range.BUFFEREND)});
+  }
+  return parts;
+}
+
+// One record with its count and checksum, and a line end.
+std::string ihex(int32_t address, int type, const std::string& data) {
+  char field[16];
+  std::snprintf(field, sizeof field, ":%02X%04X%02X", static_cast<unsigned>(data.size()),
+                static_cast<unsigned>(address), static_cast<unsigned>(type));
+  std::string record = field;
+  unsigned sum = static_cast<unsigned>(data.size()) + (address >> 8) + (address & 255) + type;
+  for (const char byte : data) {
+    std::snprintf(field, sizeof field, "%02X", static_cast<uint8_t>(byte));
+    record += field;
+    sum += static_cast<uint8_t>(byte);
+  }
+  std::snprintf(field, sizeof field, "%02X\n", (256 - sum % 256) % 256);
+  return record + field;
+}
+
+const std::string EOFRECORD = ":00000001FF\n";
+
+std::string bytesFrom(int first, int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i)
+    bytes.push_back(static_cast<char>(first + i));
+  return bytes;
+}
+
+TEST(IntelHexReader, PlacesEachRecordAtItsAddress) {
+  const std::string sixteen = bytesFrom(0x40, 16);
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<Part> parts;
+  } cases[] = {
+      {"end-of-file record alone", EOFRECORD, {{0, -1, ""}}},
+      {"end-of-file record without checksum at the end", ":00000001", {{0, -1, ""}}},
+      {"one record", ":03020000010203F5\n" + EOFRECORD, {{0x0200, 0x0202, "\x01\x02\x03"}}},
+      {"text, blank lines, CR LF, blanks and a split record",
+       "written by hand\r\n\r\n:03 0200 00\r\n010203 F5\r\n:00000001FF\r\n",
+       {{0x0200, 0x0202, "\x01\x02\x03"}}},
+      {"a record not continuing the last opens a part",
+       ihex(0x0100, 0, sixteen) + ihex(0x0110, 0, sixteen) + ihex(0x0200, 0, "\x01\x02") +
+           ihex(0x0000, 0, "\x03") + EOFRECORD,
+       {{0x0100, 0x011F, sixteen + sixteen}, {0x0200, 0x0201, "\x01\x02"}, {0, 0, "\x03"}}},
+      {"count 00 opens a part that stays empty unless continued",
+       ihex(0x0300, 0, "") + ihex(0x0300, 0, "\x11") + ihex(0x0400, 0, "") +
+           ihex(0x0500, 0, "\x22") + EOFRECORD,
+       {{0x0300, 0x0300, "\x11"}, {0x0400, 0x03FF, ""}, {0x0500, 0x0500, "\x22"}}},
+      {"overlapping parts keep their ranges, the image the byte read last",
+       ihex(0x0100, 0, "\xAA\xBB") + ihex(0x0101, 0, "\xCC") + EOFRECORD,
+       {{0x0100, 0x0101, "\xAA\xCC"}, {0x0101, 0x0101, "\xCC"}}},
+      {"segment and linear address 0000 change nothing",
+       ":020000040000FA\n" + ihex(0x0200, 0, "\x01") + ":020000020000FC\n" +
+           ihex(0x0201, 0, "\x02") + EOFRECORD,
+       {{0x0200, 0x0201, "\x01\x02"}}},
+      {"a record may end at FFFF",
+       ihex(0xFFF0, 0, sixteen) + EOFRECORD,
+       {{0xFFF0, 0xFFFF, sixteen}}},
+      {"nothing after the end-of-file record is read",
+       EOFRECORD + ":zz not a record :0",
+       {{0, -1, ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(test::readWith(LOADINTELHEXFILE, c.text)) << EXITREASON;
+    EXPECT_EQ(partsLoaded(), c.parts);
+  }
+}
+
+TEST(IntelHexReader, FailsWithTheTextOfTheFirstFault) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* exitreason;
+  } cases[] = {
+      {"empty input", "", "Record start : expected in Intel hex file"},
+      {"no end-of-file record", ihex(0x0200, 0, "\x01"),
+       "Record start : expected in Intel hex file"},
+      {"end within the count", ":0", "Invalid count field in Intel hex"},
+      {"end within the address", ":03020", "Error reading startaddress in datarecord"},
+      {"end within the type", ":0302000", "Error reading record type"},
+      {"end-of-file record with count 01", ":01000001FE", "Invalid end of file record linecount"},
+      {"end-of-file record at 0001", ":00000101", "Invalid end of file record startaddress"},
+      {"end-of-file record with checksum FE", ":00000001FE", "Invalid end of file record"},
+      {"end within the data", ":0302000001", "Error in reading databytes"},
+      {"end before the checksum", ":03020000010203", "Error reading checksum data records"},
+      {"wrong checksum", ":03020000010203F6", "Checksum error in data reords"},
+      {"lower-case digits are skipped, not read", ":03020000010203f5\n" + EOFRECORD,
+       "Checksum error in data reords"},
+      {"data past FFFF", ihex(0xFFF8, 0, bytesFrom(1, 16)) + EOFRECORD,
+       "Data past address FFFF in Intel hex file"},
+      {"start segment address", ":0400000300000200F7\n" + EOFRECORD, "Invalid record type"},
+      {"start linear address", ":0400000500000200F5\n" + EOFRECORD, "Invalid record type"},
+      {"type 06", ":00000006FA\n" + EOFRECORD, "Invalid record type"},
+      {"segment 1000", ":020000021000EC\n" + EOFRECORD, "Invalid record type"},
+      {"upper linear address 0001", ":020000040001F9\n" + EOFRECORD, "Invalid record type"},
+      {"address record at 0001", ":020001040000F9\n" + EOFRECORD, "Invalid record type"},
+      {"address record of four bytes", ":0400000400000000F8\n" + EOFRECORD, "Invalid record type"},
+      {"address record with a wrong checksum", ":020000040000FB\n" + EOFRECORD,
+       "Checksum error in data reords"},
+      {"address record ending in its data", ":0200000400", "Error in reading databytes"},
+      {"address record ending before its checksum", ":020000040000",
+       "Error reading checksum data records"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(test::readWith(LOADINTELHEXFILE, c.text));
+    EXPECT_EQ(EXITREASON, c.exitreason);
+  }
+}
+
+TEST(IntelHexReader, ReadsFilesAsToolsWriteThem) {
+  const struct {
+    const char* fixture;
+    std::vector<Part> parts;  // none where the read fails
+    const char* exitreason;
+  } cases[] = {
+      {"intelhex/linear-address-0000-crlf.ihex",
+       {{0x0200, 0x023F, bytesFrom(0, 64)}, {0xE000, 0xE004, bytesFrom(0xA0, 5)}},
+       ""},
+      // Its data belongs at 10000, outside the image.
+      {"intelhex/segment-address-1000.ihex", {}, "Invalid record type"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    EXPECT_EQ(test::readWith(LOADINTELHEXFILE, test::readFile(test::fixture(c.fixture))),
+              !c.parts.empty());
+    if (c.parts.empty()) {
+      EXPECT_EQ(EXITREASON, c.exitreason);
+    } else {
+      EXPECT_EQ(partsLoaded(), c.parts);
+    }
+  }
+}
+
+TEST(IntelHexReader, StoresNothingPastFFFF) {
+  EXPECT_FALSE(test::readWith(LOADINTELHEXFILE, ihex(0xFFF8, 0, bytesFrom(1, 16)) + EOFRECORD));
+  EXPECT_EQ(test::imageBytes(0xFFF8, 0xFFFF), bytesFrom(1, 8));
+  EXPECT_EQ(test::imageBytes(0x0000, 0x0007), std::string(8, '\0'));
+}
+
+TEST(IntelHexReader, ReadsAtMost64Parts) {
+  std::string records;
+  std::vector<Part> parts;
+  for (int32_t i = 0; i < 64; ++i) {
+    records += ihex(i * 0x100, 0, std::string(1, static_cast<char>(i)));
+    parts.push_back({i * 0x100, i * 0x100, std::string(1, static_cast<char>(i))});
+  }
+  EXPECT_TRUE(test::readWith(LOADINTELHEXFILE, records + EOFRECORD));
+  EXPECT_EQ(partsLoaded(), parts);
+
+  EXPECT_FALSE(test::readWith(LOADINTELHEXFILE, records + ihex(0x8000, 0, "\x01") + EOFRECORD));
+  EXPECT_EQ(EXITREASON, "Too many parts in Intel hex file");
+  EXPECT_EQ(BUFFERS_INUSE, 64);
+  EXPECT_EQ(BUFFER[0x8000], 0);
+}
+
+// Writes the parts now in the table as Intel HEX under the chosen name `name` in `dir`.
+void saveIntelHex(const TempDir& dir, const std::string& name) {
+  SPLITSAVEFILENAME(dir.file(name));
+  SAVED = false;
+  SAVEINTELHEXFILE();
+}
+
+TEST(IntelHexWriter, Writes32BytesToARecordAndTheEndOfFileRecordOnce) {
+  const struct {
+    const char* name;
+    std::vector<Part> parts;
+    std::string text;
+  } cases[] = {
+      {"33 bytes",
+       {{0x0100, 0x0120, std::string(33, '\0')}},
+       ":20010000" + std::string(64, '0') + "DF\n:0101200000DE\n" + EOFRECORD},
+      {"an empty part", {{0, -1, ""}}, EOFRECORD},
+      {"32 bytes",
+       {{0x4000, 0x401F, bytesFrom(0, 32)}},
+       ":20400000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1FB0\n" + EOFRECORD},
+      {"parts in table order",
+       {{0xE000, 0xE000, "\xAB"}, {0x0300, 0x02FF, ""}, {0x0200, 0x0201, "\x01\x02"}},
+       ":01E00000AB74\n:020200000102F9\n" + EOFRECORD},
+      {"a part ending at FFFF", {{0xFFFF, 0xFFFF, "\x5A"}}, ":01FFFF005AA7\n" + EOFRECORD},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::resetEngine();
+    for (const Part& part : c.parts)
+      test::addPart(part.start, part.bytes);
+    TempDir dir;
+    saveIntelHex(dir, "prog.ihex");
+    EXPECT_TRUE(SAVED);
+    EXPECT_FALSE(SAVEFILEOPEN);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"prog.ihex"});
+    EXPECT_EQ(test::readFile(dir.file("prog.ihex")), c.text);
+  }
+}
+
+TEST(IntelHexWriter, FailsWhenItCannotCreateTheFile) {
+  test::resetEngine();
+  test::addPart(0x0200, "\x01");
+  TempDir dir;
+  saveIntelHex(dir, "missing/prog.ihex");
+  EXPECT_FALSE(SAVED);
+  EXPECT_EQ(EXITREASON, "Error writing to Intel hex file prog.ihex");
+  EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(IntelHexRoundTrip, RandomImagesReadBackToTheSameParts) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    test::resetEngine();
+    test::makeRandomImage(seed, static_cast<int32_t>(1 + (seed * 11) % 64), 1500);
+    const std::vector<Part> written = partsLoaded();
+    TempDir dir;
+    saveIntelHex(dir, "image.ihex");
+    ASSERT_TRUE(SAVED);
+    EXPECT_TRUE(test::readWith(LOADINTELHEXFILE, test::readFile(dir.file("image.ihex"))));
+    EXPECT_EQ(partsLoaded(), written);
+  }
+}
+
+TEST(IntelHexRoundTrip, TouchingPartsMergeAndEmptyPartsVanish) {
+  test::resetEngine();
+  test::addPart(0x0200, "\x01\x02\x03");
+  test::addPart(0x0203, "\x04\x05");
+  test::addPart(0x0300, "");
+  test::addPart(0x0400, "\x06");
+  TempDir dir;
+  saveIntelHex(dir, "image.ihex");
+  EXPECT_TRUE(test::readWith(LOADINTELHEXFILE, test::readFile(dir.file("image.ihex"))));
+  EXPECT_EQ(partsLoaded(), (std::vector<Part>{{0x0200, 0x0204, "\x01\x02\x03\x04\x05"},
+                                              {0x0400, 0x0400, "\x06"}}));
+}
+
+TEST(IntelHexRun, WritesOneBinaryFileForEachPart) {
+  test::resetEngine();
+  TempDir dir;
+  const std::string records = ihex(0x0200, 0, std::string(128, 'a')) +
+                              ihex(0x0280, 0, std::string(128, 'b')) +
+                              ihex(0x1000, 0, bytesFrom(0, 16)) + ihex(0xE000, 0, "\xEA\x60");
+  test::writeFile(dir.file("in.ihex"), records + EOFRECORD);
+  test::RecordingHost host;
+  host.loadName = dir.file("in.ihex");
+  host.chooseSaveName(dir.file("out.bin"));
+  host.input = InputFormat::IntelHex;
+  host.output = OutputFormat::Bin;
+  EXPECT_TRUE(RUNCONVERSION(host));
+  std::vector<std::string> lines = test::headerLines(host.loadName, host.saveName);
+  for (const char* line :
+       {"Start address read  0000", "Conversion write started",
+        "File part 1 loaded, startaddress = 0200 endaddress = 02FF", "Bytes in part 1 256",
+        "File part 2 loaded, startaddress = 1000 endaddress = 100F", "Bytes in part 2 16",
+        "File part 3 loaded, startaddress = E000 endaddress = E001", "Bytes in part 3 2",
+        "Total bytes 274", "Conversion finished to "}) {
+    lines.push_back(line);
+  }
+  lines.push_back(host.saveName);
+  EXPECT_EQ(host.lines, lines);
+  EXPECT_EQ(dir.names(),
+            (std::vector<std::string>{"in.ihex", "out0200.bin", "out1000.bin", "outE000.bin"}));
+  EXPECT_EQ(test::readFile(dir.file("out0200.bin")), std::string(128, 'a') + std::string(128, 'b'));
+  EXPECT_EQ(test::readFile(dir.file("out1000.bin")), bytesFrom(0, 16));
+  EXPECT_EQ(test::readFile(dir.file("outE000.bin")), "\xEA\x60");
+}
+
+}  // namespace
+}  // namespace zanthery

@@ -1,0 +1,217 @@
+#include <sys/stat.h>
+
+#include "enginetest.h"
+#include "loadhexformats.h"
+#include "savehexformats.h"
+
+namespace zanthery {
+namespace {
+
+using test::TempDir;
+
+// A part in use with its bytes.
+struct Part {
+  int32_t start;
+  int32_t end;
+  std::string bytes;
+  bool operator==(const Part&) const = default;
+};
+
+void PrintTo(const Part& part, std::ostream* out) {
+  *out << "{" << INTTOHEX(part.start, 4) << ", " << INTTOHEX(part.end, 4) << ", "
+       << testing::PrintToString(part.bytes) << "}";
+}
+
+std::vector<Part> partsLoaded() {
+  std::vector<Part> parts;
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+    const TBUFFERPARTS range = BUFFERPARTS[part];
+    parts.push_back(
+        {range.BUFFERSTART, range.BUFFEREND, test::imageBytes(range.BUFFERSTART, range.BUFFEREND)});
+  }
+  return parts;
+}
+
+// Reads `text` as a plain hex file placed at `start`; true when it loaded.
+bool readHex(std::string_view text, int32_t start) {
+  test::resetEngine();
+  STARTADDRESS = start;
+  test::openInput(text);
+  LOADHEXFILE();
+  return HLOADED;
+}
+
+// The bytes 00, 01, 02 ... of the given length.
+std::string counting(int32_t length) {
+  std::string bytes;
+  for (int32_t i = 0; i < length; ++i)
+    bytes.push_back(static_cast<char>(i));
+  return bytes;
+}
+
+const std::string LINE32 = "000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F";
+
+TEST(PlainHexReader, PairsDigitsAcrossEverythingElse) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string bytes;
+  } cases[] = {
+      {"empty file", "", ""},
+      {"line end only", "\n", ""},
+      {"pair split by a line end", "1\n2", "\x12"},
+      {"lower case is skipped, a lone digit dropped", "3f", ""},
+      {"odd last digit dropped", "A91", "\xA9"},
+      {"CR LF and blanks", "0102\r\n03 04\r\n", "\x01\x02\x03\x04"},
+      {"foreign text", "zz0-1 2#3 lower ab 4", "\x01\x23"},
+      {"two full lines", LINE32 + "\n" + LINE32 + "\n", counting(32) + counting(32)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(readHex(c.text, 0x0300));
+    const int32_t end = 0x0300 + static_cast<int32_t>(c.bytes.size()) - 1;
+    EXPECT_EQ(partsLoaded(), (std::vector<Part>{{0x0300, end, c.bytes}}));
+  }
+}
+
+TEST(PlainHexReader, TakesNoMoreThanFitsBelowTheTopOfTheImage) {
+  const std::string full(2 * 65536, '5');  // 65536 bytes 55
+  const struct {
+    const char* name;
+    int32_t start;
+    std::string text;
+    bool ok;
+    int32_t end;
+  } cases[] = {
+      {"64 KiB at 0000", 0, full, true, 0xFFFF},
+      {"one more digit is dropped", 0, full + "7", true, 0xFFFF},
+      {"one more pair", 0, full + "77", false, 0},
+      {"one byte at FFFF", 0xFFFF, "55", true, 0xFFFF},
+      {"two bytes at FFFF", 0xFFFF, "5577", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(readHex(c.text, c.start), c.ok);
+    if (c.ok) {
+      ASSERT_EQ(BUFFERS_INUSE, 1);
+      EXPECT_EQ(BUFFERPARTS[1].BUFFERSTART, c.start);
+      EXPECT_EQ(BUFFERPARTS[1].BUFFEREND, c.end);
+    } else {
+      EXPECT_EQ(EXITREASON, "Input file too big, size is maximum $FFFF");
+    }
+    // The byte that does not fit wraps nowhere.
+    EXPECT_EQ(BUFFER[0], c.start == 0 ? 0x55 : 0);
+  }
+}
+
+// Writes the parts now in the table as plain hex under the chosen name `name` in `dir`.
+void saveHex(const TempDir& dir, const std::string& name) {
+  SPLITSAVEFILENAME(dir.file(name));
+  SAVED = false;
+  SAVEHEXFILE();
+  if (SAVEFILEOPEN) SAVEFILE.close();
+  SAVEFILEOPEN = false;
+}
+
+TEST(PlainHexWriter, Writes32BytesToALineAndOneMoreLineEnd) {
+  const struct {
+    int32_t length;
+    std::string text;
+  } cases[] = {
+      {0, "\n"},
+      {1, "00\n"},
+      {31, LINE32.substr(0, 62) + "\n"},
+      {32, LINE32 + "\n\n"},
+      {33, LINE32 + "\n20\n"},
+      {64, LINE32 + "\n" + "202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    test::resetEngine();
+    test::addPart(0xC000, counting(c.length));
+    TempDir dir;
+    saveHex(dir, "prog.hex");
+    EXPECT_TRUE(SAVED);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"prog.hex"});
+    EXPECT_EQ(test::readFile(dir.file("prog.hex")), c.text);
+  }
+}
+
+TEST(PlainHexWriter, WritesOneFileForEachPartNamedByItsStart) {
+  test::resetEngine();
+  test::addPart(0x1000, "\x10\x11");
+  test::addPart(0x0200, "\xAB");
+  test::addPart(0xE000, "");
+  TempDir dir;
+  saveHex(dir, "prog.hex");
+  EXPECT_TRUE(SAVED);
+  EXPECT_EQ(dir.names(),
+            (std::vector<std::string>{"prog0200.hex", "prog1000.hex", "progE000.hex"}));
+  EXPECT_EQ(test::readFile(dir.file("prog1000.hex")), "1011\n");
+  EXPECT_EQ(test::readFile(dir.file("prog0200.hex")), "AB\n");
+  EXPECT_EQ(test::readFile(dir.file("progE000.hex")), "\n");
+}
+
+TEST(PlainHexWriter, StopsAtTheFirstFileItCannotCreate) {
+  test::resetEngine();
+  test::addPart(0x0200, "\x01");
+  test::addPart(0x1000, "\x02");
+  test::addPart(0x2000, "\x03");
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("prog1000.hex").c_str(), 0755), 0);
+  saveHex(dir, "prog.hex");
+  EXPECT_FALSE(SAVED);
+  EXPECT_EQ(EXITREASON, "Error writing hex file " + dir.file("prog1000.hex"));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"prog0200.hex", "prog1000.hex"}));
+  EXPECT_EQ(test::readFile(dir.file("prog0200.hex")), "01\n");
+
+  test::resetEngine();
+  test::addPart(0x0200, "\x01");
+  saveHex(dir, "missing/prog.hex");
+  EXPECT_FALSE(SAVED);
+  EXPECT_EQ(EXITREASON, "Error writing hex file " + dir.file("missing/prog.hex"));
+}
+
+TEST(PlainHexRoundTrip, EachPartReadsBackAtItsStartAddress) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    test::resetEngine();
+    test::makeRandomImage(seed, seed % 4 == 0 ? 1 : static_cast<int32_t>(seed * 5), 700);
+    const std::vector<Part> written = partsLoaded();
+    TempDir dir;
+    saveHex(dir, "image.hex");
+    ASSERT_TRUE(SAVED);
+    std::vector<std::string> names;
+    for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
+      names.push_back(PARTFILENAME(part));
+    for (size_t i = 0; i < names.size(); ++i) {
+      ASSERT_TRUE(readHex(test::readFile(names[i]), written[i].start));
+      EXPECT_EQ(partsLoaded(), std::vector<Part>{written[i]});
+    }
+  }
+}
+
+TEST(PlainHexRun, ConvertsAtTheWindowsStartAddress) {
+  test::resetEngine();
+  TempDir dir;
+  test::writeFile(dir.file("in.hex"), "A9 00\r\n8D 00 02\r\n60");
+  test::RecordingHost host;
+  host.loadName = dir.file("in.hex");
+  host.chooseSaveName(dir.file("out.hex"));
+  host.startAddress = "c000";
+  host.input = InputFormat::Hex;
+  host.output = OutputFormat::Hex;
+  EXPECT_TRUE(RUNCONVERSION(host));
+  std::vector<std::string> lines = test::headerLines(host.loadName, host.saveName, "C000");
+  for (const char* line : {"Start address read  C000", "Conversion write started",
+                           "File part 1 loaded, startaddress = C000 endaddress = C005",
+                           "Bytes in part 1 6", "Total bytes 6", "Conversion finished to "}) {
+    lines.push_back(line);
+  }
+  lines.push_back(host.saveName);
+  EXPECT_EQ(host.lines, lines);
+  EXPECT_EQ(test::readFile(dir.file("out.hex")), "A9008D000260\n");
+}
+
+}  // namespace
+}  // namespace zanthery

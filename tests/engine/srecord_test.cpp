@@ -1,0 +1,324 @@
+#include <cstdio>
+
+#include "enginetest.h"
+#include "loadhexformats.h"
+#include "savehexformats.h"
+
+namespace zanthery {
+namespace {
+
+using test::TempDir;
+
+// A part in use with its bytes.
+struct Part {
+  int32_t start;
+  int32_t end;
+  std::string bytes;
+  bool operator==(const Part&) const = default;
+};
+
+void PrintTo(const Part& part, std::ostream* out) {
+  *out << "{" << INTTOHEX(part.start, 4) << ", " << INTTOHEX(part.end, 4) << ", "
+       << testing::PrintToString(part.bytes) << "}";
+}
+
+std::vector<Part> partsLoaded() {
+  std::vector<Part> parts;
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+    const TBUFFERPARTS range = BUFFERPARTS[part];
+    parts.push_back(
+        {range.BUFFERSTART, range.BUFFEREND, test::imageBytes(range.BUFFERSTART, range.BUFFEREND)});
+  }
+  return parts;
+}
+
+// One record with a 16-bit address field, its count and checksum, and a line end.
+std::string srec(char type, int32_t address, const std::string& data) {
+  char field[16];
+  const unsigned count = static_cast<unsigned>(data.size()) + 3;
+  std::snprintf(field, sizeof field, "S%c%02X%04X", type, count, static_cast<unsigned>(address));
+  std::string record = field;
+  unsigned sum = count + (address >> 8) + (address & 255);
+  for (const char byte : data) {
+    std::snprintf(field, sizeof field, "%02X", static_cast<uint8_t>(byte));
+    record += field;
+    sum += static_cast<uint8_t>(byte);
+  }
+  std::snprintf(field, sizeof field, "%02X\n", 255 - sum % 256);
+  return record + field;
+}
+
+const std::string HEADER = "S00600004844521B\n";
+const std::string TERMINATION = "S9030000FC\n";
+
+std::string bytesFrom(int first, int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i)
+    bytes.push_back(static_cast<char>(first + i));
+  return bytes;
+}
+
+// Reads `text` with the window's start address at 1234; true when it loaded.
+bool readSrec(const std::string& text) {
+  test::resetEngine();
+  STARTADDRESS = 0x1234;
+  test::openInput(text);
+  LOADMOTOROLASREC();
+  return HLOADED;
+}
+
+TEST(SRecordReader, PlacesEachDataRecordAtItsAddress) {
+  const std::string sixteen = bytesFrom(0x40, 16);
+  const std::string three = "\x01\x02\x03";
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<Part> parts;
+  } cases[] = {
+      {"header, data, count and termination",
+       HEADER + "S1060200010203F1\nS5030001FB\nS9030200FA\n",
+       {{0x0200, 0x0202, three}}},
+      {"data and termination only", "S1060200010203F1\nS9030200FA\n", {{0x0200, 0x0202, three}}},
+      {"any header is skipped",
+       "S0220000687474703A2F2F737265636F72642E736F75726365666F7267652E6E65742F1D\nS0030000FC\n"
+       "S1060200010203F1\n" +
+           TERMINATION,
+       {{0x0200, 0x0202, three}}},
+      {"termination alone", TERMINATION, {{0, -1, ""}}},
+      {"the input may end after a matching count record",
+       HEADER + srec('1', 0x0200, three) + srec('1', 0x0203, "\x04") + "S5030002FA\n",
+       {{0x0200, 0x0203, three + "\x04"}}},
+      {"a count of 0000 alone", "S5030000FC", {{0, -1, ""}}},
+      {"S4, S6, S7 and S8 change nothing",
+       srec('1', 0x0200, "\x01") + "S70500000000FA\nS804000000FB\nS4030000FC\nS6030000FC\n" +
+           srec('1', 0x0201, "\x02") + TERMINATION,
+       {{0x0200, 0x0201, "\x01\x02"}}},
+      {"text, blank lines, CR LF, blanks and a split record",
+       "written by hand\r\n\r\nS1 06 0200\r\n 010203 F1\r\n\r\nS9030200FA\r\n",
+       {{0x0200, 0x0202, three}}},
+      {"a record not continuing the last opens a part",
+       srec('1', 0x0100, sixteen) + srec('1', 0x0110, sixteen) + srec('1', 0x0200, "\x01\x02") +
+           srec('1', 0x0000, "\x03") + TERMINATION,
+       {{0x0100, 0x011F, sixteen + sixteen}, {0x0200, 0x0201, "\x01\x02"}, {0, 0, "\x03"}}},
+      {"overlapping parts keep their ranges, the image the byte read last",
+       srec('1', 0x0100, "\xAA\xBB") + srec('1', 0x0101, "\xCC") + TERMINATION,
+       {{0x0100, 0x0101, "\xAA\xCC"}, {0x0101, 0x0101, "\xCC"}}},
+      {"a record may end at FFFF",
+       srec('1', 0xFFF0, sixteen) + TERMINATION,
+       {{0xFFF0, 0xFFFF, sixteen}}},
+      {"letters past F count as digits",
+       "S1040100G0FA\n" + TERMINATION,
+       {{0x0100, 0x0100, std::string(1, '\0')}}},
+      {"nothing after the termination is read", TERMINATION + "S1 not a record S2", {{0, -1, ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(readSrec(c.text)) << EXITREASON;
+    EXPECT_EQ(partsLoaded(), c.parts);
+    EXPECT_EQ(STARTADDRESS, 0x1234);
+  }
+}
+
+TEST(SRecordReader, FailsWithTheTextOfTheFirstFault) {
+  const std::string data = srec('1', 0x0200, "\x01");
+  const struct {
+    const char* name;
+    std::string text;
+    const char* exitreason;
+  } cases[] = {
+      {"empty input", "", "Record start S expected in S record file"},
+      {"no termination and no count", HEADER + data, "Record start S expected in S record file"},
+      {"a header after the count record", data + "S5030001FB\n" + HEADER,
+       "Record start S expected in S record file"},
+      {"end after the record mark", data + "S", "Invalid count in srec"},
+      {"end within the count", data + "S9", "Invalid count in srec"},
+      {"data after the count record", "S5030000FC\n" + data, "Data records following S5 record"},
+      {"end within the address", "S10402", "error reading startaddres in S1 record"},
+      {"end within the data", "S1040200", "Error in reading databytes"},
+      {"count below 03 takes 253 to 255 bytes", "S1020200\n" + TERMINATION,
+       "Error in reading databytes"},
+      {"end before the checksum", "S104020011", "Error reading checksum"},
+      {"wrong checksum", "S104020011E9\n" + TERMINATION, "Checksum error in data record"},
+      {"lower-case digits are skipped, not read", "S1040200aa51\n" + TERMINATION,
+       "Checksum error in data record"},
+      {"data past FFFF", srec('1', 0xFFF8, bytesFrom(1, 16)) + TERMINATION,
+       "Data past address FFFF in S record file"},
+      {"S2 record", "S20500020001F7\nS804000000FB\n",
+       "S2 and S3 records not supported in S record file"},
+      {"S3 record between S1 records", data + "S307000002000102F3\n" + TERMINATION,
+       "S2 and S3 records not supported in S record file"},
+      {"count record of count 04", "S504000000FB\n", "Error line count S5 record"},
+      {"end within the count record", "S50300", "Error in nr of lines S5 record"},
+      {"count record not matching", data + "S5030002FA\n" + TERMINATION,
+       "Error in number of records in S record"},
+      {"end before the count record's checksum", "S5030000", "Error reading checksum"},
+      {"count record with a wrong checksum", "S5030000FB\n", "Checksum error in S5 record"},
+      {"termination of count 04", "S904000000FB\n", "Error line count S9 record"},
+      {"end within the termination", "S90300", "Error in start address S9 record"},
+      {"end before the termination's checksum", "S9030000", "Error reading checksum S9 record"},
+      {"termination with a wrong checksum", "S9030000FB\n", "Checksum error in S9 record"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(readSrec(c.text));
+    EXPECT_EQ(EXITREASON, c.exitreason);
+  }
+}
+
+TEST(SRecordReader, ReadsFilesAsToolsWriteThem) {
+  const struct {
+    const char* fixture;
+    std::vector<Part> parts;  // none where the read fails
+    const char* exitreason;
+  } cases[] = {
+      {"srecord/count-without-termination.srec",
+       {{0x0200, 0x023F, bytesFrom(0, 64)}, {0xE000, 0xE004, bytesFrom(0xA0, 5)}},
+       ""},
+      {"srecord/s3-records.srec", {}, "S2 and S3 records not supported in S record file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    EXPECT_EQ(readSrec(test::readFile(test::fixture(c.fixture))), !c.parts.empty());
+    if (c.parts.empty()) {
+      EXPECT_EQ(EXITREASON, c.exitreason);
+    } else {
+      EXPECT_EQ(partsLoaded(), c.parts);
+    }
+  }
+}
+
+TEST(SRecordReader, StoresNothingPastFFFF) {
+  EXPECT_FALSE(readSrec(srec('1', 0xFFF8, bytesFrom(1, 16)) + TERMINATION));
+  EXPECT_EQ(test::imageBytes(0xFFF8, 0xFFFF), bytesFrom(1, 8));
+  EXPECT_EQ(test::imageBytes(0x0000, 0x0007), std::string(8, '\0'));
+}
+
+TEST(SRecordReader, ReadsAtMost64Parts) {
+  std::string records;
+  std::vector<Part> parts;
+  for (int32_t i = 0; i < 64; ++i) {
+    records += srec('1', i * 0x100, std::string(1, static_cast<char>(i)));
+    parts.push_back({i * 0x100, i * 0x100, std::string(1, static_cast<char>(i))});
+  }
+  EXPECT_TRUE(readSrec(records + TERMINATION));
+  EXPECT_EQ(partsLoaded(), parts);
+
+  EXPECT_FALSE(readSrec(records + srec('1', 0x8000, "\x01") + TERMINATION));
+  EXPECT_EQ(EXITREASON, "Too many parts in S record file");
+  EXPECT_EQ(BUFFERS_INUSE, 64);
+  EXPECT_EQ(BUFFER[0x8000], 0);
+}
+
+// Writes the parts now in the table as S-records under the chosen name `name` in `dir`.
+void saveSrec(const TempDir& dir, const std::string& name) {
+  SPLITSAVEFILENAME(dir.file(name));
+  SAVED = false;
+  SAVEMOTOROLASREC();
+}
+
+TEST(SRecordWriter, Writes16BytesToARecordBetweenHeaderCountAndTermination) {
+  const struct {
+    const char* name;
+    std::vector<Part> parts;
+    int32_t start;
+    std::string text;
+  } cases[] = {
+      {"17 bytes",
+       {{0x0100, 0x0110, std::string(17, '\0')}},
+       0,
+       HEADER + "S1130100" + std::string(32, '0') + "EB\nS104011000EA\nS5030002FA\n" + TERMINATION},
+      {"an empty part", {{0, -1, ""}}, 0, HEADER + "S5030000FC\n" + TERMINATION},
+      {"one byte",
+       {{0x0200, 0x0200, "\x11"}},
+       0,
+       HEADER + "S104020011E8\nS5030001FB\n" + TERMINATION},
+      {"16 bytes",
+       {{0x4000, 0x400F, bytesFrom(0, 16)}},
+       0,
+       HEADER + "S1134000000102030405060708090A0B0C0D0E0F34\nS5030001FB\n" + TERMINATION},
+      {"parts in table order, all counted",
+       {{0xE000, 0xE000, "\xAB"}, {0x0300, 0x02FF, ""}, {0x0200, 0x0201, "\x01\x02"}},
+       0,
+       HEADER + "S104E000AB70\nS10502000102F5\nS5030002FA\n" + TERMINATION},
+      {"the start address in the termination",
+       {{0xFFFF, 0xFFFF, "\x5A"}},
+       0x1234,
+       HEADER + "S104FFFF5AA3\nS5030001FB\nS9031234B6\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::resetEngine();
+    for (const Part& part : c.parts)
+      test::addPart(part.start, part.bytes);
+    STARTADDRESS = c.start;
+    TempDir dir;
+    saveSrec(dir, "prog.srec");
+    EXPECT_TRUE(SAVED);
+    EXPECT_FALSE(SAVEFILEOPEN);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"prog.srec"});
+    EXPECT_EQ(test::readFile(dir.file("prog.srec")), c.text);
+  }
+}
+
+TEST(SRecordWriter, FailsWhenItCannotCreateTheFile) {
+  test::resetEngine();
+  test::addPart(0x0200, "\x01");
+  TempDir dir;
+  saveSrec(dir, "missing/prog.srec");
+  EXPECT_FALSE(SAVED);
+  EXPECT_EQ(EXITREASON, "Error writing to S-record file prog.srec");
+  EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(SRecordRoundTrip, RandomImagesReadBackToTheSameParts) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    test::resetEngine();
+    test::makeRandomImage(seed, static_cast<int32_t>(1 + (seed * 11) % 64), 1500);
+    const std::vector<Part> written = partsLoaded();
+    TempDir dir;
+    saveSrec(dir, "image.srec");
+    ASSERT_TRUE(SAVED);
+    EXPECT_TRUE(readSrec(test::readFile(dir.file("image.srec"))));
+    EXPECT_EQ(partsLoaded(), written);
+  }
+}
+
+TEST(SRecordRoundTrip, TouchingPartsMergeAndEmptyPartsVanish) {
+  test::resetEngine();
+  test::addPart(0x0200, "\x01\x02\x03");
+  test::addPart(0x0203, "\x04\x05");
+  test::addPart(0x0300, "");
+  test::addPart(0x0400, "\x06");
+  TempDir dir;
+  saveSrec(dir, "image.srec");
+  EXPECT_TRUE(readSrec(test::readFile(dir.file("image.srec"))));
+  EXPECT_EQ(partsLoaded(), (std::vector<Part>{{0x0200, 0x0204, "\x01\x02\x03\x04\x05"},
+                                              {0x0400, 0x0400, "\x06"}}));
+}
+
+TEST(SRecordRun, TerminatesWithTheWindowsStartAddressNotTheOneRead) {
+  test::resetEngine();
+  TempDir dir;
+  test::writeFile(dir.file("in.srec"), HEADER + "S1060200010203F1\nS5030001FB\nS9030200FA\n");
+  test::RecordingHost host;
+  host.loadName = dir.file("in.srec");
+  host.chooseSaveName(dir.file("out.srec"));
+  host.startAddress = "C000";
+  host.input = InputFormat::MotoSrec;
+  host.output = OutputFormat::MotoSrec;
+  EXPECT_TRUE(RUNCONVERSION(host));
+  std::vector<std::string> lines = test::headerLines(host.loadName, host.saveName, "C000");
+  for (const char* line : {"Start address read  C000", "Conversion write started",
+                           "File part 1 loaded, startaddress = 0200 endaddress = 0202",
+                           "Bytes in part 1 3", "Total bytes 3", "Conversion finished to "}) {
+    lines.push_back(line);
+  }
+  lines.push_back(host.saveName);
+  EXPECT_EQ(host.lines, lines);
+  EXPECT_EQ(test::readFile(dir.file("out.srec")),
+            HEADER + "S1060200010203F1\nS5030001FB\nS903C0003C\n");
+}
+
+}  // namespace
+}  // namespace zanthery
