@@ -1,0 +1,29 @@
+// Everything the window asks of the person at the desktop and of the desktop itself: message
+// boxes, the Yes/No question, the error dialog, the file dialogs and opening documents. The
+// window reaches them only through this object, so a test can answer them without showing any.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+namespace zanthery::gui {
+
+class FileChooser;
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+
+  virtual void message(QWidget* parent, const QString& text);
+  virtual bool askYesNo(QWidget* parent, const QString& title, const QString& text);
+  virtual void error(QWidget* parent, const QString& text);
+  // Shows a file dialog seeded with the chooser's name and filter. When the person accepts, the
+  // chooser takes the chosen file's full name and the result is true; otherwise it keeps its name.
+  virtual bool chooseFile(QWidget* parent, FileChooser& chooser);
+  // Hands a web page or a local document to the desktop's default program.
+  virtual void openUrl(const QUrl& url);
+};
+
+}  // namespace zanthery::gui

@@ -1,0 +1,718 @@
+// The window, driven through its controls on the offscreen platform. Every dialog is answered
+// by a scripted desktop, so nothing modal is ever shown.
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "convertwindow.h"
+#include "mainconvert.h"
+
+namespace zanthery::gui {
+namespace {
+
+// Answers every dialog from a script and records what was asked.
+class ScriptedDesktop : public Desktop {
+ public:
+  QStringList messages;
+  QStringList questions;  // "title|text"
+  QStringList errors;
+  QStringList choosers;  // "chooser|filter|name it was shown with"
+  QList<QUrl> opened;
+  bool answerYes = false;
+  std::deque<std::optional<QString>> choices;  // a file accepts the dialog, nothing cancels it
+
+  void message(QWidget*, const QString& text) override { messages << text; }
+  bool askYesNo(QWidget*, const QString& title, const QString& text) override {
+    questions << title + "|" + text;
+    return answerYes;
+  }
+  void error(QWidget*, const QString& text) override { errors << text; }
+  bool chooseFile(QWidget*, FileChooser& chooser) override {
+    choosers << chooser.objectName() + "|" + chooser.filter() + "|" + chooser.fileName();
+    if (choices.empty()) return false;
+    const std::optional<QString> choice = choices.front();
+    choices.pop_front();
+    if (!choice) return false;
+    chooser.setFileName(*choice);
+    return true;
+  }
+  void openUrl(const QUrl& url) override { opened << url; }
+};
+
+QString lines(const QStringList& all) {
+  return all.join('\n');
+}
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+  return file.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TFConvert> window;
+  ScriptedDesktop* desktop = nullptr;
+  std::unique_ptr<QTemporaryDir> dir;
+
+  template <typename T>
+  T* control(const QString& name) {
+    T* found = window->findChild<T*>(name);
+    if (!found) qFatal("no control named %s", qPrintable(name));
+    return found;
+  }
+  QLineEdit* box(const char* name) { return control<QLineEdit>(name); }
+  FileChooser* chooser(const char* name) { return control<FileChooser>(name); }
+  QString status() { return control<QPlainTextEdit>("memostatus")->toPlainText(); }
+  QString file(const QString& name) const { return dir->filePath(name); }
+  void click(const char* name) { control<QAbstractButton>(name)->click(); }
+  void typeInto(const char* name, const QString& text) {
+    box(name)->clear();
+    QTest::keyClicks(box(name), text);
+  }
+  void showWindow() {
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+ private Q_SLOTS:
+  void init() {
+    // The output name's pieces outlive a window, as they outlive a run.
+    SAVEFILEPATH = FULLSAVEFILENAME = SAVEFILENAME = SAVEFILEEXTENSION = "";
+    auto scripted = std::make_unique<ScriptedDesktop>();
+    desktop = scripted.get();
+    window = std::make_unique<TFConvert>(std::move(scripted));
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+  }
+
+  void cleanup() {
+    window.reset();
+    dir.reset();
+  }
+
+  void startsWithItsDefaults() {
+    STARTADDRESS = 0x1234;
+    TAPEID = 7;
+    HLOADED = SAVED = LOADFILEOPEN = true;
+    BUFFERPARTS[1] = {5, 6};
+    BUFFERS_INUSE = 1;
+    init();
+    QCOMPARE(window->windowTitle(), QString("Zanthery 2023 V2.7 Korvald"));
+    QCOMPARE(window->size(), QSize(605, 837));
+    for (const char* name : {"ehexloadfile", "ehexsavefile"})
+      QCOMPARE(box(name)->text(), QString());
+    QCOMPARE(box("estartaddress")->text(), QString("0"));
+    QCOMPARE(box("etapeID")->text(), QString("00"));
+    QCOMPARE(box("edefinetype")->text(), QString(".byte $"));
+    QCOMPARE(status(), QString());
+    for (const char* name : {"Loaddialog", "SaveDialog"}) {
+      QCOMPARE(chooser(name)->fileName(), QString());
+      QCOMPARE(chooser(name)->filter(), QString("All Files (*.bin)"));
+    }
+    QCOMPARE(checkedIn("RadioGroup1"), QStringList{"blbin"});
+    QCOMPARE(checkedIn("RadioGroup2"), QStringList{"bsBIN"});
+    QCOMPARE(window->inputFormat(), InputFormat::Bin);
+    QCOMPARE(window->outputFormat(), OutputFormat::Bin);
+    QCOMPARE(STARTADDRESS, 0);
+    QCOMPARE(TAPEID, 0);
+    QVERIFY(!HLOADED && !SAVED && !LOADFILEOPEN && !SAVEFILEOPEN);
+    QCOMPARE(BUFFERS_INUSE, 0);
+    QCOMPARE(BUFFERPARTS[1].BUFFERSTART, 0);
+    QCOMPARE(BUFFERPARTS[1].BUFFEREND, 0);
+  }
+
+  void controlsCarryTheirCaptions_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("caption");
+    const auto row = [](const char* name, const char* property, const char* caption) {
+      QTest::newRow(name) << name << property << caption;
+    };
+    row("lloadfile", "text", "File to convert");
+    row("bload", "text", "...");
+    row("lsavefile", "text", "Save to");
+    row("bsave", "text", "...");
+    row("lstartaddress", "text", "Start address");
+    row("RadioGroup1", "title", "Type of file to convert");
+    row("RadioGroup2", "title", "Type of file to save to");
+    row("bconvrt", "text", "Convert");
+    row("bclose", "text", "Close");
+    row("ltapeID", "text", "Tape ID");
+    row("ldefinetext", "text", "Define text");
+    row("lstatus", "text", "Status");
+    row("MenuFile", "title", "File");
+    row("MenuExit", "text", "Exit");
+    row("Menuhelp", "title", "Help");
+    row("MenuHelphelp", "text", "Help");
+    row("MenuItem1", "text", "Check for Update");
+    row("MenuAbout", "text", "About");
+  }
+
+  void controlsCarryTheirCaptions() {
+    QFETCH(QString, name);
+    QFETCH(QString, property);
+    QFETCH(QString, caption);
+    QCOMPARE(control<QObject>(name)->property(property.toLatin1()).toString(), caption);
+  }
+
+  void formatButtonsStandInOrderSpreadEvenly_data() {
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("input") << "RadioGroup1" << QStringList{"blbin",      "blPRG",      "blhex",
+                                                           "blintelhex", "blmospaper", "blTIMpaper",
+                                                           "blmotosrec", "blkimtape",  "blapple1"}
+                           << QStringList{"Binary (.bin)",
+                                          "PRG (.prg)",
+                                          "HEX (.hex)",
+                                          "Intel HEX (.ihex)",
+                                          "MOS papertape (.pap, .ptp)",
+                                          "TIM papertape (.tim)",
+                                          "Motorola Srec (.srec)",
+                                          "KIM-1 Tape (.tap)",
+                                          "Apple 1 HEX (.ahex)"};
+    QTest::newRow("output") << "RadioGroup2"
+                            << QStringList{"bsBIN",      "bsPRGfile",   "bshex",      "bsintelhex",
+                                           "bsmospaper", "bsTIMpaper",  "bsmotosrec", "bsapple1",
+                                           "bsKIMtape",  "bsDefineType"}
+                            << QStringList{"Binary (.bin)",
+                                           "PRG (.prg)",
+                                           "HEX (.hex)",
+                                           "Intel HEX (.ihex)",
+                                           "MOS papertape (.pap, .ptp)",
+                                           "TIM papertape (.tim)",
+                                           "Motorola Srec (.srec)",
+                                           "Apple 1 HEX (.ahex)",
+                                           "KIM-1 Tape (.tap)",
+                                           "Define Byte"};
+  }
+
+  void formatButtonsStandInOrderSpreadEvenly() {
+    QFETCH(QString, group);
+    QFETCH(QStringList, buttons);
+    QFETCH(QStringList, captions);
+    showWindow();
+    const QList<QRadioButton*> shown = control<QGroupBox>(group)->findChildren<QRadioButton*>();
+    QCOMPARE(shown.size(), buttons.size());
+    QList<int> centres;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+      auto* button = control<QRadioButton>(buttons[i]);
+      QCOMPARE(button->parentWidget(), control<QGroupBox>(group));
+      QCOMPARE(button->text(), captions[i]);
+      centres << button->geometry().center().y();
+    }
+    for (qsizetype i = 2; i < centres.size(); ++i)
+      QVERIFY(qAbs((centres[i] - centres[i - 1]) - (centres[1] - centres[0])) <= 1);
+    QVERIFY(centres[1] > centres[0]);
+  }
+
+  void formatButtonSetsOnlyItsChoosersFilter_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("input");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("filter");
+    const auto in = [](const char* name, InputFormat format, const char* filter) {
+      QTest::newRow(name) << name << true << int(format) << filter;
+    };
+    const auto out = [](const char* name, OutputFormat format, const char* filter) {
+      QTest::newRow(name) << name << false << int(format) << filter;
+    };
+    in("blbin", InputFormat::Bin, "All Files (*.bin)");
+    in("blPRG", InputFormat::Prg, "All Files (*.prg)");
+    in("blhex", InputFormat::Hex, "All Files (*.hex)");
+    in("blintelhex", InputFormat::IntelHex, "All Files (*.ihex)");
+    in("blmospaper", InputFormat::MosPaper, "All Files (*.pap *.ptp)");
+    in("blTIMpaper", InputFormat::TimPaper, "All Files (*.tim)");
+    in("blmotosrec", InputFormat::MotoSrec, "All Files (*.srec)");
+    in("blkimtape", InputFormat::KimTape, "All Files (*.tap)");
+    in("blapple1", InputFormat::Apple1, "All Files (*.ahex)");
+    out("bsBIN", OutputFormat::Bin, "All Files (*.bin)");
+    out("bsPRGfile", OutputFormat::Prg, "All Files (*.prg)");
+    out("bshex", OutputFormat::Hex, "All Files (*.hex)");
+    out("bsintelhex", OutputFormat::IntelHex, "All Files (*.ihex)");
+    out("bsmospaper", OutputFormat::MosPaper, "All Files (*.pap *.ptp)");
+    out("bsTIMpaper", OutputFormat::TimPaper, "All Files (*.tim)");
+    out("bsmotosrec", OutputFormat::MotoSrec, "All Files (*.srec)");
+    out("bsapple1", OutputFormat::Apple1, "All Files (*.ahex)");
+    out("bsKIMtape", OutputFormat::KimTape, "All Files (*.tap)");
+    out("bsDefineType", OutputFormat::DefineType, "All Files (*.asm)");
+  }
+
+  // The chosen names and the output name's pieces stay as they are: a format only filters.
+  void formatButtonSetsOnlyItsChoosersFilter() {
+    QFETCH(QString, button);
+    QFETCH(bool, input);
+    QFETCH(int, format);
+    QFETCH(QString, filter);
+    desktop->choices = {"/d/in.bin", "/d/out.bin"};
+    click("bload");
+    click("bsave");
+    click("bshex");
+    click("blPRG");
+    click(qPrintable(button));
+    QCOMPARE(chooser(input ? "Loaddialog" : "SaveDialog")->filter(), filter);
+    QCOMPARE(chooser(input ? "SaveDialog" : "Loaddialog")->filter(),
+             QString(input ? "All Files (*.hex)" : "All Files (*.prg)"));
+    QCOMPARE(checkedIn(input ? "RadioGroup1" : "RadioGroup2"), QStringList{button});
+    if (input) {
+      QCOMPARE(int(window->inputFormat()), format);
+    } else {
+      QCOMPARE(int(window->outputFormat()), format);
+    }
+    QCOMPARE(chooser("Loaddialog")->fileName(), QString("/d/in.bin"));
+    QCOMPARE(chooser("SaveDialog")->fileName(), QString("/d/out.bin"));
+    QCOMPARE(box("ehexsavefile")->text(), QString("out.bin"));
+    QCOMPARE(QString::fromStdString(SAVEFILEPATH + "|" + SAVEFILENAME + "|" + SAVEFILEEXTENSION),
+             QString("/d/|out|.bin"));
+  }
+
+  void checkedButtonStaysChecked() {
+    auto* binary = control<QRadioButton>("bsBIN");
+    binary->click();
+    QVERIFY(binary->isChecked());
+    QCOMPARE(checkedIn("RadioGroup2"), QStringList{"bsBIN"});
+  }
+
+  void startAddressIsCheckedOnEnter_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("too big") << "12345" << true;
+    QTest::newRow("one past the image") << "10000" << true;
+    QTest::newRow("not hex") << "G1" << true;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("lower case") << "c000" << false;
+    QTest::newRow("dollar") << "$C000" << false;
+    QTest::newRow("top") << "FFFF" << false;
+  }
+
+  void startAddressIsCheckedOnEnter() {
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+    typeInto("estartaddress", typed);
+    QTest::keyClick(box("estartaddress"), Qt::Key_Return);
+    QCOMPARE(
+        desktop->messages,
+        refused ? QStringList{"Not a valid start address, must be hex 0 .. FFFF"} : QStringList{});
+    QCOMPARE(box("estartaddress")->text(), refused ? QString("0000") : typed);
+  }
+
+  void startAddressIsCheckedWhenFocusLeaves() {
+    showWindow();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    box("estartaddress")->setFocus(Qt::TabFocusReason);
+    typeInto("estartaddress", "12345");
+    box("etapeID")->setFocus(Qt::TabFocusReason);
+    QCOMPARE(desktop->messages, QStringList{"Not a valid start address, must be hex 0 .. FFFF"});
+    QCOMPARE(box("estartaddress")->text(), QString("0000"));
+  }
+
+  void convertsThroughTheWindow() {
+    writeAll(file("in.bin"), "\x01\x02\x03");
+    desktop->choices = {file("in.bin"), file("out.prg")};
+    click("bload");
+    click("bsPRGfile");
+    click("bsave");
+    typeInto("estartaddress", "c000");
+    click("bconvrt");
+    QCOMPARE(desktop->choosers,
+             (QStringList{"Loaddialog|All Files (*.bin)|", "SaveDialog|All Files (*.prg)|"}));
+    QCOMPARE(box("ehexloadfile")->text(), QString("in.bin"));
+    QCOMPARE(box("ehexsavefile")->text(), QString("out.prg"));
+    QCOMPARE(status(), lines({"Conversion started", "File to convert : ", file("in.bin"),
+                              "Start address   : C000", "Save to         : " + file("out.prg"),
+                              "Start address read  C000", "Conversion write started",
+                              "File part 1 loaded, startaddress = C000 endaddress = C002",
+                              "Bytes in part 1 3", "Total bytes 3", "Conversion finished to ",
+                              file("out.prg")}));
+    QCOMPARE(readAll(file("out.prg")), QByteArray("\x00\xC0\x01\x02\x03", 5));
+    QCOMPARE(desktop->messages, QStringList{});
+    QCOMPARE(desktop->errors, QStringList{});
+  }
+
+  void runsReadTheChoosersNotTheNameBoxes() {
+    typeInto("ehexloadfile", file("in.bin"));
+    click("bconvrt");
+    QCOMPARE(desktop->messages, QStringList{"Missing name for file to load from"});
+    QCOMPARE(status(), QString("Conversion started"));
+  }
+
+  void asksBeforeOverwriting_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("no") << false;
+    QTest::newRow("yes") << true;
+  }
+
+  void asksBeforeOverwriting() {
+    QFETCH(bool, yes);
+    writeAll(file("in.prg"), QByteArray("\x01\x08\xEA", 3));
+    writeAll(file("out.bin"), "old");
+    desktop->answerYes = yes;
+    desktop->choices = {file("in.prg"), file("out.bin")};
+    click("blPRG");
+    click("bload");
+    click("bsave");
+    click("bconvrt");
+    QCOMPARE(desktop->questions,
+             QStringList{"File exists|Overwrite existing file " + file("out.bin") + " ?"});
+    if (!yes) {
+      QCOMPARE(status(), QString("Conversion started"));
+      QCOMPARE(readAll(file("out.bin")), QByteArray("old"));
+      return;
+    }
+    QCOMPARE(status(), lines({"Conversion started", "File to convert : ", file("in.prg"),
+                              "Start address   : 0000", "Save to         : " + file("out.bin"),
+                              "Start address read  0801", "Conversion write started",
+                              "File part 1 loaded, startaddress = 0801 endaddress = 0801",
+                              "Bytes in part 1 1", "Total bytes 1", "Conversion finished to ",
+                              file("out.bin")}));
+    QCOMPARE(readAll(file("out.bin")), QByteArray("\xEA"));
+  }
+
+  void showsAnErrorThatEscapesTheRunAndCarriesOn_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("linesBefore");
+    QTest::newRow("start address not hex")
+        << "zz"
+        << ""
+        << "\"zz\" is not a valid hexadecimal number" << QStringList{"Conversion started"};
+    QTest::newRow("write fails")
+        << "0"
+        << "/dev/full"
+        << "/dev/full: No space left on device"
+        << QStringList{
+               "Conversion started",      "File to convert : ",          "<in>",
+               "Start address   : 0000",  "Save to         : /dev/full", "Start address read  0000",
+               "Conversion write started"};
+  }
+
+  // The failed run leaves the input (and an output) open; the next run closes them and works.
+  void showsAnErrorThatEscapesTheRunAndCarriesOn() {
+    QFETCH(QString, start);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+    QFETCH(QStringList, linesBefore);
+    const QString in = file("in.bin");
+    const QString out = file("out.bin");
+    writeAll(in, "\x42");
+    desktop->answerYes = true;
+    desktop->choices = {in, output.isEmpty() ? out : output};
+    click("bload");
+    click("bsave");
+    box("estartaddress")->setText(start);
+    click("bconvrt");
+    QCOMPARE(desktop->errors, QStringList{error});
+    linesBefore.replaceInStrings("<in>", in);
+    QCOMPARE(status(), lines(linesBefore));
+
+    desktop->choices = {out};
+    click("bsave");
+    box("estartaddress")->setText("0");
+    click("bconvrt");
+    QCOMPARE(desktop->errors, QStringList{error});
+    QCOMPARE(desktop->messages, QStringList{});
+    QCOMPARE(status(), lines(linesBefore + QStringList{
+                                               "Conversion started",
+                                               "File to convert : ",
+                                               in,
+                                               "Start address   : 0000",
+                                               "Save to         : " + out,
+                                               "Start address read  0000",
+                                               "Conversion write started",
+                                               "File part 1 loaded, startaddress = 0000 "
+                                               "endaddress = 0000",
+                                               "Bytes in part 1 1",
+                                               "Total bytes 1",
+                                               "Conversion finished to ",
+                                               out,
+                                           }));
+    QCOMPARE(readAll(out), QByteArray("\x42"));
+    QVERIFY(!LOADFILEOPEN && !SAVEFILEOPEN);
+  }
+
+  void saveChooserStartsFromTheNameBox_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shownWith");
+    QTest::addColumn<QString>("pieces");  // path|full name|base|extension
+    QTest::newRow("nothing chosen, a name typed") << ""
+                                                  << "prog.hex"
+                                                  << "prog.hex"
+                                                  << "|prog.hex|prog|.hex";
+    QTest::newRow("chosen, box untouched") << "/d/out.bin"
+                                           << "out.bin"
+                                           << "/d/out.bin"
+                                           << "/d/|out.bin|out|.bin";
+    QTest::newRow("chosen, another name typed") << "/d/out.bin"
+                                                << "a.b.c"
+                                                << "/d/a.b.c"
+                                                << "/d/|a.b.c|a|.c";
+    QTest::newRow("chosen, a path typed") << "/d/out.bin"
+                                          << "/e/x.bin"
+                                          << "/e/x.bin"
+                                          << "/e/|x.bin|x|.bin";
+    QTest::newRow("chosen, box emptied") << "/d/out.bin"
+                                         << ""
+                                         << "/d/out.bin"
+                                         << "/d/|out.bin|out|.bin";
+  }
+
+  // Cancelling still splits the chooser's name into the pieces the writers name files by.
+  void saveChooserStartsFromTheNameBox() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, typed);
+    QFETCH(QString, shownWith);
+    QFETCH(QString, pieces);
+    if (!chosen.isEmpty()) {
+      desktop->choices = {chosen};
+      click("bsave");
+      desktop->choosers.clear();
+    }
+    typeInto("ehexsavefile", typed);
+    click("bsave");
+    QCOMPARE(desktop->choosers, QStringList{"SaveDialog|All Files (*.bin)|" + shownWith});
+    QCOMPARE(chooser("SaveDialog")->fileName(), shownWith);
+    QCOMPARE(box("ehexsavefile")->text(), typed);
+    QCOMPARE(QString::fromStdString(SAVEFILEPATH + "|" + FULLSAVEFILENAME + "|" + SAVEFILENAME +
+                                    "|" + SAVEFILEEXTENSION),
+             pieces);
+  }
+
+  void loadChooserKeepsItsNameWhenCancelled() {
+    desktop->choices = {"/d/in.bin", std::nullopt};
+    click("bload");
+    click("bload");
+    QCOMPARE(desktop->choosers, (QStringList{"Loaddialog|All Files (*.bin)|",
+                                             "Loaddialog|All Files (*.bin)|/d/in.bin"}));
+    QCOMPARE(chooser("Loaddialog")->fileName(), QString("/d/in.bin"));
+    QCOMPARE(box("ehexloadfile")->text(), QString("in.bin"));
+  }
+
+  void droppedFileChoosesInputOrOutput_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("output");
+    QTest::newRow("output name box") << "ehexsavefile" << true;
+    QTest::newRow("input name box") << "ehexloadfile" << false;
+    QTest::newRow("start address box") << "estartaddress" << false;
+    QTest::newRow("status box") << "memostatus" << false;
+    QTest::newRow("rest of the window") << "" << false;
+  }
+
+  void droppedFileChoosesInputOrOutput() {
+    QFETCH(QString, target);
+    QFETCH(bool, output);
+    QWidget* receiver = window.get();
+    if (target == "memostatus") {
+      receiver = control<QPlainTextEdit>(target)->viewport();
+    } else if (!target.isEmpty()) {
+      receiver = control<QWidget>(target);
+    }
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/d/prog.hex")});
+    data.setText("file:///d/prog.hex");
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &drop);
+    QVERIFY(drop.isAccepted());
+
+    QCOMPARE(chooser(output ? "SaveDialog" : "Loaddialog")->fileName(), QString("/d/prog.hex"));
+    QCOMPARE(box(output ? "ehexsavefile" : "ehexloadfile")->text(), QString("prog.hex"));
+    QCOMPARE(chooser(output ? "Loaddialog" : "SaveDialog")->fileName(), QString());
+    QCOMPARE(box(output ? "ehexloadfile" : "ehexsavefile")->text(), QString());
+    QCOMPARE(box("estartaddress")->text(), QString("0"));
+    QCOMPARE(status(), QString());
+    QCOMPARE(QString::fromStdString(SAVEFILEPATH + "|" + FULLSAVEFILENAME),
+             output ? QString("/d/|prog.hex") : QString("|"));
+  }
+
+  void helpOpensTheDocumentBesideTheProgram() {
+    const QString help = QDir(QCoreApplication::applicationDirPath()).filePath("Zanthery.html");
+    QVERIFY(!QFile::exists(help));
+    control<QAction>("MenuHelphelp")->trigger();
+    QCOMPARE(desktop->messages, QStringList{"Missing help file " + help});
+    QCOMPARE(desktop->opened, QList<QUrl>{});
+
+    writeAll(help, "<html></html>");
+    const auto removeHelp = qScopeGuard([&help] { QFile::remove(help); });
+    control<QAction>("MenuHelphelp")->trigger();
+    QCOMPARE(desktop->opened, QList<QUrl>{QUrl::fromLocalFile(help)});
+    QCOMPARE(desktop->messages.size(), 1);
+  }
+
+  void checkForUpdateOpensTheUpdatePage() {
+    control<QAction>("MenuItem1")->trigger();
+    const QUrl page(QStringLiteral(ZANTHERY_UPDATE_URL));
+    QVERIFY(page.isValid() && page.scheme().startsWith("http"));
+    QCOMPARE(desktop->opened, QList<QUrl>{page});
+    QCOMPARE(desktop->messages, QStringList{});
+  }
+
+  void aboutShowsTheVersion() {
+    control<QAction>("MenuAbout")->trigger();
+    QCOMPARE(desktop->messages, QStringList{"Zanthery 2023 V2.7 Korvald"});
+  }
+
+  void exitAndCloseEndTheWindow_data() {
+    QTest::addColumn<bool>("menu");
+    QTest::newRow("File > Exit") << true;
+    QTest::newRow("Close") << false;
+  }
+
+  void exitAndCloseEndTheWindow() {
+    QFETCH(bool, menu);
+    showWindow();
+    if (menu) {
+      control<QAction>("MenuExit")->trigger();
+    } else {
+      click("bclose");
+    }
+    QVERIFY(!window->isVisible());
+    QCOMPARE(desktop->messages + desktop->questions, QStringList{});
+  }
+
+  void labelsNameTheirBoxes_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("File to convert") << "lloadfile"
+                                     << "ehexloadfile";
+    QTest::newRow("Save to") << "lsavefile"
+                             << "ehexsavefile";
+    QTest::newRow("Start address") << "lstartaddress"
+                                   << "estartaddress";
+    QTest::newRow("Tape ID") << "ltapeID"
+                             << "etapeID";
+    QTest::newRow("Define text") << "ldefinetext"
+                                 << "edefinetype";
+    QTest::newRow("Status") << "lstatus"
+                            << "memostatus";
+  }
+
+  void labelsNameTheirBoxes() {
+    QFETCH(QString, label);
+    QFETCH(QString, box);
+    auto* widget = control<QWidget>(box);
+    QCOMPARE(control<QLabel>(label)->buddy(), widget);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), QString(QTest::currentDataTag()));
+  }
+
+  void tabOrderFollowsTheLayout() {
+    const QStringList expected{
+        "ehexloadfile", "bload",     "ehexsavefile", "bsave",        "estartaddress", "blbin",
+        "blPRG",        "blhex",     "blintelhex",   "blmospaper",   "blTIMpaper",    "blmotosrec",
+        "blkimtape",    "blapple1",  "bconvrt",      "bclose",       "etapeID",       "edefinetype",
+        "bsBIN",        "bsPRGfile", "bshex",        "bsintelhex",   "bsmospaper",    "bsTIMpaper",
+        "bsmotosrec",   "bsapple1",  "bsKIMtape",    "bsDefineType", "memostatus"};
+    QStringList order;
+    QWidget* first = box("ehexloadfile");
+    QWidget* widget = first;
+    do {
+      if ((widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty())
+        order << widget->objectName();
+      widget = widget->nextInFocusChain();
+    } while (widget != first);
+    QCOMPARE(order, expected);
+  }
+
+  void layoutShowsEveryCaptionWhole_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("default") << QSize(605, 837) << true;
+    QTest::newRow("smallest") << QSize(1, 1) << false;
+    QTest::newRow("large") << QSize(1200, 1000) << true;
+  }
+
+  // The status box takes the full width and whatever height is left; nothing is cut off.
+  void layoutShowsEveryCaptionWhole() {
+    QFETCH(QSize, size);
+    QFETCH(bool, fits);
+    showWindow();
+    window->resize(size);
+    QCoreApplication::processEvents();
+    QCOMPARE(window->size() == size, fits);
+    const QRect inside = window->rect();
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+      if (widget->objectName().isEmpty() || !widget->isVisible()) continue;
+      const QRect shown(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+      QVERIFY2(inside.contains(shown), qPrintable(widget->objectName()));
+      QVERIFY2(!widget->size().isEmpty(), qPrintable(widget->objectName()));
+      if (qobject_cast<QLabel*>(widget) || qobject_cast<QRadioButton*>(widget))
+        QVERIFY2(widget->width() >= widget->sizeHint().width(), qPrintable(widget->objectName()));
+      if (auto* button = qobject_cast<QPushButton*>(widget))
+        QVERIFY2(button->width() > button->fontMetrics().horizontalAdvance(button->text()) + 8,
+                 qPrintable(widget->objectName()));
+    }
+    auto* statusBox = control<QPlainTextEdit>("memostatus");
+    QVERIFY(statusBox->width() >= window->width() - 40);
+    QVERIFY(statusBox->height() >= 3 * statusBox->fontMetrics().height());
+  }
+
+  // Also after the person scrolled back to read older lines.
+  void statusBoxShowsTheNewestLine() {
+    showWindow();
+    for (int line = 1; line <= 200; ++line)
+      window->statusLine("line " + std::to_string(line));
+    QScrollBar* bar = control<QPlainTextEdit>("memostatus")->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    bar->setValue(0);
+    window->statusLine("newest");
+    QCOMPARE(bar->value(), bar->maximum());
+  }
+
+ private:
+  QStringList checkedIn(const char* group) {
+    QStringList checked;
+    for (QRadioButton* button : control<QGroupBox>(group)->findChildren<QRadioButton*>()) {
+      if (button->isChecked()) checked << button->objectName();
+    }
+    return checked;
+  }
+};
+
+}  // namespace zanthery::gui
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  zanthery::gui::WindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"
