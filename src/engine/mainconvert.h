@@ -23,10 +23,10 @@ struct TBUFFERPARTS {
 
 // Slots are numbered 1 to MAXBUF, like the part numbers the report shows.
 struct TBUFFERPART {
-  std::array<TBUFFERPARTS, MAXBUF> slots{};
+  std::array<TBUFFERPARTS, MAXBUF> entries{};
   TBUFFERPARTS& operator[](int32_t part) {
     assert(part >= 1 && part <= MAXBUF);
-    return slots[part - 1];
+    return entries[part - 1];
   }
 };
 
