@@ -25,8 +25,11 @@ struct Format {
 const Format FORMATS[] = {
     {"bin", LOADBINFILE, SAVEBINFILE, true},
     {"prg", LOADPRGFILE, SAVEPRGFILE, true},
+    {"hex", LOADHEXFILE, SAVEHEXFILE, true},
+    {"ihex", LOADINTELHEXFILE, SAVEINTELHEXFILE, false},
     {"mos", LOADMOSPAPERTAPE, SAVEMOSPAPERTAPE, false},
     {"tim", LOADTIMPAPERTAPE, SAVETIMPAPERTAPE, false},
+    {"srec", LOADMOTOROLASREC, SAVEMOTOROLASREC, false},
     {"apple1", LOADAPPLE1HEX, SAVEAPPLE1HEX, true},
     {"kim", LOADKIMTAPE, [] { SAVEKIMTAPE(1); }, true},
     {"asm", nullptr, [] { SAVEDEFINETYPE(".byte $"); }, false},
@@ -46,11 +49,11 @@ void makeImage(int32_t parts) {
   STARTADDRESS = 0;
 }
 
+// Kept from one iteration to the next, so that the files' memory is allocated only once.
 std::map<std::string, std::string> files;
 
 // The files `format` writes for the image in place.
 size_t writeFiles(const Format& format) {
-  files.clear();
   SAVEFILE.captureInMemory(&files);
   SPLITSAVEFILENAME("bench/out.x");
   SAVED = false;
@@ -66,6 +69,7 @@ size_t writeFiles(const Format& format) {
 
 void writeBenchmark(benchmark::State& state, const Format& format, int32_t parts) {
   makeImage(parts);
+  files.clear();
   size_t written = 0;
   for (auto _ : state)
     written += writeFiles(format);
@@ -74,6 +78,7 @@ void writeBenchmark(benchmark::State& state, const Format& format, int32_t parts
 
 void readBenchmark(benchmark::State& state, const Format& format, int32_t parts) {
   makeImage(parts);
+  files.clear();
   writeFiles(format);
   const std::string input = files.begin()->second;
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(input.data()),

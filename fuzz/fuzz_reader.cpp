@@ -45,8 +45,11 @@ void writeEveryFormat() {
   };
   run(SAVEBINFILE);
   run(SAVEPRGFILE);
+  run(SAVEHEXFILE);
+  run(SAVEINTELHEXFILE);
   run(SAVEMOSPAPERTAPE);
   run(SAVETIMPAPERTAPE);
+  run(SAVEMOTOROLASREC);
   run(SAVEAPPLE1HEX);
   run([] { SAVEKIMTAPE(TAPEID); });
   run([] { SAVEDEFINETYPE(".byte $"); });

@@ -74,25 +74,31 @@ class LoadByteFile {
   // Reads up to `most` bytes into `into`, fewer only at the end; returns how many.
   size_t readBlock(uint8_t* into, size_t most);
 
-  // Skips to the next byte that `set` contains and takes it. False at the end; `last` then holds
-  // the last byte read, if any. A failed read raises IoError.
+  // Skips to the next byte that `set` contains among those the buffer holds, and takes it.
+  // False when the buffer runs out first; `last` then holds the last byte skipped, if any.
+  template <class Set>
+  bool acceptBuffered(const Set& set, uint8_t& last) {
+    const uint8_t* at = next_;
+    const uint8_t* const end = end_;
+    while (at != end) {
+      const uint8_t c = *at++;
+      if (set.contains(c)) {
+        next_ = at;
+        last = c;
+        return true;
+      }
+    }
+    if (at != next_) last = at[-1];
+    next_ = at;
+    return false;
+  }
+  // As acceptBuffered, reading on: false only at the end. A failed read raises IoError.
   template <class Set>
   bool nextAccepted(const Set& set, uint8_t& last) {
-    for (;;) {
-      const uint8_t* at = next_;
-      const uint8_t* const end = end_;
-      while (at != end) {
-        const uint8_t c = *at++;
-        if (set.contains(c)) {
-          next_ = at;
-          last = c;
-          return true;
-        }
-      }
-      if (at != next_) last = at[-1];
-      next_ = at;
+    while (!acceptBuffered(set, last)) {
       if (!refill()) return false;
     }
+    return true;
   }
   // The next `count` bytes where the buffer already holds them, without taking them; else null.
   const uint8_t* peek(size_t count) const {

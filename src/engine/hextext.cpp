@@ -2,7 +2,7 @@
 
 namespace zanthery {
 
-bool GETBYTE(uint8_t& DATABYTE) {
+bool GETBYTEREADINGON(uint8_t& DATABYTE) {
   try {
     if (LOADFILE.nextAccepted(EXPECTEDSET, DATABYTE)) return true;
   } catch (const IoError&) {

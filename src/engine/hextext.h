@@ -55,9 +55,14 @@ inline TCHARSET EXPECTEDSET{};
 
 inline constexpr const char* PASTEOFTEXT = "Error reading input file, past eof?";
 
+// GETBYTE where the buffer holds no accepted character.
+bool GETBYTEREADINGON(uint8_t& DATABYTE);
+
 // The next character of LOADFILE that EXPECTEDSET holds; false at the end or on a failed read.
 // Every character read passes through DATABYTE, so after a failure it holds the last one.
-bool GETBYTE(uint8_t& DATABYTE);
+inline bool GETBYTE(uint8_t& DATABYTE) {
+  return LOADFILE.acceptBuffered(EXPECTEDSET, DATABYTE) || GETBYTEREADINGON(DATABYTE);
+}
 
 // GETBYTE, and true only for a digit or a capital letter A-Z.
 inline bool GETHEXBYTE(uint8_t& DATABYTE) {

@@ -18,15 +18,15 @@ void LOADHEXFILE() {
   int32_t BUFFERPOS = STARTADDRESS;
   EXPECTEDSET = HEXDIGITSET;
   while (!LOADFILE.eof()) {
-    uint8_t HIGHNIBBLE = 0;
-    uint8_t LOWNIBBLE = 0;
-    // Only the end of the input stops a digit here; a last digit without a partner is dropped.
-    if (!GETHEXBYTE(HIGHNIBBLE) || !GETHEXBYTE(LOWNIBBLE)) continue;
+    // Every character this set lets through is a digit, so only the end of the input stops a
+    // pair; a last digit without a partner is dropped.
+    uint8_t DATABYTE = 0;
+    if (!GETHEXBYTENUMBER(DATABYTE)) continue;
     if (BUFFERPOS > 0xFFFF) {
       EXITREASON = "Input file too big, size is maximum $FFFF";
       return;
     }
-    BUFFER[static_cast<uint16_t>(BUFFERPOS)] = PACKHEX(HIGHNIBBLE, LOWNIBBLE);
+    BUFFER[static_cast<uint16_t>(BUFFERPOS)] = DATABYTE;
     ++BUFFERPOS;
   }
   BUFFERPARTS[1] = {STARTADDRESS, BUFFERPOS - 1};
