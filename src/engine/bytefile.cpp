@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace zanthery {
 
@@ -24,6 +25,19 @@ ssize_t readRetrying(int fd, uint8_t* into, size_t most) {
     got = ::read(fd, into, most);
   } while (got < 0 && errno == EINTR);
   return got;
+}
+
+// Emptying a file costs the file system more than a short conversion costs us, so an existing
+// plain file that we may write is removed and created anew, with its permissions. Anything
+// else, a link, a device, a pipe, a file of several names, is written in place. Returns the
+// permissions of the file removed.
+std::optional<mode_t> removeReplaceable(const std::string& name) {
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
+      ::access(name.c_str(), W_OK) != 0 || ::unlink(name.c_str()) != 0) {
+    return std::nullopt;
+  }
+  return info.st_mode & 07777;
 }
 
 }  // namespace
@@ -172,11 +186,13 @@ void SaveByteFile::create(const std::string& name) {
     open_ = true;
     return;
   }
+  const std::optional<mode_t> replaced = removeReplaceable(name);
   int fd;
   do {
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, replaced.value_or(0666));
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) throw IoError(name, systemDescription(errno));
+  if (replaced) ::fchmod(fd, *replaced);
   fd_ = fd;
   name_ = name;
   open_ = true;

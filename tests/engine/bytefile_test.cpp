@@ -1,5 +1,6 @@
 #include "bytefile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "enginetest.h"
@@ -136,6 +137,41 @@ TEST(SaveByteFile, RefusesAFileInAMissingDirectory) {
     EXPECT_EQ(error.description(), "No such file or directory");
   }
   EXPECT_FALSE(file.isOpen());
+}
+
+TEST(SaveByteFile, ReplacesAFileKeepingItsPermissions) {
+  TempDir dir;
+  const std::string name = dir.file("out");
+  writeFile(name, "old contents");
+  ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
+  SaveByteFile file;
+  file.create(name);
+  file.write("new");
+  file.close();
+  EXPECT_EQ(test::readFile(name), "new");
+  struct stat info {};
+  ASSERT_EQ(::stat(name.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(SaveByteFile, WritesThroughLinksToTheFileTheyName) {
+  TempDir dir;
+  const std::string target = dir.file("target");
+  writeFile(target, "old");
+  ASSERT_EQ(::symlink(target.c_str(), dir.file("symbolic").c_str()), 0);
+  ASSERT_EQ(::link(target.c_str(), dir.file("hard").c_str()), 0);
+  SaveByteFile file;
+  file.create(dir.file("symbolic"));
+  file.write("via symbolic");
+  file.close();
+  EXPECT_EQ(test::readFile(target), "via symbolic");
+  file.create(dir.file("hard"));
+  file.write("via hard");
+  file.close();
+  EXPECT_EQ(test::readFile(target), "via hard");
+  struct stat info {};
+  ASSERT_EQ(::lstat(dir.file("symbolic").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 TEST(SaveByteFile, KeepsFilesInMemoryWhenCapturing) {
