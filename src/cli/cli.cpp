@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <iostream>
 #include <optional>
 #include <string_view>
 
@@ -67,22 +66,28 @@ const Format* formatForExtension(const std::string& path) {
   return nullptr;
 }
 
-void printHelp(std::ostream& out) {
-  out << "Usage: zanthery-cli [OPTIONS] INPUT OUTPUT\n"
-         "Convert the program image in INPUT into OUTPUT.\n"
-         "\n"
-         "Options:\n"
-         "  -f, --from FORMAT   format of INPUT (default: from its extension)\n"
-         "  -t, --to FORMAT     format of OUTPUT (default: from its extension)\n"
-         "  -s, --start HEX     start address for input without addresses (default 0)\n"
-         "  -i, --tape-id HEX   KIM-1 tape ID of the first tape written (default 00)\n"
-         "  -d, --define TEXT   define text of assembler source lines (default \".byte $\")\n"
-         "  -y, --yes           overwrite an existing OUTPUT without asking\n"
-         "  -q, --quiet         print no status lines\n"
-         "  -h, --help          show this help and exit\n"
-         "  -V, --version       show the version and exit\n"
-         "\n"
-         "Formats:\n";
+// A line of ours on standard error.
+std::string said(std::string_view text) {
+  return std::string(PROGRAM) + ": " + std::string(text) + '\n';
+}
+
+std::string helpText() {
+  std::string text =
+      "Usage: zanthery-cli [OPTIONS] INPUT OUTPUT\n"
+      "Convert the program image in INPUT into OUTPUT.\n"
+      "\n"
+      "Options:\n"
+      "  -f, --from FORMAT   format of INPUT (default: from its extension)\n"
+      "  -t, --to FORMAT     format of OUTPUT (default: from its extension)\n"
+      "  -s, --start HEX     start address for input without addresses (default 0)\n"
+      "  -i, --tape-id HEX   KIM-1 tape ID of the first tape written (default 00)\n"
+      "  -d, --define TEXT   define text of assembler source lines (default \".byte $\")\n"
+      "  -y, --yes           overwrite an existing OUTPUT without asking\n"
+      "  -q, --quiet         print no status lines\n"
+      "  -h, --help          show this help and exit\n"
+      "  -V, --version       show the version and exit\n"
+      "\n"
+      "Formats:\n";
   for (const Format& format : FORMATS) {
     std::string extensions;
     for (const std::string_view extension : format.extensions) {
@@ -94,9 +99,10 @@ void printHelp(std::ostream& out) {
     line.resize(10, ' ');
     line += extensions;
     line.resize(22, ' ');
-    out << line << format.description << (format.input ? "" : " (output only)") << '\n';
+    text += line + std::string(format.description) + (format.input ? "" : " (output only)") + '\n';
   }
-  out << "\n"
+  return text +
+         "\n"
          "Formats that hold one address range per file write one file per part, named\n"
          "after OUTPUT with the part's start address before the extension.\n"
          "\n"
@@ -195,16 +201,12 @@ const Format& chooseFormat(const std::optional<std::string>& named, const std::s
 // other, and a Tape ID box that a KIM-1 tape read fills in.
 class TerminalHost final : public RunHost {
  public:
-  TerminalHost(const Options& options, InputFormat input, OutputFormat output, std::ostream& out,
-               std::ostream& err, std::istream& in, bool interactive)
+  TerminalHost(const Options& options, InputFormat input, OutputFormat output, Console& console)
       : options_(options),
         tapeId_(options.tapeId),
         input_(input),
         output_(output),
-        out_(out),
-        err_(err),
-        in_(in),
-        interactive_(interactive) {}
+        console_(console) {}
 
   std::string loadFileName() override { return options_.files[0]; }
   std::string saveFileName() override { return options_.files[1]; }
@@ -215,21 +217,18 @@ class TerminalHost final : public RunHost {
   InputFormat inputFormat() override { return input_; }
   OutputFormat outputFormat() override { return output_; }
   void statusLine(const std::string& line) override {
-    if (!options_.quiet) out_ << line << '\n';
+    if (!options_.quiet) console_.out(line + '\n');
   }
-  void message(const std::string& text) override { err_ << PROGRAM << ": " << text << '\n'; }
+  void message(const std::string& text) override { console_.err(said(text)); }
   bool askYesNo(const std::string&, const std::string& text) override {
     if (options_.yes) return true;
-    if (!interactive_) {
-      err_ << PROGRAM << ": " << text << '\n'
-           << PROGRAM << ": not overwritten: no terminal to ask; use --yes to overwrite\n";
+    if (!console_.interactive()) {
+      console_.err(said(text) +
+                   said("not overwritten: no terminal to ask; use --yes to overwrite"));
       return false;
     }
-    out_.flush();
-    err_ << PROGRAM << ": " << text << " [y/N] " << std::flush;
-    std::string answer;
-    std::getline(in_, answer);
-    answer = lowerCase(answer);
+    console_.err(std::string(PROGRAM) + ": " + text + " [y/N] ");
+    const std::string answer = lowerCase(console_.readLine());
     return answer == "y" || answer == "yes";
   }
 
@@ -238,27 +237,23 @@ class TerminalHost final : public RunHost {
   std::string tapeId_;
   InputFormat input_;
   OutputFormat output_;
-  std::ostream& out_;
-  std::ostream& err_;
-  std::istream& in_;
-  bool interactive_;
+  Console& console_;
 };
 
 }  // namespace
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-        std::istream& in, bool interactive) {
+int run(const std::vector<std::string>& args, Console& console) {
   Options options;
   InputFormat input = InputFormat::Bin;
   OutputFormat output = OutputFormat::Bin;
   try {
     options = parseOptions(args);
     if (options.help) {
-      printHelp(out);
+      console.out(helpText());
       return 0;
     }
     if (options.version) {
-      out << VERSIONTEXT << '\n';
+      console.out(std::string(VERSIONTEXT) + '\n');
       return 0;
     }
     if (options.files.size() != 2) throw UsageError("expected INPUT and OUTPUT");
@@ -272,7 +267,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       output = *chooseFormat(options.to, options.files[1], "output").output;
     }
     if (!VALIDATEHEXWORD(options.start)) {
-      err << PROGRAM << ": Not a valid start address, must be hex 0 .. FFFF\n";
+      console.err(said("Not a valid start address, must be hex 0 .. FFFF"));
       return 2;
     }
     try {
@@ -281,18 +276,17 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       throw UsageError("Not a valid tape ID \"" + options.tapeId + "\", must be hex");
     }
   } catch (const UsageError& error) {
-    err << PROGRAM << ": " << error.text() << "\n"
-        << "Try '" << PROGRAM << " --help' for more information.\n";
+    console.err(said(error.text()) + "Try '" + std::string(PROGRAM) +
+                " --help' for more information.\n");
     return 2;
   }
 
-  TerminalHost host(options, input, output, out, err, in, interactive);
+  TerminalHost host(options, input, output, console);
   SPLITSAVEFILENAME(options.files[1]);
   try {
     return RUNCONVERSION(host) ? 0 : 1;
   } catch (const std::exception& error) {
-    out.flush();
-    err << PROGRAM << ": " << error.what() << '\n';
+    console.err(said(error.what()));
     return 1;
   }
 }

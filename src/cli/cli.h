@@ -1,16 +1,27 @@
 // zanthery-cli: the conversion run of the window, driven from a terminal.
 #pragma once
 
-#include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zanthery::cli {
 
-// Runs the command line `args` (without the program name). Status lines go to `out`, messages,
-// questions and errors to `err`; the overwrite question is read from `in` when `interactive`.
-// Returns the exit status: 0 converted, 1 not converted, 2 usage error.
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-        std::istream& in, bool interactive);
+// What the command line writes to and reads from. The program's is its standard input and
+// output, without iostreams: their set-up alone would cost a short conversion a fifth of its time.
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void out(std::string_view text) = 0;  // status lines, help, version
+  virtual void err(std::string_view text) = 0;  // messages, questions, errors
+  // A line typed in answer to a question, without its line end; empty at the end of the input.
+  virtual std::string readLine() = 0;
+  // Whether a question can be answered: standard input is a terminal.
+  virtual bool interactive() = 0;
+};
+
+// Runs the command line `args` (without the program name) and returns its exit status:
+// 0 converted, 1 not converted, 2 usage error.
+int run(const std::vector<std::string>& args, Console& console);
 
 }  // namespace zanthery::cli

@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <sstream>
 
 #include "enginetest.h"
 
@@ -21,15 +20,35 @@ struct Outcome {
   std::string err;
 };
 
+// A terminal that keeps what is written and answers with the lines it was given.
+class ScriptedConsole final : public cli::Console {
+ public:
+  ScriptedConsole(bool interactive, std::vector<std::string> answers)
+      : interactive_(interactive), answers_(std::move(answers)) {}
+  void out(std::string_view text) override { out_ += text; }
+  void err(std::string_view text) override { err_ += text; }
+  std::string readLine() override {
+    if (answers_.empty()) return "";
+    std::string answer = answers_.front();
+    answers_.erase(answers_.begin());
+    return answer;
+  }
+  bool interactive() override { return interactive_; }
+  Outcome outcome(int status) const { return {status, out_, err_}; }
+
+ private:
+  bool interactive_;
+  std::vector<std::string> answers_;
+  std::string out_;
+  std::string err_;
+};
+
 // zanthery-cli run in this process, with `answer` typed at a terminal when `interactive`.
 Outcome runCli(const std::vector<std::string>& args, bool interactive = false,
                const std::string& answer = "") {
   test::resetEngine();
-  std::ostringstream out;
-  std::ostringstream err;
-  std::istringstream in(answer);
-  const int status = cli::run(args, out, err, in, interactive);
-  return {status, out.str(), err.str()};
+  ScriptedConsole console(interactive, {answer});
+  return console.outcome(cli::run(args, console));
 }
 
 std::string lines(const std::vector<std::string>& all) {
@@ -143,12 +162,12 @@ TEST(CommandLine, AsksBeforeOverwritingAndTakesNoAnswerForNo) {
                            "overwrite\n");
   EXPECT_EQ(readFile(out), "old");
 
-  const Outcome declined = runCli({in, out}, true, "\n");
+  const Outcome declined = runCli({in, out}, true, "");
   EXPECT_EQ(declined.status, 1);
   EXPECT_EQ(declined.err, question + " [y/N] ");
   EXPECT_EQ(readFile(out), "old");
 
-  const Outcome accepted = runCli({"-q", in, out}, true, "y\n");
+  const Outcome accepted = runCli({"-q", in, out}, true, "y");
   EXPECT_EQ(accepted.status, 0);
   EXPECT_EQ(accepted.out, "");
   EXPECT_EQ(readFile(out), "new");
