@@ -104,8 +104,10 @@ class LoadByteFile {
   const uint8_t* peek(size_t count) const {
     return static_cast<size_t>(end_ - next_) >= count ? next_ : nullptr;
   }
-  // Takes `count` bytes that peek() showed.
+  // Takes `count` bytes that peek() or buffered() showed.
   void skip(size_t count) { next_ += count; }
+  // The bytes the buffer holds that are not yet taken.
+  std::span<const uint8_t> buffered() const { return {next_, static_cast<size_t>(end_ - next_)}; }
   int64_t size();
   const std::string& name() const { return name_; }
 

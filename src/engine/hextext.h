@@ -93,6 +93,37 @@ inline bool GETHEXBYTENUMBER(uint8_t& DATABYTE) {
   return GETHEXBYTENUMBERBYCHARACTER(DATABYTE);
 }
 
+// Reads up to `count` byte numbers as GETHEXBYTENUMBER does, handing each to take(byte), and
+// stops where one can't be read or take returns false. Returns how many were taken, or -1 where
+// take refused one.
+template <class Take>
+int32_t GETHEXBYTENUMBERS(int32_t count, Take&& take) {
+  int32_t taken = 0;
+  while (taken < count) {
+    // A run of digit pairs side by side is decoded straight from the buffer.
+    const std::span<const uint8_t> run = LOADFILE.buffered();
+    size_t used = 0;
+    while (taken < count && used + 1 < run.size()) {
+      const uint8_t high = EXPECTEDSET.digit(run[used]);
+      const uint8_t low = EXPECTEDSET.digit(run[used + 1]);
+      if ((high | low) >= TCHARSET::NOTDIGIT) break;
+      used += 2;
+      if (!take(static_cast<uint8_t>(high * 16 + low))) {
+        LOADFILE.skip(used);
+        return -1;
+      }
+      ++taken;
+    }
+    LOADFILE.skip(used);
+    if (taken == count) break;
+    uint8_t DATABYTE = 0;
+    if (!GETHEXBYTENUMBER(DATABYTE)) break;
+    if (!take(DATABYTE)) return -1;
+    ++taken;
+  }
+  return taken;
+}
+
 // Four digit characters, the high byte first; DATAWORD is left alone on failure.
 inline bool GETHEXWORD(int32_t& DATAWORD) {
   uint8_t high = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "hextext.h"
 #include "mainconvert.h"
 
 namespace zanthery {
@@ -39,6 +40,19 @@ class RecordParts {
   bool begun_ = false;
   int32_t next_ = 0;
 };
+
+// Reads the `count` data bytes of a record into the current part, adding each to `sum`. False,
+// with EXITREASON set, where one can't be read or would lie past FFFF.
+template <class Sum>
+bool READRECORDDATA(RecordParts& parts, int32_t count, Sum& sum) {
+  const int32_t taken = GETHEXBYTENUMBERS(count, [&parts, &sum](uint8_t byte) {
+    sum += byte;
+    return parts.store(byte);
+  });
+  if (taken == count) return true;
+  if (taken >= 0) EXITREASON = "Error in reading databytes";
+  return false;
+}
 
 // Calls record(address, count) for each record of at most `perRecord` bytes that part `part`
 // is cut into, in address order; an empty part gives none.

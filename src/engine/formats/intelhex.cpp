@@ -44,14 +44,8 @@ bool READRECORDHEAD(TRECORD& record) {
   return GETSUMMEDBYTE(record, record.RECORDTYPE, "Error reading record type");
 }
 
-// The data bytes, each handed to `take`, then the checksum that closes the record.
-template <class Take>
-bool READRECORDBODY(TRECORD& record, Take&& take) {
-  for (int32_t INLINECNT = 1; INLINECNT <= record.TOTALINLINE; ++INLINECNT) {
-    uint8_t byte = 0;
-    if (!GETSUMMEDBYTE(record, byte, "Error in reading databytes")) return false;
-    if (!take(byte)) return false;
-  }
+// The checksum that closes a record whose bytes have all been summed.
+bool READRECORDCHECKSUM(const TRECORD& record) {
   uint8_t RCHECKSUM = 0;
   if (!GETHEXBYTENUMBER(RCHECKSUM)) return FAIL("Error reading checksum data records");
   const uint8_t BCHECKSUM = static_cast<uint8_t>(256 - record.CHECKSUM);
@@ -60,8 +54,8 @@ bool READRECORDBODY(TRECORD& record, Take&& take) {
 }
 
 bool READDATARECORD(TRECORD& record, RecordParts& parts) {
-  if (!parts.begin(record.LSTARTADDR)) return false;
-  return READRECORDBODY(record, [&parts](uint8_t byte) { return parts.store(byte); });
+  return parts.begin(record.LSTARTADDR) &&
+         READRECORDDATA(parts, record.TOTALINLINE, record.CHECKSUM) && READRECORDCHECKSUM(record);
 }
 
 // Segment (02) and upper linear address (04) records. Tools put one with the value 0000 at the
@@ -69,11 +63,12 @@ bool READDATARECORD(TRECORD& record, RecordParts& parts) {
 // the 16-bit image.
 bool READEXTENSIONRECORD(TRECORD& record) {
   bool zero = true;
-  const auto take = [&zero](uint8_t byte) {
+  for (int32_t INLINECNT = 1; INLINECNT <= record.TOTALINLINE; ++INLINECNT) {
+    uint8_t byte = 0;
+    if (!GETSUMMEDBYTE(record, byte, "Error in reading databytes")) return false;
     zero = zero && byte == 0;
-    return true;
-  };
-  if (!READRECORDBODY(record, take)) return false;
+  }
+  if (!READRECORDCHECKSUM(record)) return false;
   if (record.TOTALINLINE != 2 || record.LSTARTADDR != 0 || !zero) {
     return FAIL("Invalid record type");
   }

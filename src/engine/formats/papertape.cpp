@@ -44,12 +44,7 @@ bool READDATARECORD(RecordParts& parts, uint8_t TOTALINLINE) {
   if (!GETHEXWORD(LSTARTADDR)) return FAIL("error reading in MOS startaddress ");
   if (!parts.begin(LSTARTADDR)) return false;
   int32_t CHECKSUM = TOTALINLINE + WORDBYTESUM(LSTARTADDR);
-  for (int32_t INLINECNT = 0; INLINECNT < TOTALINLINE; ++INLINECNT) {
-    uint8_t DATABYTE = 0;
-    if (!GETHEXBYTENUMBER(DATABYTE)) return FAIL("Error in reading databytes");
-    if (!parts.store(DATABYTE)) return false;
-    CHECKSUM += DATABYTE;
-  }
+  if (!READRECORDDATA(parts, TOTALINLINE, CHECKSUM)) return false;
   int32_t RCHECKSUM = 0;
   if (!GETHEXWORD(RCHECKSUM)) return FAIL("Error reading checksum data records");
   if ((CHECKSUM & 0xFFFF) != RCHECKSUM) return FAIL("Checksum error in data reords");

@@ -1,4 +1,6 @@
 // Plain hex files: the data as pairs of hex digits, 32 bytes to a line, and no address.
+#include <cstdint>
+
 #include "hextext.h"
 #include "loadhexformats.h"
 #include "mainconvert.h"
@@ -17,17 +19,19 @@ void LOADHEXFILE() {
   HLOADED = false;
   int32_t BUFFERPOS = STARTADDRESS;
   EXPECTEDSET = HEXDIGITSET;
-  while (!LOADFILE.eof()) {
-    // Every character this set lets through is a digit, so only the end of the input stops a
-    // pair; a last digit without a partner is dropped.
-    uint8_t DATABYTE = 0;
-    if (!GETHEXBYTENUMBER(DATABYTE)) continue;
+  const auto store = [&BUFFERPOS](uint8_t DATABYTE) {
     if (BUFFERPOS > 0xFFFF) {
       EXITREASON = "Input file too big, size is maximum $FFFF";
-      return;
+      return false;
     }
     BUFFER[static_cast<uint16_t>(BUFFERPOS)] = DATABYTE;
     ++BUFFERPOS;
+    return true;
+  };
+  // Every character this set lets through is a digit, so only the end of the input stops a
+  // pair; a last digit without a partner is dropped.
+  while (!LOADFILE.eof()) {
+    if (GETHEXBYTENUMBERS(INT32_MAX, store) < 0) return;
   }
   BUFFERPARTS[1] = {STARTADDRESS, BUFFERPOS - 1};
   BUFFERS_INUSE = 1;

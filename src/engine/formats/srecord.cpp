@@ -66,11 +66,7 @@ bool READDATARECORD(TSRECREADER& reader) {
   int32_t LSTARTADDR = 0;
   if (!GETSUMMEDWORD(reader, LSTARTADDR, "error reading startaddres in S1 record")) return false;
   if (!reader.parts.begin(LSTARTADDR)) return false;
-  for (int32_t INLINECNT = 1; INLINECNT <= reader.TOTALINLINE; ++INLINECNT) {
-    uint8_t byte = 0;
-    if (!GETSUMMEDBYTE(reader, byte, "Error in reading databytes")) return false;
-    if (!reader.parts.store(byte)) return false;
-  }
+  if (!READRECORDDATA(reader.parts, reader.TOTALINLINE, reader.CHECKSUM)) return false;
   if (!GETCHECKSUM(reader, "Error reading checksum", "Checksum error in data record")) {
     return false;
   }
