@@ -149,6 +149,13 @@ class SaveByteFile {
     used_ += 2;
   }
   void write(const uint8_t* bytes, size_t count);
+  // Room for `count` bytes, at most 64 KiB, behind what is buffered, for the caller to fill and
+  // hand over with added().
+  uint8_t* room(size_t count) {
+    if (buffer_.capacity() - used_ < count) flush();
+    return buffer_.data() + used_;
+  }
+  void added(size_t count) { used_ += count; }
   void write(std::string_view bytes) {
     write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }

@@ -164,6 +164,22 @@ inline void WRITEHEXBYTE(uint8_t DATABYTE) {
   SAVEFILE.write2(HEXPAIRS[DATABYTE][0], HEXPAIRS[DATABYTE][1]);
 }
 
+// The bytes as WRITEHEXBYTE writes them, one after the other.
+inline void WRITEHEXBYTES(const uint8_t* bytes, size_t count) {
+  constexpr size_t CHUNK = 4096;
+  while (count > 0) {
+    const size_t chunk = count < CHUNK ? count : CHUNK;
+    uint8_t* at = SAVEFILE.room(2 * chunk);
+    for (size_t i = 0; i < chunk; ++i) {
+      at[2 * i] = HEXPAIRS[bytes[i]][0];
+      at[2 * i + 1] = HEXPAIRS[bytes[i]][1];
+    }
+    SAVEFILE.added(2 * chunk);
+    bytes += chunk;
+    count -= chunk;
+  }
+}
+
 // The low 16 bits of DATAWORD as four digits.
 inline void WRITEHEXWORD(int32_t DATAWORD) {
   WRITEHEXBYTE(static_cast<uint8_t>(DATAWORD >> 8));

@@ -54,6 +54,9 @@ bool READRECORDDATA(RecordParts& parts, int32_t count, Sum& sum) {
   return false;
 }
 
+// Writes `count` bytes of the image from `address` on as hex digits; returns their sum.
+int32_t WRITERECORDDATA(int32_t address, int32_t count);
+
 // Calls record(address, count) for each record of at most `perRecord` bytes that part `part`
 // is cut into, in address order; an empty part gives none.
 template <class Record>

@@ -108,14 +108,9 @@ void WRITEINTELHEXBUFFERPART(int32_t PART) {
     WRITEHEXBYTE(static_cast<uint8_t>(TOTALINLINE));
     WRITEHEXWORD(RECORDADDRESS);
     SAVEFILE.write("00");
-    uint8_t CHECKSUM =
-        static_cast<uint8_t>(TOTALINLINE + (RECORDADDRESS >> 8) + (RECORDADDRESS & 255));
-    for (int32_t address = RECORDADDRESS; address < RECORDADDRESS + TOTALINLINE; ++address) {
-      const uint8_t byte = BUFFER[static_cast<uint16_t>(address)];
-      WRITEHEXBYTE(byte);
-      CHECKSUM += byte;
-    }
-    WRITEHEXBYTE(static_cast<uint8_t>(256 - CHECKSUM));
+    const int32_t CHECKSUM = TOTALINLINE + (RECORDADDRESS >> 8) + (RECORDADDRESS & 255) +
+                             WRITERECORDDATA(RECORDADDRESS, TOTALINLINE);
+    WRITEHEXBYTE(static_cast<uint8_t>(256 - (CHECKSUM & 255)));
     WRITECRLF();
   });
 }

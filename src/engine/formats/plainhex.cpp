@@ -4,6 +4,7 @@
 #include "hextext.h"
 #include "loadhexformats.h"
 #include "mainconvert.h"
+#include "records.h"
 #include "savehexformats.h"
 
 namespace zanthery {
@@ -48,15 +49,10 @@ void SAVEHEXFILE() {
       EXITREASON = "Error writing hex file " + HEXNAME;
       return;
     }
-    int32_t ONLINE = 0;
-    for (int32_t address = BUFFERPARTS[part].BUFFERSTART; address <= BUFFERPARTS[part].BUFFEREND;
-         ++address) {
-      WRITEHEXBYTE(BUFFER[static_cast<uint16_t>(address)]);
-      if (++ONLINE == MAXONLINE) {
-        WRITECRLF();
-        ONLINE = 0;
-      }
-    }
+    CUTRECORDS(part, MAXONLINE, [](int32_t address, int32_t count) {
+      WRITEHEXBYTES(BUFFER.data() + address, static_cast<size_t>(count));
+      if (count == MAXONLINE) WRITECRLF();
+    });
     WRITECRLF();
     SAVED = true;
   }

@@ -122,14 +122,9 @@ void WRITEDATARECORD(int32_t RECORDADDRESS, int32_t TOTALINLINE) {
   SAVEFILE.write("S1");
   WRITEHEXBYTE(static_cast<uint8_t>(TOTALINLINE + 3));
   WRITEHEXWORD(RECORDADDRESS);
-  uint8_t CHECKSUM =
-      static_cast<uint8_t>(TOTALINLINE + 3 + (RECORDADDRESS >> 8) + (RECORDADDRESS & 255));
-  for (int32_t address = RECORDADDRESS; address < RECORDADDRESS + TOTALINLINE; ++address) {
-    const uint8_t byte = BUFFER[static_cast<uint16_t>(address)];
-    WRITEHEXBYTE(byte);
-    CHECKSUM += byte;
-  }
-  WRITEHEXBYTE(static_cast<uint8_t>(255 - CHECKSUM));
+  const int32_t CHECKSUM = TOTALINLINE + 3 + (RECORDADDRESS >> 8) + (RECORDADDRESS & 255) +
+                           WRITERECORDDATA(RECORDADDRESS, TOTALINLINE);
+  WRITEHEXBYTE(static_cast<uint8_t>(255 - (CHECKSUM & 255)));
   WRITECRLF();
 }
 
