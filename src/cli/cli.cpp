@@ -83,7 +83,8 @@ std::string helpText() {
       "  -i, --tape-id HEX   KIM-1 tape ID of the first tape written (default 00)\n"
       "  -d, --define TEXT   define text of assembler source lines (default \".byte $\")\n"
       "  -y, --yes           overwrite an existing OUTPUT without asking\n"
-      "  -q, --quiet         print no status lines\n"
+      "  -q, --quiet         print no status lines; a failed run's reason goes to\n"
+      "                      standard error\n"
       "  -h, --help          show this help and exit\n"
       "  -V, --version       show the version and exit\n"
       "\n"
@@ -217,7 +218,13 @@ class TerminalHost final : public RunHost {
   InputFormat inputFormat() override { return input_; }
   OutputFormat outputFormat() override { return output_; }
   void statusLine(const std::string& line) override {
-    if (!options_.quiet) console_.out(line + '\n');
+    if (!options_.quiet) {
+      console_.out(line + '\n');
+    } else if (line.starts_with("File is not a valid") || line.starts_with("Error is ") ||
+               line.starts_with("Empty input file") || line.starts_with("Conversion failed")) {
+      // Quiet drops the progress, not the reason a run failed.
+      console_.err(said(line));
+    }
   }
   void message(const std::string& text) override { console_.err(said(text)); }
   bool askYesNo(const std::string&, const std::string& text) override {
