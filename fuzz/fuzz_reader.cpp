@@ -68,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const IoError&) {
     return 0;  // a raw reader's read past the end
   }
+  // A failed read leaves the part it was filling unfinished; the run never looks at it then.
+  if (!HLOADED) return 0;
   checkPartTable();
-  if (HLOADED && BUFFERS_INUSE > 0) writeEveryFormat();
+  if (BUFFERS_INUSE > 0) writeEveryFormat();
   return 0;
 }

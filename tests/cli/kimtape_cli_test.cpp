@@ -45,6 +45,16 @@ TEST(KimTapeCommandLine, ShowsTheTapeIdOfATapeRead) {
   EXPECT_EQ(readFile(out), readFile(fixture("papertape/three-bytes.pap")));
 }
 
+// The Tape ID box takes the ID of the tape read, so a tape copied keeps its ID.
+TEST(KimTapeCommandLine, CopiesATapeWithItsOwnId) {
+  TempDir dir;
+  const std::string in = fixture("kimtape/three-bytes.tap");
+  const std::string out = dir.file("copy.tap");
+  const test::ProcessResult result = runProcess({cliPath(), "-q", "--tape-id", "42", in, out});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readFile(out), readFile(in));
+}
+
 TEST(KimTapeCommandLine, WritesOneTapePerPartFromTheTapeIdGiven) {
   TempDir dir;
   const std::string in = dir.file("in.tim");

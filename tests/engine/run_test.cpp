@@ -187,5 +187,28 @@ TEST_F(Run, SurfacesAWriteErrorBeforeItReportsSuccess) {
   EXPECT_EQ(readFile(next.saveName), "\x04");
 }
 
+TEST_F(Run, EndsWithAnErrorOnATapeIdThatIsNotHexadecimal) {
+  RecordingHost host = hostFor("\x01", "out.tap");
+  host.output = OutputFormat::KimTape;
+  host.tapeId = "zz";
+  EXPECT_THROW(RUNCONVERSION(host), ConvertError);
+  EXPECT_EQ(host.lines.back(), "Conversion write started");
+  EXPECT_EQ(dir_.names(), Lines{"in.bin"});
+}
+
+// A read that fails halfway leaves its part unfinished; the next run starts from a clean table.
+TEST_F(Run, StartsCleanAfterAReadThatFailedInsideAPart) {
+  RecordingHost host = hostFor("0300: 01 02 03\n0303: 04", "out.bin");
+  host.input = InputFormat::Apple1;
+  EXPECT_FALSE(RUNCONVERSION(host));
+  EXPECT_EQ(host.lines.back(), "Error is Error reading Apple 1 hex file , invalid data");
+
+  RecordingHost next = hostFor(":0100100001EE\n:00000001FF\n", "next.bin");
+  next.input = InputFormat::IntelHex;
+  EXPECT_TRUE(RUNCONVERSION(next));
+  EXPECT_EQ(test::partsInUse(), (std::vector<TBUFFERPARTS>{{0x0010, 0x0010}}));
+  EXPECT_EQ(readFile(next.saveName), "\x01");
+}
+
 }  // namespace
 }  // namespace zanthery
