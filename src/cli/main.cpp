@@ -6,13 +6,16 @@
 
 namespace {
 
-// Standard output is gathered and written when a question is asked and at the end; standard
-// error goes out at once.
+// Standard output is gathered and written before anything goes to standard error, when a
+// question is asked, and at the end, so a terminal shows both streams in the order of the run.
 class StandardConsole final : public zanthery::cli::Console {
  public:
   ~StandardConsole() override { flushOut(); }
   void out(std::string_view text) override { out_ += text; }
-  void err(std::string_view text) override { writeAll(STDERR_FILENO, text); }
+  void err(std::string_view text) override {
+    flushOut();
+    writeAll(STDERR_FILENO, text);
+  }
   std::string readLine() override {
     flushOut();
     std::string line;
