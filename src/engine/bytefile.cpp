@@ -27,19 +27,6 @@ ssize_t readRetrying(int fd, uint8_t* into, size_t most) {
   return got;
 }
 
-// Emptying a file costs the file system more than a short conversion costs us, so an existing
-// plain file that we may write is removed and created anew, with its permissions. Anything
-// else, a link, a device, a pipe, a file of several names, is written in place. Returns the
-// permissions of the file removed.
-std::optional<mode_t> removeReplaceable(const std::string& name) {
-  struct stat info {};
-  if (::lstat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
-      ::access(name.c_str(), W_OK) != 0 || ::unlink(name.c_str()) != 0) {
-    return std::nullopt;
-  }
-  return info.st_mode & 07777;
-}
-
 }  // namespace
 
 IoError::IoError(const std::string& fileName, const std::string& description)
@@ -174,25 +161,29 @@ int64_t LoadByteFile::size() {
 }
 
 SaveByteFile::~SaveByteFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) release();
 }
 
 void SaveByteFile::create(const std::string& name) {
   buffer_.reserve(SAVE_BUFFER);
   used_ = 0;
+  written_ = 0;
   if (capture_) {
     (*capture_)[name].clear();
     name_ = name;
     open_ = true;
     return;
   }
-  const std::optional<mode_t> replaced = removeReplaceable(name);
+  // An existing file is written over in place and cut to its new length when it is closed:
+  // emptying it first would cost the file system more than a short conversion costs us, and a
+  // rerun that writes the same length reuses every page. Links, permissions and owner stay.
   int fd;
   do {
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, replaced.value_or(0666));
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) throw IoError(name, systemDescription(errno));
-  if (replaced) ::fchmod(fd, *replaced);
+  struct stat info {};
+  cutAtClose_ = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
   fd_ = fd;
   name_ = name;
   open_ = true;
@@ -226,8 +217,16 @@ void SaveByteFile::flush() {
       throw IoError(name_, systemDescription(error));
     }
     done += static_cast<size_t>(put);
+    written_ += put;
   }
   used_ = 0;
+}
+
+void SaveByteFile::release() {
+  // What was written before a failure stays, and nothing of the file's former contents.
+  if (cutAtClose_) (void)::ftruncate(fd_, static_cast<off_t>(written_));
+  ::close(fd_);
+  fd_ = -1;
 }
 
 void SaveByteFile::close() {
@@ -236,11 +235,15 @@ void SaveByteFile::close() {
   try {
     flush();
   } catch (...) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (fd_ >= 0) release();
     throw;
   }
   if (fd_ < 0) return;
+  if (cutAtClose_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
+    const int error = errno;
+    release();
+    throw IoError(name_, systemDescription(error));
+  }
   const int result = ::close(fd_);
   fd_ = -1;
   if (result != 0 && errno != EINTR) throw IoError(name_, systemDescription(errno));

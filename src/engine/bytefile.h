@@ -132,7 +132,8 @@ class SaveByteFile {
   // Releases a file a failed run left open, without writing what it still holds.
   ~SaveByteFile();
 
-  // Creates or empties a file for writing; failures raise IoError.
+  // Creates a file for writing, or takes an existing one whose contents it replaces; failures
+  // raise IoError.
   void create(const std::string& name);
   // With a capture set, files are kept there under their names instead of being created;
   // benchmarks and fuzzing run the writers without touching the disk.
@@ -167,9 +168,14 @@ class SaveByteFile {
   const std::string& name() const { return name_; }
 
  private:
+  // Cuts the file to what was written and closes it, whatever fails.
+  void release();
+
   std::string name_;
   int fd_ = -1;
   bool open_ = false;
+  bool cutAtClose_ = false;  // a file that held bytes before, to be cut to its new length
+  int64_t written_ = 0;      // bytes handed to the operating system
   std::map<std::string, std::string>* capture_ = nullptr;
   RawBuffer buffer_;
   size_t used_ = 0;

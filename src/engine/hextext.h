@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "mainconvert.h"
@@ -170,9 +171,10 @@ inline void WRITEHEXBYTES(const uint8_t* bytes, size_t count) {
   while (count > 0) {
     const size_t chunk = count < CHUNK ? count : CHUNK;
     uint8_t* at = SAVEFILE.room(2 * chunk);
+    // Each pair goes over in one move; the source byte is read once whatever the stores alias.
     for (size_t i = 0; i < chunk; ++i) {
-      at[2 * i] = HEXPAIRS[bytes[i]][0];
-      at[2 * i + 1] = HEXPAIRS[bytes[i]][1];
+      const uint8_t byte = bytes[i];
+      std::memcpy(at + 2 * i, HEXPAIRS[byte].data(), 2);
     }
     SAVEFILE.added(2 * chunk);
     bytes += chunk;

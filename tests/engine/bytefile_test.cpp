@@ -152,6 +152,16 @@ TEST(SaveByteFile, ReplacesAFileKeepingItsPermissions) {
   struct stat info {};
   ASSERT_EQ(::stat(name.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  // A file a failed run never closed holds what was written, none of what it held before.
+  {
+    SaveByteFile unclosed;
+    unclosed.create(name);
+    unclosed.write("ab");
+    unclosed.flush();
+    unclosed.write("lost");
+  }
+  EXPECT_EQ(test::readFile(name), "ab");
 }
 
 TEST(SaveByteFile, WritesThroughLinksToTheFileTheyName) {

@@ -118,14 +118,13 @@ TEST(IntToHex, PadsToTheWidthAndShowsNegativesAsThirtyTwoBits) {
   EXPECT_EQ(INTTOHEX(0x1FF, 2), "1FF");
 }
 
-TEST(OpenSaveFile, CreatesOrEmptiesAndSwallowsAFailedCreate) {
+TEST(OpenSaveFile, CreatesOrReplacesAndSwallowsAFailedCreate) {
   resetEngine();
   test::TempDir dir;
   const std::string name = dir.file("out.bin");
   test::writeFile(name, "old contents");
   OPENSAVEFILE(name);
   EXPECT_TRUE(SAVEFILEOPEN);
-  EXPECT_EQ(test::readFile(name), "");
 
   SAVEFILE.write('A');
   EXITREASON = "untouched";
