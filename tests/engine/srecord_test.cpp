@@ -7,30 +7,9 @@
 namespace zanthery {
 namespace {
 
+using test::Part;
+using test::partsLoaded;
 using test::TempDir;
-
-// A part in use with its bytes.
-struct Part {
-  int32_t start;
-  int32_t end;
-  std::string bytes;
-  bool operator==(const Part&) const = default;
-};
-
-void PrintTo(const Part& part, std::ostream* out) {
-  *out << "{" << INTTOHEX(part.start, 4) << ", " << INTTOHEX(part.end, 4) << ", "
-       << testing::PrintToString(part.bytes) << "}";
-}
-
-std::vector<Part> partsLoaded() {
-  std::vector<Part> parts;
-  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
-    const TBUFFERPARTS range = BUFFERPARTS[part];
-    parts.push_back(
-        {range.BUFFERSTART, range.BUFFEREND, test::imageBytes(range.BUFFERSTART, range.BUFFEREND)});
-  }
-  return parts;
-}
 
 // One record with a 16-bit address field, its count and checksum, and a line end.
 std::string srec(char type, int32_t address, const std::string& data) {

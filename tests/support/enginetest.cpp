@@ -125,6 +125,21 @@ std::vector<std::string> TempDir::names() const {
   return names;
 }
 
+void PrintTo(const Part& part, std::ostream* out) {
+  *out << "{" << INTTOHEX(part.start, 4) << ", " << INTTOHEX(part.end, 4) << ", "
+       << testing::PrintToString(part.bytes) << "}";
+}
+
+std::vector<Part> partsLoaded() {
+  std::vector<Part> parts;
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+    const TBUFFERPARTS range = BUFFERPARTS[part];
+    parts.push_back(
+        {range.BUFFERSTART, range.BUFFEREND, imageBytes(range.BUFFERSTART, range.BUFFEREND)});
+  }
+  return parts;
+}
+
 Image snapshot() {
   Image image;
   for (const TBUFFERPARTS& part : partsInUse()) {

@@ -56,6 +56,16 @@ class TempDir {
   std::string path_;
 };
 
+// A part in use with its bytes.
+struct Part {
+  int32_t start;
+  int32_t end;
+  std::string bytes;
+  bool operator==(const Part&) const = default;
+};
+void PrintTo(const Part& part, std::ostream* out);
+std::vector<Part> partsLoaded();
+
 // The parts in use with their bytes.
 struct Image {
   std::vector<TBUFFERPARTS> parts;
