@@ -14,4 +14,13 @@ void OPENSAVEFILE(const std::string& SAFEFILENAME) {
   }
 }
 
+bool OPENPARTFILE(int32_t part, const std::string& failure) {
+  const std::string name = PARTFILENAME(part);
+  OPENSAVEFILE(name);
+  if (SAVEFILEOPEN) return true;
+  SAVED = false;
+  EXITREASON = failure + name;
+  return false;
+}
+
 }  // namespace zanthery

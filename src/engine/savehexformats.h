@@ -11,6 +11,10 @@ namespace zanthery {
 // SAVEFILEOPEN false and nothing else; a failure to close the previous file escapes as IoError.
 void OPENSAVEFILE(const std::string& SAFEFILENAME);
 
+// Opens the file of part `part`, named by PARTFILENAME. Where it can't be created the writer
+// fails: SAVED false and EXITREASON `failure` followed by the name; the result is then false.
+bool OPENPARTFILE(int32_t part, const std::string& failure);
+
 void SAVEBINFILE();
 void SAVEPRGFILE();
 void SAVEHEXFILE();

@@ -84,13 +84,7 @@ void LOADAPPLE1HEX() {
 void SAVEAPPLE1HEX() {
   SAVED = false;
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
-    const std::string HEXNAME = PARTFILENAME(part);
-    OPENSAVEFILE(HEXNAME);
-    if (!SAVEFILEOPEN) {
-      SAVED = false;
-      EXITREASON = "Error writing hex file " + HEXNAME;
-      return;
-    }
+    if (!OPENPARTFILE(part, "Error writing hex file ")) return;
     WRITEAPPLE1PART(part);
     SAVEFILE.close();
     SAVEFILEOPEN = false;

@@ -37,13 +37,7 @@ void LOADBINPRGFILE(bool DOPRGFILE) {
 void WRITEBINARYFILE(bool DOPRGHEADER) {
   SAVED = true;
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
-    const std::string name = PARTFILENAME(part);
-    OPENSAVEFILE(name);
-    if (!SAVEFILEOPEN) {
-      SAVED = false;
-      EXITREASON = "Error writing bin file " + name;
-      return;
-    }
+    if (!OPENPARTFILE(part, "Error writing bin file ")) return;
     const TBUFFERPARTS& range = BUFFERPARTS[part];
     // Each part file loads where its own data belongs.
     if (DOPRGHEADER) {

@@ -85,13 +85,7 @@ void LOADKIMTAPE() {
 void SAVEKIMTAPE(int32_t TAPEID) {
   SAVED = true;
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part, ++TAPEID) {
-    const std::string KIMTAPENAME = PARTFILENAME(part);
-    OPENSAVEFILE(KIMTAPENAME);
-    if (!SAVEFILEOPEN) {
-      SAVED = false;
-      EXITREASON = "Error writing KIM tape file " + KIMTAPENAME;
-      return;
-    }
+    if (!OPENPARTFILE(part, "Error writing KIM tape file ")) return;
     WRITEKIMPART(part, TAPEID);
   }
 }

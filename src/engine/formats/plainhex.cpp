@@ -42,13 +42,7 @@ void LOADHEXFILE() {
 // Every file ends with one more line end, so a full last line is followed by an empty one.
 void SAVEHEXFILE() {
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
-    const std::string HEXNAME = PARTFILENAME(part);
-    OPENSAVEFILE(HEXNAME);
-    if (!SAVEFILEOPEN) {
-      SAVED = false;
-      EXITREASON = "Error writing hex file " + HEXNAME;
-      return;
-    }
+    if (!OPENPARTFILE(part, "Error writing hex file ")) return;
     CUTRECORDS(part, MAXONLINE, [](int32_t address, int32_t count) {
       WRITEHEXBYTES(BUFFER.data() + address, static_cast<size_t>(count));
       if (count == MAXONLINE) WRITECRLF();
