@@ -9,6 +9,8 @@
 namespace zanthery {
 namespace {
 
+using test::shown;
+
 using namespace std::string_literals;
 using test::addPart;
 using test::fixture;
@@ -22,19 +24,6 @@ std::string hex(int32_t value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
   return text;
-}
-
-// The parts and their bytes as lines such as "0300-0301 0102", which gtest compares and prints.
-std::vector<std::string> shown(const Image& image) {
-  std::vector<std::string> lines;
-  for (size_t i = 0; i < image.parts.size(); ++i) {
-    std::string line =
-        hex(image.parts[i].BUFFERSTART, 4) + "-" + hex(image.parts[i].BUFFEREND, 4) + " ";
-    for (const char byte : image.bytes[i])
-      line += hex(static_cast<uint8_t>(byte), 2);
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 std::string counting(int32_t size, int32_t from = 0) {

@@ -8,6 +8,8 @@
 namespace zanthery {
 namespace {
 
+using test::shown;
+
 using namespace std::string_literals;
 using test::addPart;
 using test::Image;
@@ -52,19 +54,6 @@ std::string scatteredRecords(int32_t count, int32_t size = 1) {
   for (int32_t i = 0; i < count; ++i)
     text += record(0x100 * i, counting(size, i));
   return text;
-}
-
-// The parts and their bytes as lines such as "0200-0202 A90060", which gtest compares and prints.
-std::vector<std::string> shown(const Image& image) {
-  std::vector<std::string> lines;
-  for (size_t i = 0; i < image.parts.size(); ++i) {
-    std::string line =
-        hex(image.parts[i].BUFFERSTART, 4) + "-" + hex(image.parts[i].BUFFEREND, 4) + " ";
-    for (const char byte : image.bytes[i])
-      line += hex(static_cast<uint8_t>(byte), 2);
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 // A read's outcome: the image it gave, or its failure text.

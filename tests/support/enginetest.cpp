@@ -149,6 +149,18 @@ Image snapshot() {
   return image;
 }
 
+std::vector<std::string> shown(const Image& image) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < image.parts.size(); ++i) {
+    std::string line =
+        INTTOHEX(image.parts[i].BUFFERSTART, 4) + "-" + INTTOHEX(image.parts[i].BUFFEREND, 4) + " ";
+    for (const char byte : image.bytes[i])
+      line += INTTOHEX(static_cast<uint8_t>(byte), 2);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 void PrintTo(const Image& image, std::ostream* out) {
   *out << image.parts.size() << " parts:";
   for (size_t i = 0; i < image.parts.size(); ++i) {

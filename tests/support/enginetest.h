@@ -73,6 +73,8 @@ struct Image {
   bool operator==(const Image&) const = default;
 };
 Image snapshot();
+// The parts and their bytes as lines such as "0300-0302 A90060", which gtest compares and prints.
+std::vector<std::string> shown(const Image& image);
 void PrintTo(const Image& image, std::ostream* out);
 
 // Replaces the part table by `count` parts of 1 to `maxSize` random bytes at random addresses,
