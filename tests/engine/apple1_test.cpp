@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -9,22 +8,15 @@
 namespace zanthery {
 namespace {
 
-using test::shown;
-
 using namespace std::string_literals;
 using test::addPart;
 using test::fixture;
 using test::Image;
 using test::readFile;
 using test::readWith;
+using test::shown;
 using test::snapshot;
 using test::TempDir;
-
-std::string hex(int32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
-  return text;
-}
 
 std::string counting(int32_t size, int32_t from = 0) {
   std::string bytes;
@@ -38,7 +30,7 @@ std::string spaced(std::string_view bytes) {
   std::string text;
   for (const char byte : bytes) {
     text += ' ';
-    text += hex(static_cast<uint8_t>(byte), 2);
+    text += INTTOHEX(static_cast<uint8_t>(byte), 2);
   }
   return text;
 }
@@ -131,7 +123,7 @@ TEST(Apple1Reader, StoresNothingPastFFFF) {
 TEST(Apple1Reader, AcceptsSixtyFourPartsAndRefusesTheSixtyFifth) {
   std::string lines;
   for (int32_t i = 0; i < 64; ++i)
-    lines += hex(0x100 * i, 4) + ": 01\n";
+    lines += INTTOHEX(0x100 * i, 4) + ": 01\n";
   EXPECT_TRUE(readWith(LOADAPPLE1HEX, lines)) << EXITREASON;
   EXPECT_EQ(BUFFERS_INUSE, 64);
   EXPECT_FALSE(readWith(LOADAPPLE1HEX, lines + "7000: 01\n"));
@@ -215,7 +207,7 @@ TEST(Apple1RoundTrip, GivesBackEachPartOfRandomImagesFromItsOwnFile) {
     writeFiles(dir);
     for (size_t i = 0; i < image.parts.size(); ++i) {
       const int32_t start = image.parts[i].BUFFERSTART;
-      const std::string name = dir.file("out" + hex(start, 4) + ".ahex");
+      const std::string name = dir.file("out" + INTTOHEX(start, 4) + ".ahex");
       ASSERT_TRUE(readWith(LOADAPPLE1HEX, readFile(name))) << EXITREASON;
       EXPECT_EQ(shown(snapshot()), shown({{image.parts[i]}, {image.bytes[i]}}));
     }

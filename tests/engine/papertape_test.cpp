@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <optional>
 
 #include "enginetest.h"
@@ -8,37 +7,30 @@
 namespace zanthery {
 namespace {
 
-using test::shown;
-
 using namespace std::string_literals;
 using test::addPart;
 using test::Image;
 using test::readFile;
 using test::readWith;
+using test::shown;
 using test::snapshot;
 using test::TempDir;
-
-std::string hex(int32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
-  return text;
-}
 
 // A data record as the format defines it, formatted here apart from the writer.
 std::string record(int32_t address, std::string_view bytes) {
   int32_t sum = static_cast<int32_t>(bytes.size()) + (address >> 8) + (address & 255);
   std::string text(";");
-  text += hex(static_cast<int32_t>(bytes.size()), 2) + hex(address, 4);
+  text += INTTOHEX(static_cast<int32_t>(bytes.size()), 2) + INTTOHEX(address, 4);
   for (const char byte : bytes) {
     sum += static_cast<uint8_t>(byte);
-    text += hex(static_cast<uint8_t>(byte), 2);
+    text += INTTOHEX(static_cast<uint8_t>(byte), 2);
   }
-  return text + hex(sum & 0xFFFF, 4) + "\n";
+  return text + INTTOHEX(sum & 0xFFFF, 4) + "\n";
 }
 
 std::string finalRecord(int32_t count, int32_t checksum) {
   std::string text(";00");
-  return text + hex(count, 4) + hex(checksum, 4) + "\n";
+  return text + INTTOHEX(count, 4) + INTTOHEX(checksum, 4) + "\n";
 }
 
 std::string counting(int32_t size, int32_t from = 0) {
