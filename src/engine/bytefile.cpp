@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
 namespace zanthery {
 
@@ -106,16 +105,19 @@ void LoadByteFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   consumed_ = 0;
+  ended_ = false;
   next_ = end_ = nullptr;
 }
 
 bool LoadByteFile::refill() {
-  if (fd_ < 0) return false;
+  // Once a read has met the end, the end stays: every later end-of-file test costs no call.
+  if (fd_ < 0 || ended_) return false;
   consumed_ += end_ - buffer_.data();
   const ssize_t got = readRetrying(fd_, buffer_.data(), buffer_.capacity());
   next_ = end_ = buffer_.data();
   if (got < 0) throw IoError(name_, systemDescription(errno));
   end_ += got;
+  ended_ = got == 0;
   return got > 0;
 }
 
@@ -152,6 +154,7 @@ int64_t LoadByteFile::size() {
     rest.resize(have + static_cast<size_t>(got));
     if (got == 0) break;
   }
+  ended_ = true;
   buffer_.reserve(rest.size());
   if (!rest.empty()) std::memcpy(buffer_.data(), rest.data(), rest.size());
   consumed_ = position;

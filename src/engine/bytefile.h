@@ -118,6 +118,7 @@ class LoadByteFile {
   std::string name_;
   int fd_ = -1;
   bool regular_ = false;
+  bool ended_ = false;    // a read met the end of the file
   int64_t consumed_ = 0;  // bytes before the buffer's start
   RawBuffer buffer_;
   const uint8_t* next_ = nullptr;
