@@ -7,33 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "loadhexformats.h"
+#include "formats.h"
 #include "mainconvert.h"
-#include "savehexformats.h"
 
 namespace {
 
 using namespace zanthery;
-
-struct Format {
-  const char* name;
-  void (*reader)();  // nullptr for a format that is only written
-  void (*writer)();
-  bool onePartPerFile;
-};
-
-const Format FORMATS[] = {
-    {"bin", LOADBINFILE, SAVEBINFILE, true},
-    {"prg", LOADPRGFILE, SAVEPRGFILE, true},
-    {"hex", LOADHEXFILE, SAVEHEXFILE, true},
-    {"ihex", LOADINTELHEXFILE, SAVEINTELHEXFILE, false},
-    {"mos", LOADMOSPAPERTAPE, SAVEMOSPAPERTAPE, false},
-    {"tim", LOADTIMPAPERTAPE, SAVETIMPAPERTAPE, false},
-    {"srec", LOADMOTOROLASREC, SAVEMOTOROLASREC, false},
-    {"apple1", LOADAPPLE1HEX, SAVEAPPLE1HEX, true},
-    {"kim", LOADKIMTAPE, [] { SAVEKIMTAPE(1); }, true},
-    {"asm", nullptr, [] { SAVEDEFINETYPE(".byte $"); }, false},
-};
 
 // The whole image filled with random bytes, as one part or as 64 parts of 1 KiB.
 void makeImage(int32_t parts) {
@@ -49,6 +28,8 @@ void makeImage(int32_t parts) {
   STARTADDRESS = 0;
 }
 
+const std::string DEFINETEXT = ".byte $";
+
 // Kept from one iteration to the next, so that the files' memory is allocated only once.
 std::map<std::string, std::string> files;
 
@@ -57,10 +38,10 @@ size_t writeFiles(const Format& format) {
   SAVEFILE.captureInMemory(&files);
   SPLITSAVEFILENAME("bench/out.x");
   SAVED = false;
-  format.writer();
+  format.writer({1, DEFINETEXT});
   if (SAVEFILEOPEN) SAVEFILE.close();
   SAVEFILEOPEN = false;
-  if (!SAVED) throw std::runtime_error(std::string(format.name) + ": " + EXITREASON);
+  if (!SAVED) throw std::runtime_error(std::string(format.key) + ": " + EXITREASON);
   size_t total = 0;
   for (const auto& [name, bytes] : files)
     total += bytes.size();
@@ -100,10 +81,10 @@ int main(int argc, char** argv) {
     for (const int32_t parts : {1, 64}) {
       const std::string suffix = parts == 1 ? "/one_part" : "/64_parts";
       if (format.reader && (parts == 1 || !format.onePartPerFile)) {
-        benchmark::RegisterBenchmark(("read/" + std::string(format.name) + suffix).c_str(),
+        benchmark::RegisterBenchmark(("read/" + std::string(format.key) + suffix).c_str(),
                                      readBenchmark, format, parts);
       }
-      benchmark::RegisterBenchmark(("write/" + std::string(format.name) + suffix).c_str(),
+      benchmark::RegisterBenchmark(("write/" + std::string(format.key) + suffix).c_str(),
                                    writeBenchmark, format, parts);
     }
   }

@@ -1,21 +1,21 @@
 // One reader fed the fuzzer's bytes as its input file. What it reads must lie inside the image
-// and the part table; what it reads then goes through every writer.
+// and the part table; what it reads then goes through every writer. The reader is the format
+// named by ZANTHERY_FUZZ_FORMAT; with "list" there, the target prints the formats it can fuzz.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
-#include "loadhexformats.h"
+#include "formats.h"
 #include "mainconvert.h"
-#include "savehexformats.h"
-
-#ifndef FUZZ_READER
-#error "FUZZ_READER names the reader under test"
-#endif
 
 namespace {
 
 using namespace zanthery;
+
+const Format* READER = nullptr;
 
 void require(bool holds) {
   if (!holds) std::abort();
@@ -32,30 +32,37 @@ void checkPartTable() {
 
 void writeEveryFormat() {
   static std::map<std::string, std::string> files;
+  static const std::string DEFINETEXT = ".byte $";
   SAVEFILE.captureInMemory(&files);
   SPLITSAVEFILENAME("out/prog.x");
-  const auto run = [](auto writer) {
+  for (const Format& format : FORMATS) {
     files.clear();
     EXITREASON.clear();
     SAVED = false;
-    writer();
+    format.writer({TAPEID, DEFINETEXT});
     require(SAVED);
     if (SAVEFILEOPEN) SAVEFILE.close();
     SAVEFILEOPEN = false;
-  };
-  run(SAVEBINFILE);
-  run(SAVEPRGFILE);
-  run(SAVEHEXFILE);
-  run(SAVEINTELHEXFILE);
-  run(SAVEMOSPAPERTAPE);
-  run(SAVETIMPAPERTAPE);
-  run(SAVEMOTOROLASREC);
-  run(SAVEAPPLE1HEX);
-  run([] { SAVEKIMTAPE(TAPEID); });
-  run([] { SAVEDEFINETYPE(".byte $"); });
+  }
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* key = std::getenv("ZANTHERY_FUZZ_FORMAT");
+  if (key && std::strcmp(key, "list") == 0) {
+    for (const Format& format : FORMATS) {
+      if (format.reader) std::printf("%.*s\n", int(format.key.size()), format.key.data());
+    }
+    std::exit(0);
+  }
+  READER = key ? FINDFORMAT(key) : nullptr;
+  if (!READER || !READER->reader) {
+    std::fprintf(stderr, "ZANTHERY_FUZZ_FORMAT names no format that can be read\n");
+    std::exit(2);
+  }
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   INITBUFFER();
@@ -64,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LOADFILE.openMemory({data, size}, "fuzz");
   LOADFILEOPEN = true;
   try {
-    FUZZ_READER();
+    READER->reader();
   } catch (const IoError&) {
     return 0;  // a raw reader's read past the end
   }

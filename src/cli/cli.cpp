@@ -1,10 +1,10 @@
 #include "cli.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <string_view>
 
+#include "formats.h"
 #include "mainconvert.h"
 
 namespace zanthery::cli {
@@ -13,57 +13,11 @@ namespace {
 
 constexpr std::string_view PROGRAM = "zanthery-cli";
 
-struct Format {
-  std::string_view name;
-  std::optional<InputFormat> input;
-  std::optional<OutputFormat> output;
-  std::array<std::string_view, 2> extensions;
-  std::string_view description;
-};
-
-constexpr Format FORMATS[] = {
-    {"bin", InputFormat::Bin, OutputFormat::Bin, {".bin"}, "raw binary"},
-    {"prg", InputFormat::Prg, OutputFormat::Prg, {".prg"}, "binary behind a 2-byte load address"},
-    {"hex", InputFormat::Hex, OutputFormat::Hex, {".hex"}, "plain hex digits, 32 bytes to a line"},
-    {"ihex", InputFormat::IntelHex, OutputFormat::IntelHex, {".ihex"}, "Intel HEX records"},
-    {"mos", InputFormat::MosPaper, OutputFormat::MosPaper, {".pap", ".ptp"}, "MOS papertape"},
-    {"tim", InputFormat::TimPaper, OutputFormat::TimPaper, {".tim"}, "TIM papertape"},
-    {"srec", InputFormat::MotoSrec, OutputFormat::MotoSrec, {".srec"}, "Motorola S-records"},
-    {"apple1", InputFormat::Apple1, OutputFormat::Apple1, {".ahex"}, "Apple 1 monitor hex"},
-    {"kim", InputFormat::KimTape, OutputFormat::KimTape, {".tap"}, "KIM-1 tape"},
-    {"asm", std::nullopt, OutputFormat::DefineType, {".asm"}, "assembler source, define bytes"},
-};
-
-const Format* formatNamed(std::string_view name) {
-  for (const Format& format : FORMATS) {
-    if (format.name == name) return &format;
-  }
-  return nullptr;
-}
-
 std::string lowerCase(std::string_view text) {
   std::string lower(text);
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return lower;
-}
-
-// The extension of the file name, dot included, in lower case; empty without one.
-std::string extensionOf(const std::string& path) {
-  const size_t nameStart = path.find_last_of("/\\") + 1;
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot <= nameStart) return "";
-  return lowerCase(std::string_view(path).substr(dot));
-}
-
-const Format* formatForExtension(const std::string& path) {
-  const std::string extension = extensionOf(path);
-  for (const Format& format : FORMATS) {
-    for (const std::string_view known : format.extensions) {
-      if (!known.empty() && known == extension) return &format;
-    }
-  }
-  return nullptr;
 }
 
 // A line of ours on standard error.
@@ -91,16 +45,15 @@ std::string helpText() {
       "Formats:\n";
   for (const Format& format : FORMATS) {
     std::string extensions;
-    for (const std::string_view extension : format.extensions) {
-      if (extension.empty()) continue;
+    for (const std::string_view extension : format.extensionList()) {
       if (!extensions.empty()) extensions += ' ';
       extensions += extension;
     }
-    std::string line = "  " + std::string(format.name);
+    std::string line = "  " + std::string(format.key);
     line.resize(10, ' ');
     line += extensions;
     line.resize(22, ' ');
-    text += line + std::string(format.description) + (format.input ? "" : " (output only)") + '\n';
+    text += line + std::string(format.description) + (format.reader ? "" : " (output only)") + '\n';
   }
   return text +
          "\n"
@@ -190,10 +143,10 @@ Options parseOptions(const std::vector<std::string>& args) {
 const Format& chooseFormat(const std::optional<std::string>& named, const std::string& path,
                            std::string_view role) {
   if (named) {
-    if (const Format* format = formatNamed(lowerCase(*named))) return *format;
+    if (const Format* format = FINDFORMAT(lowerCase(*named))) return *format;
     throw UsageError("unknown " + std::string(role) + " format \"" + *named + "\"");
   }
-  if (const Format* format = formatForExtension(path)) return *format;
+  if (const Format* format = FORMATFOREXTENSION(path)) return *format;
   throw UsageError("no " + std::string(role) + " format known for \"" + path +
                    "\"; name one with --" + (role == "input" ? "from" : "to"));
 }
@@ -202,7 +155,7 @@ const Format& chooseFormat(const std::optional<std::string>& named, const std::s
 // other, and a Tape ID box that a KIM-1 tape read fills in.
 class TerminalHost final : public RunHost {
  public:
-  TerminalHost(const Options& options, InputFormat input, OutputFormat output, Console& console)
+  TerminalHost(const Options& options, const Format& input, const Format& output, Console& console)
       : options_(options),
         tapeId_(options.tapeId),
         input_(input),
@@ -215,13 +168,12 @@ class TerminalHost final : public RunHost {
   std::string tapeIdText() override { return tapeId_; }
   void setTapeIdText(const std::string& text) override { tapeId_ = text; }
   std::string defineText() override { return options_.define; }
-  InputFormat inputFormat() override { return input_; }
-  OutputFormat outputFormat() override { return output_; }
-  void statusLine(const std::string& line) override {
+  const Format& inputFormat() override { return input_; }
+  const Format& outputFormat() override { return output_; }
+  void statusLine(const std::string& line, StatusKind kind) override {
     if (!options_.quiet) {
       console_.out(line + '\n');
-    } else if (line.starts_with("File is not a valid") || line.starts_with("Error is ") ||
-               line.starts_with("Empty input file") || line.starts_with("Conversion failed")) {
+    } else if (kind == StatusKind::Failure) {
       // Quiet drops the progress, not the reason a run failed.
       console_.err(said(line));
     }
@@ -242,8 +194,8 @@ class TerminalHost final : public RunHost {
  private:
   const Options& options_;
   std::string tapeId_;
-  InputFormat input_;
-  OutputFormat output_;
+  const Format& input_;
+  const Format& output_;
   Console& console_;
 };
 
@@ -251,8 +203,9 @@ class TerminalHost final : public RunHost {
 
 int run(const std::vector<std::string>& args, Console& console) {
   Options options;
-  InputFormat input = InputFormat::Bin;
-  OutputFormat output = OutputFormat::Bin;
+  // An empty name stops the run before any format matters.
+  const Format* input = &FORMATS.front();
+  const Format* output = &FORMATS.front();
   try {
     options = parseOptions(args);
     if (options.help) {
@@ -264,15 +217,11 @@ int run(const std::vector<std::string>& args, Console& console) {
       return 0;
     }
     if (options.files.size() != 2) throw UsageError("expected INPUT and OUTPUT");
-    // An empty name stops the run before any format matters.
     if (!options.files[0].empty()) {
-      const Format& format = chooseFormat(options.from, options.files[0], "input");
-      if (!format.input) throw UsageError(std::string(format.name) + " is an output format only");
-      input = *format.input;
+      input = &chooseFormat(options.from, options.files[0], "input");
+      if (!input->reader) throw UsageError(std::string(input->key) + " is an output format only");
     }
-    if (!options.files[1].empty()) {
-      output = *chooseFormat(options.to, options.files[1], "output").output;
-    }
+    if (!options.files[1].empty()) output = &chooseFormat(options.to, options.files[1], "output");
     if (!VALIDATEHEXWORD(options.start)) {
       console.err(said("Not a valid start address, must be hex 0 .. FFFF"));
       return 2;
@@ -288,7 +237,7 @@ int run(const std::vector<std::string>& args, Console& console) {
     return 2;
   }
 
-  TerminalHost host(options, input, output, console);
+  TerminalHost host(options, *input, *output, console);
   SPLITSAVEFILENAME(options.files[1]);
   try {
     return RUNCONVERSION(host) ? 0 : 1;

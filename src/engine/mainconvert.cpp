@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "loadhexformats.h"
 #include "savehexformats.h"
 
 namespace zanthery {
@@ -21,53 +20,78 @@ bool FILEEXISTS(const std::string& name) {
   return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-void READINPUT(InputFormat format) {
-  switch (format) {
-    case InputFormat::Bin:
-      return LOADBINFILE();
-    case InputFormat::Prg:
-      return LOADPRGFILE();
-    case InputFormat::Hex:
-      return LOADHEXFILE();
-    case InputFormat::IntelHex:
-      return LOADINTELHEXFILE();
-    case InputFormat::MosPaper:
-      return LOADMOSPAPERTAPE();
-    case InputFormat::TimPaper:
-      return LOADTIMPAPERTAPE();
-    case InputFormat::MotoSrec:
-      return LOADMOTOROLASREC();
-    case InputFormat::Apple1:
-      return LOADAPPLE1HEX();
-    case InputFormat::KimTape:
-      return LOADKIMTAPE();
-  }
+void CLOSEINPUT() {
+  if (!LOADFILEOPEN) return;
+  LOADFILE.close();
+  LOADFILEOPEN = false;
 }
 
-void WRITEOUTPUT(OutputFormat format, RunHost& host) {
-  switch (format) {
-    case OutputFormat::Bin:
-      return SAVEBINFILE();
-    case OutputFormat::Prg:
-      return SAVEPRGFILE();
-    case OutputFormat::Hex:
-      return SAVEHEXFILE();
-    case OutputFormat::IntelHex:
-      return SAVEINTELHEXFILE();
-    case OutputFormat::MosPaper:
-      return SAVEMOSPAPERTAPE();
-    case OutputFormat::TimPaper:
-      return SAVETIMPAPERTAPE();
-    case OutputFormat::MotoSrec:
-      return SAVEMOTOROLASREC();
-    case OutputFormat::Apple1:
-      return SAVEAPPLE1HEX();
-    case OutputFormat::KimTape:
-      TAPEID = HEXTEXTTOINT(host.tapeIdText());
-      return SAVEKIMTAPE(TAPEID);
-    case OutputFormat::DefineType:
-      return SAVEDEFINETYPE(host.defineText());
+// The names, the input opened, the overwrite question and the start address, each of which
+// may stop the run with a message; then the header lines.
+bool OPENINPUTCHECKNAMES(RunHost& host, std::string& saveName) {
+  const std::string loadName = host.loadFileName();
+  if (loadName.empty()) {
+    host.message("Missing name for file to load from");
+    return false;
   }
+  try {
+    LOADFILE.open(loadName);
+  } catch (const IoError& error) {
+    host.message("Error opening " + loadName + "  " + error.description());
+    return false;
+  }
+  LOADFILEOPEN = true;
+  saveName = host.saveFileName();
+  if (saveName.empty()) {
+    host.message("Missing name for file to save into");
+    return false;
+  }
+  if (FILEEXISTS(saveName) &&
+      !host.askYesNo("File exists", "Overwrite existing file " + saveName + " ?")) {
+    return false;
+  }
+  // A value outside the image would have the address-less readers store outside it.
+  STARTADDRESS = HEXTEXTTOINT(host.startAddressText());
+  if (STARTADDRESS < 0 || STARTADDRESS > 0xFFFF) {
+    host.message("Not a valid start address, must be hex 0 .. FFFF");
+    return false;
+  }
+  host.statusLine("File to convert : ", StatusKind::Progress);
+  host.statusLine(loadName, StatusKind::Progress);
+  host.statusLine("Start address   : " + INTTOHEX(STARTADDRESS, 4), StatusKind::Progress);
+  host.statusLine("Save to         : " + saveName, StatusKind::Progress);
+  return true;
+}
+
+// The reader of the input format; false where it failed or found nothing.
+bool READINPUT(RunHost& host, const Format& input) {
+  HLOADED = false;
+  input.reader();
+  if (input.tapeId) host.setTapeIdText(INTTOHEX(TAPEID, 2));
+  if (!HLOADED) {
+    host.statusLine("File is not a valid hex file, not loaded", StatusKind::Failure);
+    host.statusLine("Error is " + EXITREASON, StatusKind::Failure);
+    return false;
+  }
+  if (BUFFERS_INUSE == 0) {
+    host.statusLine("Empty input file, nothing to convert to", StatusKind::Failure);
+    return false;
+  }
+  host.statusLine("Start address read  " + INTTOHEX(STARTADDRESS, 4), StatusKind::Progress);
+  return true;
+}
+
+void WRITEOUTPUT(RunHost& host) {
+  host.statusLine("Conversion write started", StatusKind::Progress);
+  const Format& output = host.outputFormat();
+  EXITREASON.clear();
+  SAVED = false;
+  // The Tape ID box is read only for a tape: any other writer runs whatever it holds.
+  if (output.tapeId) TAPEID = HEXTEXTTOINT(host.tapeIdText());
+  const std::string defineText = host.defineText();
+  output.writer({TAPEID, defineText});
+  // A write error the output's buffer still holds surfaces here, before any report.
+  if (SAVEFILEOPEN) SAVEFILE.flush();
 }
 
 void REPORTPARTS(RunHost& host) {
@@ -75,13 +99,27 @@ void REPORTPARTS(RunHost& host) {
   for (BUFFERCNT = 1; BUFFERCNT <= BUFFERS_INUSE; ++BUFFERCNT) {
     const TBUFFERPARTS& part = BUFFERPARTS[BUFFERCNT];
     const std::string number = std::to_string(BUFFERCNT);
-    host.statusLine("File part " + number + " loaded, startaddress = " +
-                    INTTOHEX(part.BUFFERSTART, 4) + " endaddress = " + INTTOHEX(part.BUFFEREND, 4));
+    host.statusLine("File part " + number +
+                        " loaded, startaddress = " + INTTOHEX(part.BUFFERSTART, 4) +
+                        " endaddress = " + INTTOHEX(part.BUFFEREND, 4),
+                    StatusKind::Progress);
     const int32_t INBUF = part.BUFFEREND - part.BUFFERSTART + 1;
     TOTALBUF += INBUF;
-    host.statusLine("Bytes in part " + number + " " + std::to_string(INBUF));
+    host.statusLine("Bytes in part " + number + " " + std::to_string(INBUF), StatusKind::Progress);
   }
-  host.statusLine("Total bytes " + std::to_string(TOTALBUF));
+  host.statusLine("Total bytes " + std::to_string(TOTALBUF), StatusKind::Progress);
+}
+
+// The parts written, or the writer's failure; the tape ID of a tape read.
+void REPORTRESULT(RunHost& host, const Format& input, const std::string& saveName) {
+  if (SAVED) {
+    REPORTPARTS(host);
+    host.statusLine("Conversion finished to ", StatusKind::Progress);
+    host.statusLine(saveName, StatusKind::Progress);
+  } else {
+    host.statusLine("Conversion failed " + EXITREASON, StatusKind::Failure);
+  }
+  if (input.tapeId) host.statusLine("KIM tape ID = " + INTTOHEX(TAPEID, 2), StatusKind::Progress);
 }
 
 }  // namespace
@@ -165,81 +203,16 @@ std::string INTTOHEX(int32_t value, int digits) {
 
 bool RUNCONVERSION(RunHost& host) {
   INITBUFFER();
-  host.statusLine("Conversion started");
-  if (LOADFILEOPEN) {
-    LOADFILE.close();
-    LOADFILEOPEN = false;
-  }
-  const std::string loadName = host.loadFileName();
-  if (loadName.empty()) {
-    host.message("Missing name for file to load from");
-    return false;
-  }
-  try {
-    LOADFILE.open(loadName);
-  } catch (const IoError& error) {
-    host.message("Error opening " + loadName + "  " + error.description());
-    return false;
-  }
-  LOADFILEOPEN = true;
-  const std::string saveName = host.saveFileName();
-  if (saveName.empty()) {
-    host.message("Missing name for file to save into");
-    return false;
-  }
-  if (FILEEXISTS(saveName) &&
-      !host.askYesNo("File exists", "Overwrite existing file " + saveName + " ?")) {
-    return false;
-  }
-  // A value outside the image would have the address-less readers store outside it.
-  STARTADDRESS = HEXTEXTTOINT(host.startAddressText());
-  if (STARTADDRESS < 0 || STARTADDRESS > 0xFFFF) {
-    host.message("Not a valid start address, must be hex 0 .. FFFF");
-    return false;
-  }
-  host.statusLine("File to convert : ");
-  host.statusLine(loadName);
-  host.statusLine("Start address   : " + INTTOHEX(STARTADDRESS, 4));
-  host.statusLine("Save to         : " + saveName);
-
-  HLOADED = false;
-  const InputFormat input = host.inputFormat();
-  READINPUT(input);
-  if (input == InputFormat::KimTape) host.setTapeIdText(INTTOHEX(TAPEID, 2));
-  if (!HLOADED) {
-    host.statusLine("File is not a valid hex file, not loaded");
-    host.statusLine("Error is " + EXITREASON);
-    return false;
-  }
-  if (BUFFERS_INUSE == 0) {
-    host.statusLine("Empty input file, nothing to convert to");
-    return false;
-  }
-  host.statusLine("Start address read  " + INTTOHEX(STARTADDRESS, 4));
-  host.statusLine("Conversion write started");
-
-  EXITREASON.clear();
-  SAVED = false;
-  WRITEOUTPUT(host.outputFormat(), host);
-  // A write error the output's buffer still holds surfaces here, before any report.
-  if (SAVEFILEOPEN) SAVEFILE.flush();
-  if (SAVED) {
-    REPORTPARTS(host);
-    host.statusLine("Conversion finished to ");
-    host.statusLine(saveName);
-  } else {
-    host.statusLine("Conversion failed " + EXITREASON);
-  }
-  if (input == InputFormat::KimTape) host.statusLine("KIM tape ID = " + INTTOHEX(TAPEID, 2));
-
-  if (LOADFILEOPEN) {
-    LOADFILE.close();
-    LOADFILEOPEN = false;
-  }
-  if (SAVEFILEOPEN) {
-    SAVEFILE.close();
-    SAVEFILEOPEN = false;
-  }
+  host.statusLine("Conversion started", StatusKind::Progress);
+  CLOSEINPUT();
+  std::string saveName;
+  if (!OPENINPUTCHECKNAMES(host, saveName)) return false;
+  const Format& input = host.inputFormat();
+  if (!READINPUT(host, input)) return false;
+  WRITEOUTPUT(host);
+  REPORTRESULT(host, input, saveName);
+  CLOSEINPUT();
+  if (SAVEFILEOPEN) CLOSESAVEFILE();
   return SAVED;
 }
 

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "bytefile.h"
+#include "formats.h"
 
 namespace zanthery {
 
@@ -52,6 +54,12 @@ inline std::string FULLSAVEFILENAME;   // name without the directory
 inline std::string SAVEFILENAME;       // up to the first dot
 inline std::string SAVEFILEEXTENSION;  // from the last dot
 
+// A reader's or writer's failure: its text in EXITREASON, and false for the caller to return.
+inline bool FAILWITH(std::string_view text) {
+  EXITREASON = text;
+  return false;
+}
+
 // A text that is not a hexadecimal number where one is required.
 class ConvertError : public std::runtime_error {
  public:
@@ -72,20 +80,9 @@ bool VALIDATEHEXWORD(const std::string& HEXSTRING);
 // Capital hexadecimal of the 32-bit value, at least `digits` wide.
 std::string INTTOHEX(int32_t value, int digits);
 
-// In dispatch order.
-enum class InputFormat { Bin, Prg, Hex, IntelHex, MosPaper, TimPaper, MotoSrec, Apple1, KimTape };
-enum class OutputFormat {
-  Bin,
-  Prg,
-  Hex,
-  IntelHex,
-  MosPaper,
-  TimPaper,
-  MotoSrec,
-  Apple1,
-  KimTape,
-  DefineType
-};
+// A status line reports progress, or a failure of the run (a failed read or write, an empty
+// input), which a host may show apart.
+enum class StatusKind { Progress, Failure };
 
 // What a conversion run reads from and does to the window that starts it.
 class RunHost {
@@ -97,9 +94,10 @@ class RunHost {
   virtual std::string tapeIdText() = 0;
   virtual void setTapeIdText(const std::string& text) = 0;
   virtual std::string defineText() = 0;
-  virtual InputFormat inputFormat() = 0;
-  virtual OutputFormat outputFormat() = 0;
-  virtual void statusLine(const std::string& line) = 0;
+  // The formats of the checked buttons.
+  virtual const Format& inputFormat() = 0;
+  virtual const Format& outputFormat() = 0;
+  virtual void statusLine(const std::string& line, StatusKind kind) = 0;
   virtual void message(const std::string& text) = 0;
   virtual bool askYesNo(const std::string& title, const std::string& text) = 0;
 };

@@ -14,13 +14,29 @@ void OPENSAVEFILE(const std::string& SAFEFILENAME) {
   }
 }
 
-bool OPENPARTFILE(int32_t part, const std::string& failure) {
-  const std::string name = PARTFILENAME(part);
+namespace {
+
+bool OPENWRITERFILE(const std::string& name, const std::string& failure) {
   OPENSAVEFILE(name);
   if (SAVEFILEOPEN) return true;
   SAVED = false;
-  EXITREASON = failure + name;
-  return false;
+  return FAILWITH(failure);
+}
+
+}  // namespace
+
+bool OPENPARTFILE(int32_t part, const std::string& failure) {
+  const std::string name = PARTFILENAME(part);
+  return OPENWRITERFILE(name, failure + name);
+}
+
+bool OPENCHOSENFILE(const std::string& failure) {
+  return OPENWRITERFILE(SAVEFILEPATH + FULLSAVEFILENAME, failure);
+}
+
+void CLOSESAVEFILE() {
+  SAVEFILE.close();
+  SAVEFILEOPEN = false;
 }
 
 }  // namespace zanthery

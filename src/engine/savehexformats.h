@@ -14,6 +14,11 @@ void OPENSAVEFILE(const std::string& SAFEFILENAME);
 // Opens the file of part `part`, named by PARTFILENAME. Where it can't be created the writer
 // fails: SAVED false and EXITREASON `failure` followed by the name; the result is then false.
 bool OPENPARTFILE(int32_t part, const std::string& failure);
+// Opens the one file of a writer that puts every part into the chosen name; where it can't be
+// created the writer fails with SAVED false and EXITREASON `failure`.
+bool OPENCHOSENFILE(const std::string& failure);
+// Closes the output file a writer has finished.
+void CLOSESAVEFILE();
 
 void SAVEBINFILE();
 void SAVEPRGFILE();
@@ -23,7 +28,7 @@ void SAVEMOSPAPERTAPE();
 void SAVETIMPAPERTAPE();
 void SAVEMOTOROLASREC();
 void SAVEAPPLE1HEX();
-void SAVEKIMTAPE(int32_t TAPEID);
+void SAVEKIMTAPE(int32_t FIRSTTAPEID);
 void SAVEDEFINETYPE(const std::string& DEFINESTRING);
 
 }  // namespace zanthery

@@ -33,43 +33,36 @@ namespace {
 
 const QString ALLFILES = QStringLiteral("All Files");
 
+// A format button: its object name and the key of its format.
 struct FormatButton {
   const char* name;
-  const char* caption;
-  int format;
-  void (TFConvert::*click)();
+  const char* key;
 };
 
 // Top to bottom as the groups show them; the run's dispatch follows its own order.
 const FormatButton INPUTBUTTONS[] = {
-    {"blbin", "Binary (.bin)", int(InputFormat::Bin), &TFConvert::blbinClick},
-    {"blPRG", "PRG (.prg)", int(InputFormat::Prg), &TFConvert::blPRGClick},
-    {"blhex", "HEX (.hex)", int(InputFormat::Hex), &TFConvert::blhexClick},
-    {"blintelhex", "Intel HEX (.ihex)", int(InputFormat::IntelHex), &TFConvert::blintelhexClick},
-    {"blmospaper", "MOS papertape (.pap, .ptp)", int(InputFormat::MosPaper),
-     &TFConvert::blmospaperClick},
-    {"blTIMpaper", "TIM papertape (.tim)", int(InputFormat::TimPaper), &TFConvert::blTIMpaperClick},
-    {"blmotosrec", "Motorola Srec (.srec)", int(InputFormat::MotoSrec),
-     &TFConvert::blmotosrecClick},
-    {"blkimtape", "KIM-1 Tape (.tap)", int(InputFormat::KimTape), &TFConvert::blkimtapeClick},
-    {"blapple1", "Apple 1 HEX (.ahex)", int(InputFormat::Apple1), &TFConvert::blapple1Click},
+    {"blbin", "bin"},       {"blPRG", "prg"},      {"blhex", "hex"},
+    {"blintelhex", "ihex"}, {"blmospaper", "mos"}, {"blTIMpaper", "tim"},
+    {"blmotosrec", "srec"}, {"blkimtape", "kim"},  {"blapple1", "apple1"},
 };
 
 const FormatButton OUTPUTBUTTONS[] = {
-    {"bsBIN", "Binary (.bin)", int(OutputFormat::Bin), &TFConvert::bsBINClick},
-    {"bsPRGfile", "PRG (.prg)", int(OutputFormat::Prg), &TFConvert::bsPRGfileClick},
-    {"bshex", "HEX (.hex)", int(OutputFormat::Hex), &TFConvert::bshexClick},
-    {"bsintelhex", "Intel HEX (.ihex)", int(OutputFormat::IntelHex), &TFConvert::bsintelhexClick},
-    {"bsmospaper", "MOS papertape (.pap, .ptp)", int(OutputFormat::MosPaper),
-     &TFConvert::bsmospaperClick},
-    {"bsTIMpaper", "TIM papertape (.tim)", int(OutputFormat::TimPaper),
-     &TFConvert::bsTIMpaperClick},
-    {"bsmotosrec", "Motorola Srec (.srec)", int(OutputFormat::MotoSrec),
-     &TFConvert::bsmotosrecClick},
-    {"bsapple1", "Apple 1 HEX (.ahex)", int(OutputFormat::Apple1), &TFConvert::bsapple1Click},
-    {"bsKIMtape", "KIM-1 Tape (.tap)", int(OutputFormat::KimTape), &TFConvert::bsKIMtapeClick},
-    {"bsDefineType", "Define Byte", int(OutputFormat::DefineType), &TFConvert::bsDefineTypeClick},
+    {"bsBIN", "bin"},      {"bsPRGfile", "prg"},    {"bshex", "hex"},       {"bsintelhex", "ihex"},
+    {"bsmospaper", "mos"}, {"bsTIMpaper", "tim"},   {"bsmotosrec", "srec"}, {"bsapple1", "apple1"},
+    {"bsKIMtape", "kim"},  {"bsDefineType", "asm"},
 };
+
+// The format of the button with this id, its place in the group's order.
+const Format& formatOf(std::span<const FormatButton> rows, int id) {
+  return FORMAT(rows[static_cast<size_t>(id)].key);
+}
+
+QStringList masksOf(const Format& format) {
+  QStringList masks;
+  for (const std::string& mask : format.masks())
+    masks.append(QString::fromStdString(mask));
+  return masks;
+}
 
 template <typename Widget>
 Widget* named(Widget* widget, const char* name) {
@@ -111,18 +104,20 @@ QString droppedFile(const QMimeData* data) {
   return {};
 }
 
-QGroupBox* formatGroup(TFConvert* window, std::span<const FormatButton> rows, const char* name,
-                       const char* title, QButtonGroup*& buttons) {
+QGroupBox* formatGroup(std::span<const FormatButton> rows, const char* name, const char* title,
+                       QButtonGroup*& buttons) {
   auto* group = named(new QGroupBox(QString::fromLatin1(title)), name);
   auto* column = new QVBoxLayout(group);
   buttons = new QButtonGroup(group);
-  for (const FormatButton& row : rows) {
-    auto* button = named(new QRadioButton(QString::fromLatin1(row.caption)), row.name);
+  for (size_t id = 0; id < rows.size(); ++id) {
+    const QString caption =
+        QString::fromUtf8(FORMAT(rows[id].key).caption.data(),
+                          static_cast<qsizetype>(FORMAT(rows[id].key).caption.size()));
+    auto* button = named(new QRadioButton(caption), rows[id].name);
     // Equal shares of the group's height, however tall the window is.
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    buttons->addButton(button, row.format);
+    buttons->addButton(button, static_cast<int>(id));
     column->addWidget(button);
-    QObject::connect(button, &QRadioButton::clicked, window, row.click);
   }
   return group;
 }
@@ -199,10 +194,11 @@ QGridLayout* TFConvert::createFileRows() {
 }
 
 QHBoxLayout* TFConvert::createFormatRow() {
-  RadioGroup1 =
-      formatGroup(this, INPUTBUTTONS, "RadioGroup1", "Type of file to convert", inputButtons_);
+  RadioGroup1 = formatGroup(INPUTBUTTONS, "RadioGroup1", "Type of file to convert", inputButtons_);
   RadioGroup2 =
-      formatGroup(this, OUTPUTBUTTONS, "RadioGroup2", "Type of file to save to", outputButtons_);
+      formatGroup(OUTPUTBUTTONS, "RadioGroup2", "Type of file to save to", outputButtons_);
+  connect(inputButtons_, &QButtonGroup::idClicked, this, &TFConvert::RadioGroup1Click);
+  connect(outputButtons_, &QButtonGroup::idClicked, this, &TFConvert::RadioGroup2Click);
   auto* row = new QHBoxLayout;
   row->addWidget(RadioGroup1, 1);
   row->addLayout(createMiddleColumn());
@@ -304,14 +300,6 @@ void TFConvert::chooseOutput(const QString& name) {
   SPLITSAVEFILENAME(fileSystemName(name));
 }
 
-void TFConvert::setLoadFilter(const QStringList& masks) {
-  Loaddialog->setFilter(ALLFILES, masks);
-}
-
-void TFConvert::setSaveFilter(const QStringList& masks) {
-  SaveDialog->setFilter(ALLFILES, masks);
-}
-
 std::string TFConvert::loadFileName() {
   return fileSystemName(Loaddialog->fileName());
 }
@@ -336,15 +324,16 @@ std::string TFConvert::defineText() {
   return edefinetype->text().toStdString();
 }
 
-InputFormat TFConvert::inputFormat() {
-  return static_cast<InputFormat>(inputButtons_->checkedId());
+const Format& TFConvert::inputFormat() {
+  return formatOf(INPUTBUTTONS, inputButtons_->checkedId());
 }
 
-OutputFormat TFConvert::outputFormat() {
-  return static_cast<OutputFormat>(outputButtons_->checkedId());
+const Format& TFConvert::outputFormat() {
+  return formatOf(OUTPUTBUTTONS, outputButtons_->checkedId());
 }
 
-void TFConvert::statusLine(const std::string& line) {
+// Failures show as every other line: the status box is the run's whole story, in its order.
+void TFConvert::statusLine(const std::string& line, StatusKind) {
   memostatus->appendPlainText(QString::fromStdString(line));
   QScrollBar* bar = memostatus->verticalScrollBar();
   bar->setValue(bar->maximum());
@@ -362,12 +351,12 @@ void TFConvert::FormCreate() {
   ehexloadfile->clear();
   ehexsavefile->clear();
   estartaddress->setText("0");
-  blbinClick();
-  bsBINClick();
+  RadioGroup1Click(0);
+  RadioGroup2Click(0);
   Loaddialog->setFileName({});
   SaveDialog->setFileName({});
-  inputButtons_->button(int(InputFormat::Bin))->setChecked(true);
-  outputButtons_->button(int(OutputFormat::Bin))->setChecked(true);
+  inputButtons_->button(0)->setChecked(true);
+  outputButtons_->button(0)->setChecked(true);
   memostatus->clear();
   RESETCONVERSIONSTATE();
   etapeID->setText("00");
@@ -387,63 +376,13 @@ void TFConvert::bsaveClick() {
   SPLITSAVEFILENAME(fileSystemName(SaveDialog->fileName()));
 }
 
-void TFConvert::blbinClick() {
-  setLoadFilter({"*.bin"});
-}
-void TFConvert::blPRGClick() {
-  setLoadFilter({"*.prg"});
-}
-void TFConvert::blhexClick() {
-  setLoadFilter({"*.hex"});
-}
-void TFConvert::blintelhexClick() {
-  setLoadFilter({"*.ihex"});
-}
-void TFConvert::blmospaperClick() {
-  setLoadFilter({"*.pap", "*.ptp"});
-}
-void TFConvert::blTIMpaperClick() {
-  setLoadFilter({"*.tim"});
-}
-void TFConvert::blmotosrecClick() {
-  setLoadFilter({"*.srec"});
-}
-void TFConvert::blkimtapeClick() {
-  setLoadFilter({"*.tap"});
-}
-void TFConvert::blapple1Click() {
-  setLoadFilter({"*.ahex"});
+// A format button sets its group's chooser filter and nothing else.
+void TFConvert::RadioGroup1Click(int button) {
+  Loaddialog->setFilter(ALLFILES, masksOf(formatOf(INPUTBUTTONS, button)));
 }
 
-void TFConvert::bsBINClick() {
-  setSaveFilter({"*.bin"});
-}
-void TFConvert::bsPRGfileClick() {
-  setSaveFilter({"*.prg"});
-}
-void TFConvert::bshexClick() {
-  setSaveFilter({"*.hex"});
-}
-void TFConvert::bsintelhexClick() {
-  setSaveFilter({"*.ihex"});
-}
-void TFConvert::bsmospaperClick() {
-  setSaveFilter({"*.pap", "*.ptp"});
-}
-void TFConvert::bsTIMpaperClick() {
-  setSaveFilter({"*.tim"});
-}
-void TFConvert::bsmotosrecClick() {
-  setSaveFilter({"*.srec"});
-}
-void TFConvert::bsapple1Click() {
-  setSaveFilter({"*.ahex"});
-}
-void TFConvert::bsKIMtapeClick() {
-  setSaveFilter({"*.tap"});
-}
-void TFConvert::bsDefineTypeClick() {
-  setSaveFilter({"*.asm"});
+void TFConvert::RadioGroup2Click(int button) {
+  SaveDialog->setFilter(ALLFILES, masksOf(formatOf(OUTPUTBUTTONS, button)));
 }
 
 void TFConvert::estartaddressEditingDone() {

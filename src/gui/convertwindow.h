@@ -40,34 +40,18 @@ class TFConvert : public QMainWindow, public RunHost {
   std::string tapeIdText() override;
   void setTapeIdText(const std::string& text) override;
   std::string defineText() override;
-  InputFormat inputFormat() override;
-  OutputFormat outputFormat() override;
-  void statusLine(const std::string& line) override;
+  const Format& inputFormat() override;
+  const Format& outputFormat() override;
+  void statusLine(const std::string& line, StatusKind kind) override;
   void message(const std::string& text) override;
   bool askYesNo(const std::string& title, const std::string& text) override;
 
   void FormCreate();
   void bloadClick();
   void bsaveClick();
-  void blbinClick();
-  void blPRGClick();
-  void blhexClick();
-  void blintelhexClick();
-  void blmospaperClick();
-  void blTIMpaperClick();
-  void blmotosrecClick();
-  void blkimtapeClick();
-  void blapple1Click();
-  void bsBINClick();
-  void bsPRGfileClick();
-  void bshexClick();
-  void bsintelhexClick();
-  void bsmospaperClick();
-  void bsTIMpaperClick();
-  void bsmotosrecClick();
-  void bsapple1Click();
-  void bsKIMtapeClick();
-  void bsDefineTypeClick();
+  // The input and output format buttons, by their place in their group.
+  void RadioGroup1Click(int button);
+  void RadioGroup2Click(int button);
   void estartaddressEditingDone();
   void bconvrtClick();
   void bcloseClick();
@@ -90,8 +74,6 @@ class TFConvert : public QMainWindow, public RunHost {
   void acceptDroppedFiles();
   void chooseInput(const QString& name);
   void chooseOutput(const QString& name);
-  void setLoadFilter(const QStringList& masks);
-  void setSaveFilter(const QStringList& masks);
 
   std::unique_ptr<Desktop> desktop_;
 

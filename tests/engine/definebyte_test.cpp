@@ -82,7 +82,7 @@ TEST(DefineByteWriter, WritesABinaryAtTheStartAddressThroughTheRun) {
   host.loadName = in;
   host.chooseSaveName(out);
   host.startAddress = "1000";
-  host.output = OutputFormat::DefineType;
+  host.output = "asm";
   ASSERT_TRUE(RUNCONVERSION(host));
   std::vector<std::string> lines = test::headerLines(in, out, "1000");
   for (const char* line : {"Start address read  1000", "Conversion write started",

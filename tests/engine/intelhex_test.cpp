@@ -253,8 +253,8 @@ TEST(IntelHexRun, WritesOneBinaryFileForEachPart) {
   test::RecordingHost host;
   host.loadName = dir.file("in.ihex");
   host.chooseSaveName(dir.file("out.bin"));
-  host.input = InputFormat::IntelHex;
-  host.output = OutputFormat::Bin;
+  host.input = "ihex";
+  host.output = "bin";
   EXPECT_TRUE(RUNCONVERSION(host));
   std::vector<std::string> lines = test::headerLines(host.loadName, host.saveName);
   for (const char* line :

@@ -178,8 +178,8 @@ TEST(PlainHexRun, ConvertsAtTheWindowsStartAddress) {
   host.loadName = dir.file("in.hex");
   host.chooseSaveName(dir.file("out.hex"));
   host.startAddress = "c000";
-  host.input = InputFormat::Hex;
-  host.output = OutputFormat::Hex;
+  host.input = "hex";
+  host.output = "hex";
   EXPECT_TRUE(RUNCONVERSION(host));
   std::vector<std::string> lines = test::headerLines(host.loadName, host.saveName, "C000");
   for (const char* line : {"Start address read  C000", "Conversion write started",

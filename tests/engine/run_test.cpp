@@ -39,7 +39,7 @@ class Run : public testing::Test {
 TEST_F(Run, ReportsEveryStepOfAConversion) {
   RecordingHost host = hostFor("\xA9\x00\x60"s, "out.prg");
   host.startAddress = "$c000";
-  host.output = OutputFormat::Prg;
+  host.output = "prg";
   EXPECT_TRUE(RUNCONVERSION(host));
   EXPECT_EQ(host.lines, concat(headerLines(host.loadName, host.saveName, "C000"),
                                {"Start address read  C000", "Conversion write started",
@@ -54,7 +54,7 @@ TEST_F(Run, ReportsEveryStepOfAConversion) {
 
 TEST_F(Run, ShowsThePrgLoadAddressAsTheStartAddressRead) {
   RecordingHost host = hostFor("\x01\x08\x0B", "out.bin");
-  host.input = InputFormat::Prg;
+  host.input = "prg";
   EXPECT_TRUE(RUNCONVERSION(host));
   EXPECT_EQ(host.lines[5], "Start address read  0801");
   EXPECT_EQ(host.lines[7], "File part 1 loaded, startaddress = 0801 endaddress = 0801");
@@ -154,7 +154,7 @@ TEST_F(Run, RefusesAStartAddressOutsideTheImage) {
 
 TEST_F(Run, ReportsAFailedReadAndStops) {
   RecordingHost host = hostFor("\x01", "out.bin");
-  host.input = InputFormat::Prg;
+  host.input = "prg";
   EXPECT_FALSE(RUNCONVERSION(host));
   EXPECT_EQ(host.lines, concat(headerLines(host.loadName, host.saveName),
                                {"File is not a valid hex file, not loaded",
@@ -189,7 +189,7 @@ TEST_F(Run, SurfacesAWriteErrorBeforeItReportsSuccess) {
 
 TEST_F(Run, EndsWithAnErrorOnATapeIdThatIsNotHexadecimal) {
   RecordingHost host = hostFor("\x01", "out.tap");
-  host.output = OutputFormat::KimTape;
+  host.output = "kim";
   host.tapeId = "zz";
   EXPECT_THROW(RUNCONVERSION(host), ConvertError);
   EXPECT_EQ(host.lines.back(), "Conversion write started");
@@ -199,15 +199,50 @@ TEST_F(Run, EndsWithAnErrorOnATapeIdThatIsNotHexadecimal) {
 // A read that fails halfway leaves its part unfinished; the next run starts from a clean table.
 TEST_F(Run, StartsCleanAfterAReadThatFailedInsideAPart) {
   RecordingHost host = hostFor("0300: 01 02 03\n0303: 04", "out.bin");
-  host.input = InputFormat::Apple1;
+  host.input = "apple1";
   EXPECT_FALSE(RUNCONVERSION(host));
   EXPECT_EQ(host.lines.back(), "Error is Error reading Apple 1 hex file , invalid data");
 
   RecordingHost next = hostFor(":0100100001EE\n:00000001FF\n", "next.bin");
-  next.input = InputFormat::IntelHex;
+  next.input = "ihex";
   EXPECT_TRUE(RUNCONVERSION(next));
   EXPECT_EQ(test::partsInUse(), (std::vector<TBUFFERPARTS>{{0x0010, 0x0010}}));
   EXPECT_EQ(readFile(next.saveName), "\x01");
+}
+
+// The host learns which lines report a failure from their kind, never from their words.
+TEST_F(Run, MarksTheLinesThatReportAFailure) {
+  const struct {
+    const char* name;
+    const char* input;
+    std::string_view format;
+    const char* outName;
+    Lines failures;  // the lines marked as failures, in their order
+  } cases[] = {
+      {"converted", "\x01", "bin", "converted.bin", {}},
+      {"failed read", "\x01", "prg", "unread.bin",
+       {"File is not a valid hex file, not loaded",
+        "Error is Error reading start address in PRG file"}},
+      {"empty input", "", "apple1", "empty.bin", {"Empty input file, nothing to convert to"}},
+      {"failed write", "\x01", "bin", "missing/out.bin",
+       {"Conversion failed Error writing bin file " + dir_.file("missing/out.bin")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingHost host = hostFor(c.input, c.outName);
+    host.input = c.format;
+    RUNCONVERSION(host);
+    ASSERT_EQ(host.kinds.size(), host.lines.size());
+    Lines failures;
+    for (size_t i = 0; i < host.lines.size(); ++i) {
+      if (host.kinds[i] == StatusKind::Failure) failures.push_back(host.lines[i]);
+    }
+    EXPECT_EQ(failures, c.failures);
+    // Failure lines end the run's story: nothing ordinary follows them.
+    if (!failures.empty()) {
+      EXPECT_EQ(host.lines.back(), failures.back());
+    }
+  }
 }
 
 }  // namespace

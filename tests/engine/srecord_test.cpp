@@ -284,8 +284,8 @@ TEST(SRecordRun, TerminatesWithTheWindowsStartAddressNotTheOneRead) {
   host.loadName = dir.file("in.srec");
   host.chooseSaveName(dir.file("out.srec"));
   host.startAddress = "C000";
-  host.input = InputFormat::MotoSrec;
-  host.output = OutputFormat::MotoSrec;
+  host.input = "srec";
+  host.output = "srec";
   EXPECT_TRUE(RUNCONVERSION(host));
   std::vector<std::string> lines = test::headerLines(host.loadName, host.saveName, "C000");
   for (const char* line : {"Start address read  C000", "Conversion write started",

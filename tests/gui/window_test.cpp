@@ -142,8 +142,8 @@ class WindowTest : public QObject {
     }
     QCOMPARE(checkedIn("RadioGroup1"), QStringList{"blbin"});
     QCOMPARE(checkedIn("RadioGroup2"), QStringList{"bsBIN"});
-    QCOMPARE(window->inputFormat(), InputFormat::Bin);
-    QCOMPARE(window->outputFormat(), OutputFormat::Bin);
+    QVERIFY(window->inputFormat().key == "bin");
+    QVERIFY(window->outputFormat().key == "bin");
     QCOMPARE(STARTADDRESS, 0);
     QCOMPARE(TAPEID, 0);
     QVERIFY(!HLOADED && !SAVED && !LOADFILEOPEN && !SAVEFILEOPEN);
@@ -240,40 +240,40 @@ class WindowTest : public QObject {
   void formatButtonSetsOnlyItsChoosersFilter_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("input");
-    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("filter");
-    const auto in = [](const char* name, InputFormat format, const char* filter) {
-      QTest::newRow(name) << name << true << int(format) << filter;
+    const auto in = [](const char* name, const char* format, const char* filter) {
+      QTest::newRow(name) << name << true << format << filter;
     };
-    const auto out = [](const char* name, OutputFormat format, const char* filter) {
-      QTest::newRow(name) << name << false << int(format) << filter;
+    const auto out = [](const char* name, const char* format, const char* filter) {
+      QTest::newRow(name) << name << false << format << filter;
     };
-    in("blbin", InputFormat::Bin, "All Files (*.bin)");
-    in("blPRG", InputFormat::Prg, "All Files (*.prg)");
-    in("blhex", InputFormat::Hex, "All Files (*.hex)");
-    in("blintelhex", InputFormat::IntelHex, "All Files (*.ihex)");
-    in("blmospaper", InputFormat::MosPaper, "All Files (*.pap *.ptp)");
-    in("blTIMpaper", InputFormat::TimPaper, "All Files (*.tim)");
-    in("blmotosrec", InputFormat::MotoSrec, "All Files (*.srec)");
-    in("blkimtape", InputFormat::KimTape, "All Files (*.tap)");
-    in("blapple1", InputFormat::Apple1, "All Files (*.ahex)");
-    out("bsBIN", OutputFormat::Bin, "All Files (*.bin)");
-    out("bsPRGfile", OutputFormat::Prg, "All Files (*.prg)");
-    out("bshex", OutputFormat::Hex, "All Files (*.hex)");
-    out("bsintelhex", OutputFormat::IntelHex, "All Files (*.ihex)");
-    out("bsmospaper", OutputFormat::MosPaper, "All Files (*.pap *.ptp)");
-    out("bsTIMpaper", OutputFormat::TimPaper, "All Files (*.tim)");
-    out("bsmotosrec", OutputFormat::MotoSrec, "All Files (*.srec)");
-    out("bsapple1", OutputFormat::Apple1, "All Files (*.ahex)");
-    out("bsKIMtape", OutputFormat::KimTape, "All Files (*.tap)");
-    out("bsDefineType", OutputFormat::DefineType, "All Files (*.asm)");
+    in("blbin", "bin", "All Files (*.bin)");
+    in("blPRG", "prg", "All Files (*.prg)");
+    in("blhex", "hex", "All Files (*.hex)");
+    in("blintelhex", "ihex", "All Files (*.ihex)");
+    in("blmospaper", "mos", "All Files (*.pap *.ptp)");
+    in("blTIMpaper", "tim", "All Files (*.tim)");
+    in("blmotosrec", "srec", "All Files (*.srec)");
+    in("blkimtape", "kim", "All Files (*.tap)");
+    in("blapple1", "apple1", "All Files (*.ahex)");
+    out("bsBIN", "bin", "All Files (*.bin)");
+    out("bsPRGfile", "prg", "All Files (*.prg)");
+    out("bshex", "hex", "All Files (*.hex)");
+    out("bsintelhex", "ihex", "All Files (*.ihex)");
+    out("bsmospaper", "mos", "All Files (*.pap *.ptp)");
+    out("bsTIMpaper", "tim", "All Files (*.tim)");
+    out("bsmotosrec", "srec", "All Files (*.srec)");
+    out("bsapple1", "apple1", "All Files (*.ahex)");
+    out("bsKIMtape", "kim", "All Files (*.tap)");
+    out("bsDefineType", "asm", "All Files (*.asm)");
   }
 
   // The chosen names and the output name's pieces stay as they are: a format only filters.
   void formatButtonSetsOnlyItsChoosersFilter() {
     QFETCH(QString, button);
     QFETCH(bool, input);
-    QFETCH(int, format);
+    QFETCH(QString, format);
     QFETCH(QString, filter);
     desktop->choices = {"/d/in.bin", "/d/out.bin"};
     click("bload");
@@ -286,9 +286,9 @@ class WindowTest : public QObject {
              QString(input ? "All Files (*.hex)" : "All Files (*.prg)"));
     QCOMPARE(checkedIn(input ? "RadioGroup1" : "RadioGroup2"), QStringList{button});
     if (input) {
-      QCOMPARE(int(window->inputFormat()), format);
+      QCOMPARE(QString::fromUtf8(window->inputFormat().key), format);
     } else {
-      QCOMPARE(int(window->outputFormat()), format);
+      QCOMPARE(QString::fromUtf8(window->outputFormat().key), format);
     }
     QCOMPARE(chooser("Loaddialog")->fileName(), QString("/d/in.bin"));
     QCOMPARE(chooser("SaveDialog")->fileName(), QString("/d/out.bin"));
@@ -687,12 +687,12 @@ class WindowTest : public QObject {
   void statusBoxShowsTheNewestLine() {
     showWindow();
     for (int line = 1; line <= 200; ++line)
-      window->statusLine("line " + std::to_string(line));
+      window->statusLine("line " + std::to_string(line), StatusKind::Progress);
     QScrollBar* bar = control<QPlainTextEdit>("memostatus")->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), bar->maximum());
     bar->setValue(0);
-    window->statusLine("newest");
+    window->statusLine("newest", StatusKind::Progress);
     QCOMPARE(bar->value(), bar->maximum());
   }
 

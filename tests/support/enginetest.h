@@ -99,11 +99,12 @@ class RecordingHost : public RunHost {
   std::string startAddress = "0";
   std::string tapeId = "00";
   std::string define = ".byte $";
-  InputFormat input = InputFormat::Bin;
-  OutputFormat output = OutputFormat::Bin;
+  std::string_view input = "bin";  // format keys
+  std::string_view output = "bin";
   bool answerYes = false;
 
   std::vector<std::string> lines;
+  std::vector<StatusKind> kinds;  // of each line
   std::vector<std::string> messages;
   std::vector<std::string> questions;  // "title|text"
 
@@ -113,9 +114,12 @@ class RecordingHost : public RunHost {
   std::string tapeIdText() override { return tapeId; }
   void setTapeIdText(const std::string& text) override { tapeId = text; }
   std::string defineText() override { return define; }
-  InputFormat inputFormat() override { return input; }
-  OutputFormat outputFormat() override { return output; }
-  void statusLine(const std::string& line) override { lines.push_back(line); }
+  const Format& inputFormat() override { return FORMAT(input); }
+  const Format& outputFormat() override { return FORMAT(output); }
+  void statusLine(const std::string& line, StatusKind kind) override {
+    lines.push_back(line);
+    kinds.push_back(kind);
+  }
   void message(const std::string& text) override { messages.push_back(text); }
   bool askYesNo(const std::string& title, const std::string& text) override {
     questions.push_back(title + "|" + text);

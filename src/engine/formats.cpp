@@ -1,0 +1,147 @@
+#include "formats.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "loadhexformats.h"
+#include "savehexformats.h"
+
+namespace zanthery {
+
+namespace {
+
+// A writer that takes nothing beyond the image.
+template <void (*WRITER)()>
+void PLAIN(const WriterArguments&) {
+  WRITER();
+}
+
+constexpr Format TABLE[] = {
+    {"bin", "Binary (.bin)", "raw binary", {".bin"}, LOADBINFILE, PLAIN<SAVEBINFILE>, true, false},
+    {"prg",
+     "PRG (.prg)",
+     "binary behind a 2-byte load address",
+     {".prg"},
+     LOADPRGFILE,
+     PLAIN<SAVEPRGFILE>,
+     true,
+     false},
+    {"hex",
+     "HEX (.hex)",
+     "plain hex digits, 32 bytes to a line",
+     {".hex"},
+     LOADHEXFILE,
+     PLAIN<SAVEHEXFILE>,
+     true,
+     false},
+    {"ihex",
+     "Intel HEX (.ihex)",
+     "Intel HEX records",
+     {".ihex"},
+     LOADINTELHEXFILE,
+     PLAIN<SAVEINTELHEXFILE>,
+     false,
+     false},
+    {"mos",
+     "MOS papertape (.pap, .ptp)",
+     "MOS papertape",
+     {".pap", ".ptp"},
+     LOADMOSPAPERTAPE,
+     PLAIN<SAVEMOSPAPERTAPE>,
+     false,
+     false},
+    {"tim",
+     "TIM papertape (.tim)",
+     "TIM papertape",
+     {".tim"},
+     LOADTIMPAPERTAPE,
+     PLAIN<SAVETIMPAPERTAPE>,
+     false,
+     false},
+    {"srec",
+     "Motorola Srec (.srec)",
+     "Motorola S-records",
+     {".srec"},
+     LOADMOTOROLASREC,
+     PLAIN<SAVEMOTOROLASREC>,
+     false,
+     false},
+    {"apple1",
+     "Apple 1 HEX (.ahex)",
+     "Apple 1 monitor hex",
+     {".ahex"},
+     LOADAPPLE1HEX,
+     PLAIN<SAVEAPPLE1HEX>,
+     true,
+     false},
+    {"kim",
+     "KIM-1 Tape (.tap)",
+     "KIM-1 tape",
+     {".tap"},
+     LOADKIMTAPE,
+     [](const WriterArguments& arguments) { SAVEKIMTAPE(arguments.tapeId); },
+     true,
+     true},
+    {"asm",
+     "Define Byte",
+     "assembler source, define bytes",
+     {".asm"},
+     nullptr,
+     [](const WriterArguments& arguments) { SAVEDEFINETYPE(arguments.defineText); },
+     false,
+     false},
+};
+
+bool isSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+}  // namespace
+
+constinit const std::span<const Format> FORMATS{TABLE};
+
+std::vector<std::string> Format::masks() const {
+  std::vector<std::string> all;
+  for (const std::string_view extension : extensionList()) {
+    std::string& mask = all.emplace_back("*");
+    mask += extension;
+  }
+  return all;
+}
+
+const Format* FINDFORMAT(std::string_view key) {
+  for (const Format& format : FORMATS) {
+    if (format.key == key) return &format;
+  }
+  return nullptr;
+}
+
+const Format& FORMAT(std::string_view key) {
+  if (const Format* format = FINDFORMAT(key)) return *format;
+  throw std::logic_error("no format " + std::string(key));
+}
+
+const Format* FORMATFOREXTENSION(std::string_view fileName) {
+  size_t nameStart = fileName.size();
+  while (nameStart > 0 && !isSeparator(fileName[nameStart - 1]))
+    --nameStart;
+  const size_t dot = fileName.rfind('.');
+  // A name that begins with its only dot is hidden, not given an extension.
+  if (dot == std::string_view::npos || dot <= nameStart) return nullptr;
+  const std::string_view extension = fileName.substr(dot);
+  for (const Format& format : FORMATS) {
+    for (const std::string_view known : format.extensionList()) {
+      if (sameIgnoringCase(known, extension)) return &format;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace zanthery
