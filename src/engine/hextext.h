@@ -140,7 +140,7 @@ inline constexpr uint8_t NIBBLETOHEX(uint8_t DATA) {
   return static_cast<uint8_t>(DATA < 10 ? DATA + 48 : DATA + 55);
 }
 
-inline void CONVERTTOHEX(uint8_t& LOWNIBBLE, uint8_t& HIGHNIBBLE, uint8_t DATA) {
+inline constexpr void CONVERTTOHEX(uint8_t& LOWNIBBLE, uint8_t& HIGHNIBBLE, uint8_t DATA) {
   LOWNIBBLE = NIBBLETOHEX(DATA & 15);
   HIGHNIBBLE = NIBBLETOHEX(DATA >> 4);
 }
@@ -154,10 +154,8 @@ inline void CONVERTWORDTOHEX(TINT4& INT4, int32_t DATAWORD) {
 // The two digits of every byte, the high one first.
 inline constexpr auto HEXPAIRS = [] {
   std::array<std::array<uint8_t, 2>, 256> pairs{};
-  for (int byte = 0; byte < 256; ++byte) {
-    pairs[byte] = {NIBBLETOHEX(static_cast<uint8_t>(byte >> 4)),
-                   NIBBLETOHEX(static_cast<uint8_t>(byte & 15))};
-  }
+  for (int byte = 0; byte < 256; ++byte)
+    CONVERTTOHEX(pairs[byte][1], pairs[byte][0], static_cast<uint8_t>(byte));
   return pairs;
 }();
 
@@ -184,8 +182,9 @@ inline void WRITEHEXBYTES(const uint8_t* bytes, size_t count) {
 
 // The low 16 bits of DATAWORD as four digits.
 inline void WRITEHEXWORD(int32_t DATAWORD) {
-  WRITEHEXBYTE(static_cast<uint8_t>(DATAWORD >> 8));
-  WRITEHEXBYTE(static_cast<uint8_t>(DATAWORD));
+  TINT4 INT4;
+  CONVERTWORDTOHEX(INT4, DATAWORD);
+  SAVEFILE.write(INT4.data(), INT4.size());
 }
 
 // The text formats end their lines with LF alone.

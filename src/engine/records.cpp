@@ -16,7 +16,7 @@ bool RecordParts::begin(int32_t address) {
     return true;
   } else {
     BUFFERPARTS[BUFFERS_INUSE].BUFFEREND = next_ - 1;
-    if (BUFFERS_INUSE == MAXBUF) return fail(tooManyPartsText_);
+    if (BUFFERS_INUSE == MAXBUF) return FAILWITH(tooManyPartsText_);
     ++BUFFERS_INUSE;
   }
   BUFFERPARTS[BUFFERS_INUSE].BUFFERSTART = address;
@@ -35,11 +35,6 @@ int32_t WRITERECORDDATA(int32_t address, int32_t count) {
   for (int32_t i = 0; i < count; ++i)
     sum += bytes[i];
   return sum;
-}
-
-bool RecordParts::fail(const char* text) {
-  EXITREASON = text;
-  return false;
 }
 
 }  // namespace zanthery

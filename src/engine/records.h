@@ -23,7 +23,7 @@ class RecordParts {
   bool begin(int32_t address);
   // Stores the next byte of the record; false, with EXITREASON set, past address FFFF.
   bool store(uint8_t byte) {
-    if (next_ > 0xFFFF) return fail(pastEndText_);
+    if (next_ > 0xFFFF) return FAILWITH(pastEndText_);
     BUFFER[static_cast<uint16_t>(next_)] = byte;
     ++next_;
     return true;
@@ -33,13 +33,31 @@ class RecordParts {
   int32_t next() const { return next_; }
 
  private:
-  bool fail(const char* text);
-
   const char* tooManyPartsText_;
   const char* pastEndText_;
   bool begun_ = false;
   int32_t next_ = 0;
 };
+
+// The sum of a 16-bit value's two bytes, as the record checksums count an address or a count.
+inline int32_t WORDBYTESUM(int32_t word) {
+  return ((word >> 8) & 255) + (word & 255);
+}
+
+// Two digits into `byte`, added to the record's 8-bit sum; false with `text` where they cannot
+// be read.
+inline bool GETSUMMEDBYTE(uint8_t& sum, uint8_t& byte, const char* text) {
+  if (!GETHEXBYTENUMBER(byte)) return FAILWITH(text);
+  sum += byte;
+  return true;
+}
+
+// Four digits into `word`, its two bytes added to the record's 8-bit sum.
+inline bool GETSUMMEDWORD(uint8_t& sum, int32_t& word, const char* text) {
+  if (!GETHEXWORD(word)) return FAILWITH(text);
+  sum += static_cast<uint8_t>(WORDBYTESUM(word));
+  return true;
+}
 
 // Reads the `count` data bytes of a record into the current part, adding each to `sum`. False,
 // with EXITREASON set, where one can't be read or would lie past FFFF.

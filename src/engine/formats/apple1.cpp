@@ -13,11 +13,6 @@ namespace {
 constexpr int32_t MAXONLINE = 16;
 constexpr const char* INVALIDDATATEXT = "Error reading Apple 1 hex file , invalid data";
 
-bool FAIL(const char* text) {
-  EXITREASON = text;
-  return false;
-}
-
 // The bytes of a line up to its LF; a single digit before the LF is dropped. A line at 0000
 // after a part that ends at FFFF opens its part only with its first byte: without bytes it is
 // the address-only line written after a full last line there, and has no effect.
@@ -27,7 +22,7 @@ bool READAPPLE1BYTES(RecordParts& parts, int32_t LSTARTADDR) {
   for (;;) {
     // A byte 0A stored last must not pass for the LF when the input ends inside the line.
     uint8_t DATABYTE = 0;
-    if (!GETHEXBYTENUMBER(DATABYTE)) return DATABYTE == '\n' || FAIL(INVALIDDATATEXT);
+    if (!GETHEXBYTENUMBER(DATABYTE)) return DATABYTE == '\n' || FAILWITH(INVALIDDATATEXT);
     if (!opened && !parts.begin(LSTARTADDR)) return false;
     opened = true;
     if (!parts.store(DATABYTE)) return false;
@@ -38,10 +33,10 @@ bool READAPPLE1BYTES(RecordParts& parts, int32_t LSTARTADDR) {
 // ended begins a new part.
 bool READAPPLE1LINE(RecordParts& parts) {
   int32_t LSTARTADDR = 0;
-  if (!GETHEXWORD(LSTARTADDR)) return FAIL("Error reading Apple 1 hex file start adress");
+  if (!GETHEXWORD(LSTARTADDR)) return FAILWITH("Error reading Apple 1 hex file start adress");
   uint8_t DATABYTE = 0;
-  if (!GETBYTE(DATABYTE)) return FAIL("Error reading Apple 1 hex file colon");
-  if (DATABYTE != ':') return FAIL("Error reading Apple 1 hex file , no colon");
+  if (!GETBYTE(DATABYTE)) return FAILWITH("Error reading Apple 1 hex file colon");
+  if (DATABYTE != ':') return FAILWITH("Error reading Apple 1 hex file , no colon");
   return READAPPLE1BYTES(parts, LSTARTADDR);
 }
 
@@ -86,8 +81,7 @@ void SAVEAPPLE1HEX() {
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
     if (!OPENPARTFILE(part, "Error writing hex file ")) return;
     WRITEAPPLE1PART(part);
-    SAVEFILE.close();
-    SAVEFILEOPEN = false;
+    CLOSESAVEFILE();
     SAVED = true;
   }
 }

@@ -29,17 +29,10 @@ void WRITEDEFINEPART(int32_t part, const std::string& DEFINESTRING) {
 }  // namespace
 
 void SAVEDEFINETYPE(const std::string& DEFINESTRING) {
-  SAVED = false;
-  const std::string DEFINENAME = SAVEFILEPATH + FULLSAVEFILENAME;
-  OPENSAVEFILE(DEFINENAME);
-  if (!SAVEFILEOPEN) {
-    EXITREASON = "Error writing hex file " + DEFINENAME;
-    return;
-  }
+  if (!OPENCHOSENFILE("Error writing hex file " + SAVEFILEPATH + FULLSAVEFILENAME)) return;
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
     WRITEDEFINEPART(part, DEFINESTRING);
-  SAVEFILE.close();
-  SAVEFILEOPEN = false;
+  CLOSESAVEFILE();
   SAVED = true;
 }
 

@@ -19,37 +19,24 @@ struct TRECORD {
   uint8_t CHECKSUM = 0;  // of everything read so far
 };
 
-bool FAIL(const char* text) {
-  EXITREASON = text;
-  return false;
-}
-
-// Two digits into `byte`, added to the record's checksum; `text` where they cannot be read.
-bool GETSUMMEDBYTE(TRECORD& record, uint8_t& byte, const char* text) {
-  if (!GETHEXBYTENUMBER(byte)) return FAIL(text);
-  record.CHECKSUM += byte;
-  return true;
-}
-
 // Everything up to the next colon is skipped; inside a record everything but hex digits.
 bool READRECORDHEAD(TRECORD& record) {
   EXPECTEDSET = COLONSET;
   uint8_t mark = 0;
-  if (!GETBYTE(mark)) return FAIL("Record start : expected in Intel hex file");
+  if (!GETBYTE(mark)) return FAILWITH("Record start : expected in Intel hex file");
   EXPECTEDSET = HEXDIGITSET;
-  if (!GETSUMMEDBYTE(record, record.TOTALINLINE, "Invalid count field in Intel hex")) return false;
-  if (!GETHEXWORD(record.LSTARTADDR)) return FAIL("Error reading startaddress in datarecord");
-  record.CHECKSUM += static_cast<uint8_t>(record.LSTARTADDR >> 8);
-  record.CHECKSUM += static_cast<uint8_t>(record.LSTARTADDR & 255);
-  return GETSUMMEDBYTE(record, record.RECORDTYPE, "Error reading record type");
+  return GETSUMMEDBYTE(record.CHECKSUM, record.TOTALINLINE, "Invalid count field in Intel hex") &&
+         GETSUMMEDWORD(record.CHECKSUM, record.LSTARTADDR,
+                       "Error reading startaddress in datarecord") &&
+         GETSUMMEDBYTE(record.CHECKSUM, record.RECORDTYPE, "Error reading record type");
 }
 
 // The checksum that closes a record whose bytes have all been summed.
 bool READRECORDCHECKSUM(const TRECORD& record) {
   uint8_t RCHECKSUM = 0;
-  if (!GETHEXBYTENUMBER(RCHECKSUM)) return FAIL("Error reading checksum data records");
+  if (!GETHEXBYTENUMBER(RCHECKSUM)) return FAILWITH("Error reading checksum data records");
   const uint8_t BCHECKSUM = static_cast<uint8_t>(256 - record.CHECKSUM);
-  if (BCHECKSUM != RCHECKSUM) return FAIL("Checksum error in data reords");
+  if (BCHECKSUM != RCHECKSUM) return FAILWITH("Checksum error in data reords");
   return true;
 }
 
@@ -65,22 +52,23 @@ bool READEXTENSIONRECORD(TRECORD& record) {
   bool zero = true;
   for (int32_t INLINECNT = 1; INLINECNT <= record.TOTALINLINE; ++INLINECNT) {
     uint8_t byte = 0;
-    if (!GETSUMMEDBYTE(record, byte, "Error in reading databytes")) return false;
+    if (!GETSUMMEDBYTE(record.CHECKSUM, byte, "Error in reading databytes")) return false;
     zero = zero && byte == 0;
   }
   if (!READRECORDCHECKSUM(record)) return false;
   if (record.TOTALINLINE != 2 || record.LSTARTADDR != 0 || !zero) {
-    return FAIL("Invalid record type");
+    return FAILWITH("Invalid record type");
   }
   return true;
 }
 
 // The end-of-file record may lack its checksum where the input ends.
 bool READENDRECORD(const TRECORD& record) {
-  if (record.TOTALINLINE != 0) return FAIL("Invalid end of file record linecount");
-  if (record.LSTARTADDR != 0) return FAIL("Invalid end of file record startaddress");
+  if (record.TOTALINLINE != 0) return FAILWITH("Invalid end of file record linecount");
+  if (record.LSTARTADDR != 0) return FAILWITH("Invalid end of file record startaddress");
   uint8_t RCHECKSUM = 0;
-  if (GETHEXBYTENUMBER(RCHECKSUM) && RCHECKSUM != 0xFF) return FAIL("Invalid end of file record");
+  if (GETHEXBYTENUMBER(RCHECKSUM) && RCHECKSUM != 0xFF)
+    return FAILWITH("Invalid end of file record");
   return true;
 }
 
@@ -98,7 +86,7 @@ bool READRECORD(RecordParts& parts, bool& MORERECORDS) {
     case 0x04:
       return READEXTENSIONRECORD(record);
     default:
-      return FAIL("Invalid record type");
+      return FAILWITH("Invalid record type");
   }
 }
 
@@ -108,8 +96,8 @@ void WRITEINTELHEXBUFFERPART(int32_t PART) {
     WRITEHEXBYTE(static_cast<uint8_t>(TOTALINLINE));
     WRITEHEXWORD(RECORDADDRESS);
     SAVEFILE.write("00");
-    const int32_t CHECKSUM = TOTALINLINE + (RECORDADDRESS >> 8) + (RECORDADDRESS & 255) +
-                             WRITERECORDDATA(RECORDADDRESS, TOTALINLINE);
+    const int32_t CHECKSUM =
+        TOTALINLINE + WORDBYTESUM(RECORDADDRESS) + WRITERECORDDATA(RECORDADDRESS, TOTALINLINE);
     WRITEHEXBYTE(static_cast<uint8_t>(256 - (CHECKSUM & 255)));
     WRITECRLF();
   });
@@ -135,18 +123,12 @@ void LOADINTELHEXFILE() {
 
 // All parts go into the one file of the chosen name, in the order of the part table.
 void SAVEINTELHEXFILE() {
-  OPENSAVEFILE(SAVEFILEPATH + FULLSAVEFILENAME);
-  if (!SAVEFILEOPEN) {
-    SAVED = false;
-    EXITREASON = "Error writing to Intel hex file " + FULLSAVEFILENAME;
-    return;
-  }
+  if (!OPENCHOSENFILE("Error writing to Intel hex file " + FULLSAVEFILENAME)) return;
   for (BUFFERCNT = 1; BUFFERCNT <= BUFFERS_INUSE; ++BUFFERCNT)
     WRITEINTELHEXBUFFERPART(BUFFERCNT);
   WRITETOTALLINERECORD();
   SAVED = true;
-  SAVEFILE.close();
-  SAVEFILEOPEN = false;
+  CLOSESAVEFILE();
 }
 
 }  // namespace zanthery

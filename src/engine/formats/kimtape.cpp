@@ -2,6 +2,7 @@
 // data, "/", a 16-bit checksum over the addresses and the data, and four EOT bytes.
 #include "loadhexformats.h"
 #include "mainconvert.h"
+#include "records.h"
 #include "savehexformats.h"
 
 namespace zanthery {
@@ -19,20 +20,16 @@ int32_t READWORD() {
   return low + 256 * high;
 }
 
-int32_t WORDBYTESUM(int32_t word) {
-  return (word & 255) + ((word >> 8) & 255);
-}
-
 void WRITEWORD(int32_t word) {
   SAVEFILE.write(static_cast<uint8_t>(word & 255));
   SAVEFILE.write(static_cast<uint8_t>((word >> 8) & 255));
 }
 
-void WRITEKIMPART(int32_t part, int32_t TAPEID) {
+void WRITEKIMPART(int32_t part, int32_t ID) {
   const int32_t start = BUFFERPARTS[part].BUFFERSTART;
   const int32_t end = BUFFERPARTS[part].BUFFEREND;
   SAVEFILE.write(STARTMARK);
-  SAVEFILE.write(static_cast<uint8_t>(TAPEID & 255));
+  SAVEFILE.write(static_cast<uint8_t>(ID & 255));
   WRITEWORD(start);
   WRITEWORD(end);
   int32_t CHECKSUM = WORDBYTESUM(start) + WORDBYTESUM(end);
@@ -82,11 +79,12 @@ void LOADKIMTAPE() {
 }
 
 // Each part file carries the next tape ID; the last file stays open for the run to close.
-void SAVEKIMTAPE(int32_t TAPEID) {
+void SAVEKIMTAPE(int32_t FIRSTTAPEID) {
   SAVED = true;
-  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part, ++TAPEID) {
+  int32_t ID = FIRSTTAPEID;
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part, ++ID) {
     if (!OPENPARTFILE(part, "Error writing KIM tape file ")) return;
-    WRITEKIMPART(part, TAPEID);
+    WRITEKIMPART(part, ID);
   }
 }
 

@@ -13,27 +13,18 @@ namespace {
 
 constexpr int32_t NRDATABYTESONLINE = 24;
 
-bool FAIL(const char* text) {
-  EXITREASON = text;
-  return false;
-}
-
-int32_t WORDBYTESUM(int32_t word) {
-  return ((word >> 8) & 255) + (word & 255);
-}
-
 // The rest of a final record, after its count 00. A record that ends before a full record
 // count ends the tape without further tests.
 bool READFINALRECORD(int32_t TOTALLINES) {
   int32_t READLINES = 0;
   if (!GETHEXWORD(READLINES)) return true;
-  if (READLINES != TOTALLINES) return FAIL("Error in number of records in papertape");
+  if (READLINES != TOTALLINES) return FAILWITH("Error in number of records in papertape");
   int32_t RCHECKSUM = 0;
-  if (!GETHEXWORD(RCHECKSUM)) return FAIL("Error reading checksum eof record");
+  if (!GETHEXWORD(RCHECKSUM)) return FAILWITH("Error reading checksum eof record");
   // Tapes carry the checksum in two forms: the sum of the count's two bytes, as the KIM-1
   // monitor checks it, and the record count repeated. They differ from 256 records on.
   if (RCHECKSUM != WORDBYTESUM(READLINES) && RCHECKSUM != READLINES) {
-    return FAIL("Error in checksum eof record");
+    return FAILWITH("Error in checksum eof record");
   }
   return true;
 }
@@ -41,13 +32,13 @@ bool READFINALRECORD(int32_t TOTALLINES) {
 // The rest of a data record of TOTALINLINE bytes, after its count.
 bool READDATARECORD(RecordParts& parts, uint8_t TOTALINLINE) {
   int32_t LSTARTADDR = 0;
-  if (!GETHEXWORD(LSTARTADDR)) return FAIL("error reading in MOS startaddress ");
+  if (!GETHEXWORD(LSTARTADDR)) return FAILWITH("error reading in MOS startaddress ");
   if (!parts.begin(LSTARTADDR)) return false;
   int32_t CHECKSUM = TOTALINLINE + WORDBYTESUM(LSTARTADDR);
   if (!READRECORDDATA(parts, TOTALINLINE, CHECKSUM)) return false;
   int32_t RCHECKSUM = 0;
-  if (!GETHEXWORD(RCHECKSUM)) return FAIL("Error reading checksum data records");
-  if ((CHECKSUM & 0xFFFF) != RCHECKSUM) return FAIL("Checksum error in data reords");
+  if (!GETHEXWORD(RCHECKSUM)) return FAILWITH("Error reading checksum data records");
+  if ((CHECKSUM & 0xFFFF) != RCHECKSUM) return FAILWITH("Checksum error in data reords");
   return true;
 }
 
@@ -58,10 +49,10 @@ bool READRECORDS(RecordParts& parts, bool TIMTAPE) {
     uint8_t DATABYTE = 0;
     EXPECTEDSET = SEMICOLONSET;
     // A TIM tape may also end where the input ends between two records.
-    if (!GETBYTE(DATABYTE)) return TIMTAPE || FAIL("Record start ; expected in papertape");
+    if (!GETBYTE(DATABYTE)) return TIMTAPE || FAILWITH("Record start ; expected in papertape");
     EXPECTEDSET = PAPERTAPESET;
     uint8_t TOTALINLINE = 0;
-    if (!GETHEXBYTENUMBER(TOTALINLINE)) return FAIL("Not a MOS papertape?");
+    if (!GETHEXBYTENUMBER(TOTALINLINE)) return FAILWITH("Not a MOS papertape?");
     if (TOTALINLINE == 0) return READFINALRECORD(TOTALLINES);
     if (!READDATARECORD(parts, TOTALINLINE)) return false;
     ++TOTALLINES;
@@ -88,12 +79,9 @@ void WRITEDATARECORD(int32_t RECORDADDRESS, int32_t TOTALINLINE) {
 
 // A TIM tape ends with an empty line instead of the final record.
 void SAVEPAPERTAPE(bool TIMTAPE) {
-  SAVED = false;
-  OPENSAVEFILE(SAVEFILEPATH + FULLSAVEFILENAME);
-  if (!SAVEFILEOPEN) {
-    EXITREASON = std::string(TIMTAPE ? "Error writing to TIM papertape file "
-                                     : "Error writing to MOS papertape file ") +
-                 FULLSAVEFILENAME;
+  if (!OPENCHOSENFILE(std::string(TIMTAPE ? "Error writing to TIM papertape file "
+                                          : "Error writing to MOS papertape file ") +
+                      FULLSAVEFILENAME)) {
     return;
   }
   int32_t TOTALLINES = 0;
@@ -109,8 +97,7 @@ void SAVEPAPERTAPE(bool TIMTAPE) {
     WRITEHEXWORD(WORDBYTESUM(TOTALLINES));
   }
   WRITECRLF();
-  SAVEFILE.close();
-  SAVEFILEOPEN = false;
+  CLOSESAVEFILE();
   SAVED = true;
 }
 

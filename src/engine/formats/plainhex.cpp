@@ -18,24 +18,17 @@ constexpr int32_t MAXONLINE = 32;
 // Digits pair up by their count in the whole file, whatever lies between them.
 void LOADHEXFILE() {
   HLOADED = false;
-  int32_t BUFFERPOS = STARTADDRESS;
+  // One part from the start address; only data past FFFF can fail it.
+  RecordParts parts("", "Input file too big, size is maximum $FFFF", false);
+  parts.begin(STARTADDRESS);
   EXPECTEDSET = HEXDIGITSET;
-  const auto store = [&BUFFERPOS](uint8_t DATABYTE) {
-    if (BUFFERPOS > 0xFFFF) {
-      EXITREASON = "Input file too big, size is maximum $FFFF";
-      return false;
-    }
-    BUFFER[static_cast<uint16_t>(BUFFERPOS)] = DATABYTE;
-    ++BUFFERPOS;
-    return true;
-  };
+  const auto store = [&parts](uint8_t DATABYTE) { return parts.store(DATABYTE); };
   // Every character this set lets through is a digit, so only the end of the input stops a
   // pair; a last digit without a partner is dropped.
   while (!LOADFILE.eof()) {
     if (GETHEXBYTENUMBERS(INT32_MAX, store) < 0) return;
   }
-  BUFFERPARTS[1] = {STARTADDRESS, BUFFERPOS - 1};
-  BUFFERS_INUSE = 1;
+  parts.finish();
   HLOADED = true;
 }
 

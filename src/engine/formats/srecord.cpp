@@ -23,29 +23,11 @@ struct TSRECREADER {
   uint8_t CHECKSUM = 0;     // of the record being read
 };
 
-bool FAIL(const char* text) {
-  EXITREASON = text;
-  return false;
-}
-
-bool GETSUMMEDBYTE(TSRECREADER& reader, uint8_t& byte, const char* text) {
-  if (!GETHEXBYTENUMBER(byte)) return FAIL(text);
-  reader.CHECKSUM += byte;
-  return true;
-}
-
-bool GETSUMMEDWORD(TSRECREADER& reader, int32_t& word, const char* text) {
-  if (!GETHEXWORD(word)) return FAIL(text);
-  reader.CHECKSUM += static_cast<uint8_t>(word >> 8);
-  reader.CHECKSUM += static_cast<uint8_t>(word & 255);
-  return true;
-}
-
 bool GETCHECKSUM(TSRECREADER& reader, const char* missingText, const char* wrongText) {
   uint8_t RCHECKSUM = 0;
-  if (!GETHEXBYTENUMBER(RCHECKSUM)) return FAIL(missingText);
+  if (!GETHEXBYTENUMBER(RCHECKSUM)) return FAILWITH(missingText);
   const uint8_t BCHECKSUM = static_cast<uint8_t>(255 - reader.CHECKSUM);
-  if (BCHECKSUM != RCHECKSUM) return FAIL(wrongText);
+  if (BCHECKSUM != RCHECKSUM) return FAILWITH(wrongText);
   return true;
 }
 
@@ -56,15 +38,16 @@ bool GETRECORDMARK(TSRECREADER& reader) {
   EXPECTEDSET = SLETTERSET;
   uint8_t mark = 0;
   if (GETBYTE(mark)) return true;
-  if (reader.RECORDTYPE != '5') return FAIL("Record start S expected in S record file");
+  if (reader.RECORDTYPE != '5') return FAILWITH("Record start S expected in S record file");
   reader.MORERECORDS = false;
   return true;
 }
 
 bool READDATARECORD(TSRECREADER& reader) {
-  if (!reader.MOREDATA) return FAIL("Data records following S5 record");
+  if (!reader.MOREDATA) return FAILWITH("Data records following S5 record");
   int32_t LSTARTADDR = 0;
-  if (!GETSUMMEDWORD(reader, LSTARTADDR, "error reading startaddres in S1 record")) return false;
+  if (!GETSUMMEDWORD(reader.CHECKSUM, LSTARTADDR, "error reading startaddres in S1 record"))
+    return false;
   if (!reader.parts.begin(LSTARTADDR)) return false;
   if (!READRECORDDATA(reader.parts, reader.TOTALINLINE, reader.CHECKSUM)) return false;
   if (!GETCHECKSUM(reader, "Error reading checksum", "Checksum error in data record")) {
@@ -75,20 +58,20 @@ bool READDATARECORD(TSRECREADER& reader) {
 }
 
 bool READCOUNTRECORD(TSRECREADER& reader) {
-  if (reader.TOTALINLINE != 0) return FAIL("Error line count S5 record");
+  if (reader.TOTALINLINE != 0) return FAILWITH("Error line count S5 record");
   reader.MOREDATA = false;
   int32_t READLINES = 0;
-  if (!GETSUMMEDWORD(reader, READLINES, "Error in nr of lines S5 record")) return false;
-  if (READLINES != reader.TOTALLINES) return FAIL("Error in number of records in S record");
+  if (!GETSUMMEDWORD(reader.CHECKSUM, READLINES, "Error in nr of lines S5 record")) return false;
+  if (READLINES != reader.TOTALLINES) return FAILWITH("Error in number of records in S record");
   return GETCHECKSUM(reader, "Error reading checksum", "Checksum error in S5 record");
 }
 
 // The start address is checked and then dropped: STARTADDRESS stays the window's.
 bool READTERMINATIONRECORD(TSRECREADER& reader) {
   reader.MORERECORDS = false;
-  if (reader.TOTALINLINE != 0) return FAIL("Error line count S9 record");
+  if (reader.TOTALINLINE != 0) return FAILWITH("Error line count S9 record");
   int32_t STARTADDR = 0;
-  if (!GETSUMMEDWORD(reader, STARTADDR, "Error in start address S9 record")) return false;
+  if (!GETSUMMEDWORD(reader.CHECKSUM, STARTADDR, "Error in start address S9 record")) return false;
   return GETCHECKSUM(reader, "Error reading checksum S9 record", "Checksum error in S9 record");
 }
 
@@ -99,7 +82,7 @@ bool READRECORD(TSRECREADER& reader) {
   EXPECTEDSET = ALPHANUMSET;
   // An input that ends here fails at the count.
   GETBYTE(reader.RECORDTYPE);
-  if (!GETSUMMEDBYTE(reader, reader.TOTALINLINE, "Invalid count in srec")) return false;
+  if (!GETSUMMEDBYTE(reader.CHECKSUM, reader.TOTALINLINE, "Invalid count in srec")) return false;
   reader.TOTALINLINE -= 3;
   switch (reader.RECORDTYPE) {
     case '1':
@@ -111,7 +94,7 @@ bool READRECORD(TSRECREADER& reader) {
     case '2':
     case '3':
       // Skipping them would drop their data and still report success.
-      return FAIL("S2 and S3 records not supported in S record file");
+      return FAILWITH("S2 and S3 records not supported in S record file");
     default:
       // The header and every other type: the search for the next S skips the rest.
       return true;
@@ -122,8 +105,8 @@ void WRITEDATARECORD(int32_t RECORDADDRESS, int32_t TOTALINLINE) {
   SAVEFILE.write("S1");
   WRITEHEXBYTE(static_cast<uint8_t>(TOTALINLINE + 3));
   WRITEHEXWORD(RECORDADDRESS);
-  const int32_t CHECKSUM = TOTALINLINE + 3 + (RECORDADDRESS >> 8) + (RECORDADDRESS & 255) +
-                           WRITERECORDDATA(RECORDADDRESS, TOTALINLINE);
+  const int32_t CHECKSUM =
+      TOTALINLINE + 3 + WORDBYTESUM(RECORDADDRESS) + WRITERECORDDATA(RECORDADDRESS, TOTALINLINE);
   WRITEHEXBYTE(static_cast<uint8_t>(255 - (CHECKSUM & 255)));
   WRITECRLF();
 }
@@ -132,7 +115,7 @@ void WRITEDATARECORD(int32_t RECORDADDRESS, int32_t TOTALINLINE) {
 void WRITEWORDRECORD(const char* head, int32_t word) {
   SAVEFILE.write(head);
   WRITEHEXWORD(word);
-  WRITEHEXBYTE(static_cast<uint8_t>(255 - (3 + ((word >> 8) & 255) + (word & 255))));
+  WRITEHEXBYTE(static_cast<uint8_t>(255 - (3 + WORDBYTESUM(word))));
   WRITECRLF();
 }
 
@@ -150,12 +133,7 @@ void LOADMOTOROLASREC() {
 
 // All parts go into the one file of the chosen name; its S9 record carries STARTADDRESS.
 void SAVEMOTOROLASREC() {
-  SAVED = false;
-  OPENSAVEFILE(SAVEFILEPATH + FULLSAVEFILENAME);
-  if (!SAVEFILEOPEN) {
-    EXITREASON = "Error writing to S-record file " + FULLSAVEFILENAME;
-    return;
-  }
+  if (!OPENCHOSENFILE("Error writing to S-record file " + FULLSAVEFILENAME)) return;
   SAVEFILE.write("S00600004844521B");
   WRITECRLF();
   int32_t TOTALLINES = 0;
@@ -168,8 +146,7 @@ void SAVEMOTOROLASREC() {
   WRITEWORDRECORD("S503", TOTALLINES);
   WRITEWORDRECORD("S903", STARTADDRESS);
   SAVED = true;
-  SAVEFILE.close();
-  SAVEFILEOPEN = false;
+  CLOSESAVEFILE();
 }
 
 }  // namespace zanthery
