@@ -130,7 +130,38 @@ TEST(CommandLine, PrintsItsVersionAndHelp) {
   EXPECT_EQ(runCli({"-V"}).out, "Zanthery 2023 V2.7 Korvald\n");
   const Outcome help = runCli({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: zanthery-cli [OPTIONS] INPUT OUTPUT\n"));
+  EXPECT_EQ(help.out,
+            "Usage: zanthery-cli [OPTIONS] INPUT OUTPUT\n"
+            "Convert the program image in INPUT into OUTPUT.\n"
+            "\n"
+            "Options:\n"
+            "  -f, --from FORMAT   format of INPUT (default: from its extension)\n"
+            "  -t, --to FORMAT     format of OUTPUT (default: from its extension)\n"
+            "  -s, --start HEX     start address for input without addresses (default 0)\n"
+            "  -i, --tape-id HEX   KIM-1 tape ID of the first tape written (default 00)\n"
+            "  -d, --define TEXT   define text of assembler source lines (default \".byte $\")\n"
+            "  -y, --yes           overwrite an existing OUTPUT without asking\n"
+            "  -q, --quiet         print no status lines; a failed run's reason goes to\n"
+            "                      standard error\n"
+            "  -h, --help          show this help and exit\n"
+            "  -V, --version       show the version and exit\n"
+            "\n"
+            "Formats:\n"
+            "  bin     .bin        raw binary\n"
+            "  prg     .prg        binary behind a 2-byte load address\n"
+            "  hex     .hex        plain hex digits, 32 bytes to a line\n"
+            "  ihex    .ihex       Intel HEX records\n"
+            "  mos     .pap .ptp   MOS papertape\n"
+            "  tim     .tim        TIM papertape\n"
+            "  srec    .srec       Motorola S-records\n"
+            "  apple1  .ahex       Apple 1 monitor hex\n"
+            "  kim     .tap        KIM-1 tape\n"
+            "  asm     .asm        assembler source, define bytes (output only)\n"
+            "\n"
+            "Formats that hold one address range per file write one file per part, named\n"
+            "after OUTPUT with the part's start address before the extension.\n"
+            "\n"
+            "Exit status: 0 converted, 1 not converted, 2 usage error.\n");
   EXPECT_EQ(help.err, "");
 }
 
@@ -184,9 +215,10 @@ TEST(CommandLine, ExitsWithOneWhenTheReadFails) {
   writeFile(dir.file("short.prg"), "\x01");
   const Outcome result = runCli({dir.file("short.prg"), dir.file("out.bin")});
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(
-      result.out.ends_with("File is not a valid hex file, not loaded\n"
-                           "Error is Error reading start address in PRG file\n"));
+  EXPECT_EQ(result.out, lines({"Conversion started", "File to convert : ", dir.file("short.prg"),
+                               "Start address   : 0000", "Save to         : " + dir.file("out.bin"),
+                               "File is not a valid hex file, not loaded",
+                               "Error is Error reading start address in PRG file"}));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(dir.names(), std::vector<std::string>{"short.prg"});
 }
@@ -196,7 +228,9 @@ TEST(CommandLine, ReportsAnInputOutputErrorOnStandardErrorWithExitOne) {
   writeFile(dir.file("in.bin"), "\x01\x02");
   const Outcome result = runCli({"-y", "-t", "bin", dir.file("in.bin"), "/dev/full"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.out.ends_with("Conversion write started\n"));
+  EXPECT_EQ(result.out, lines({"Conversion started", "File to convert : ", dir.file("in.bin"),
+                               "Start address   : 0000", "Save to         : /dev/full",
+                               "Start address read  0000", "Conversion write started"}));
   EXPECT_EQ(result.err, "zanthery-cli: /dev/full: No space left on device\n");
 }
 

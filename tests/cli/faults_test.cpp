@@ -20,6 +20,12 @@ using test::runProcess;
 using test::TempDir;
 using test::writeFile;
 
+// The status lines of a run up to the reader, with the default start address.
+std::string headerLines(const std::string& in, const std::string& out) {
+  return "Conversion started\nFile to convert : \n" + in +
+         "\nStart address   : 0000\nSave to         : " + out + "\n";
+}
+
 struct OutputFault {
   const char* name;
   std::string (*output)(const TempDir& dir);
@@ -33,12 +39,10 @@ const OutputFault OUTPUT_FAULTS[] = {
     {"directory", [](const TempDir& dir) { return dir.file("sub"); }, nullptr},
 };
 
-const char* const OUTPUT_FORMATS[] = {"bin", "prg", "hex",    "ihex", "srec",
-                                      "mos", "tim", "apple1", "kim",  "asm"};
-
 TEST(OutputFaults, EveryWriterReportsAnOutputThatCannotBeWritten) {
   for (const OutputFault& fault : OUTPUT_FAULTS) {
-    for (const char* format : OUTPUT_FORMATS) {
+    for (const Format& output : FORMATS) {
+      const std::string format(output.key);
       SCOPED_TRACE(std::string(fault.name) + ", " + format);
       TempDir dir;
       ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
@@ -48,15 +52,16 @@ TEST(OutputFaults, EveryWriterReportsAnOutputThatCannotBeWritten) {
       const test::ProcessResult result =
           runProcess({cliPath(), "-y", "-f", "bin", "-t", format, in, out});
       EXPECT_EQ(result.status, 1);
-      EXPECT_EQ(result.out.find("Conversion finished"), std::string::npos);
+      std::string status =
+          headerLines(in, out) + "Start address read  0000\nConversion write started\n";
       if (fault.reason) {
         EXPECT_EQ(result.err, fault.reason);
       } else {
         // The writer could not open its file and says which.
         EXPECT_EQ(result.err, "");
-        EXPECT_NE(result.out.find("\nConversion failed Error writing "), std::string::npos)
-            << result.out;
+        status += "Conversion failed " + test::cannotCreateText(format, out) + "\n";
       }
+      EXPECT_EQ(result.out, status);
       EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.bin", "sub"}));
       EXPECT_TRUE(std::filesystem::is_empty(dir.file("sub")));
       EXPECT_EQ(readFile(in), "\x01\x02\x03");
@@ -72,29 +77,30 @@ TEST(InputFaults, AnInputThatCannotBeOpenedOrHoldsNothingIsReported) {
   struct Case {
     std::string input;
     const char* format;
-    std::string out;  // the end of the status lines
+    std::string out;  // the status lines
     std::string err;
   };
   const std::string cannotRead =
       "zanthery-cli: Error opening " + dir.file("sub") + "  Is a directory\n";
+  const std::string read = headerLines(dir.file("empty"), out);
+  const std::string failed = read + "File is not a valid hex file, not loaded\nError is ";
   const Case cases[] = {
       {dir.file("sub"), "ihex", "Conversion started\n", cannotRead},
       {dir.file("missing.hex"), "ihex", "Conversion started\n",
        "zanthery-cli: Error opening " + dir.file("missing.hex") + "  No such file or directory\n"},
-      {dir.file("empty"), "prg", "Error is Error reading start address in PRG file\n", ""},
-      {dir.file("empty"), "ihex", "Error is Record start : expected in Intel hex file\n", ""},
-      {dir.file("empty"), "srec", "Error is Record start S expected in S record file\n", ""},
-      {dir.file("empty"), "mos", "Error is Record start ; expected in papertape\n", ""},
-      {dir.file("empty"), "apple1",
-       "Save to         : " + out + "\nEmpty input file, nothing to convert to\n", ""},
-      {dir.file("empty"), "kim", "Save to         : " + out + "\n",
+      {dir.file("empty"), "prg", failed + "Error reading start address in PRG file\n", ""},
+      {dir.file("empty"), "ihex", failed + "Record start : expected in Intel hex file\n", ""},
+      {dir.file("empty"), "srec", failed + "Record start S expected in S record file\n", ""},
+      {dir.file("empty"), "mos", failed + "Record start ; expected in papertape\n", ""},
+      {dir.file("empty"), "apple1", read + "Empty input file, nothing to convert to\n", ""},
+      {dir.file("empty"), "kim", read,
        "zanthery-cli: " + dir.file("empty") + ": Read past end of file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input + " as " + c.format);
     const test::ProcessResult result = runProcess({cliPath(), "-f", c.format, c.input, out});
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(result.out.ends_with(c.out)) << result.out;
+    EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"empty", "sub"}));
   }
@@ -213,7 +219,9 @@ TEST(CutShortInputs, EveryBeginningOfEveryFormatEndsWithAReasonOrItsBytes) {
       const bool empty = result.out.ends_with("Empty input file, nothing to convert to\n");
       EXPECT_TRUE(failed != std::string::npos || empty) << result.out;
       if (const auto reason = format.reasons.find(length); reason != format.reasons.end()) {
-        EXPECT_TRUE(result.out.ends_with("\nError is " + reason->second + "\n")) << result.out;
+        EXPECT_EQ(result.out, headerLines(in, out) +
+                                  "File is not a valid hex file, not loaded\nError is " +
+                                  reason->second + "\n");
       }
     }
   }
@@ -236,8 +244,8 @@ TEST(QuietRuns, StillGiveTheReasonOfAFailure) {
       runProcess({cliPath(), "-q", dir.file("in.bin"), dir.file("none/out.bin")});
   EXPECT_EQ(failedWrite.status, 1);
   EXPECT_EQ(failedWrite.out, "");
-  EXPECT_TRUE(failedWrite.err.starts_with("zanthery-cli: Conversion failed Error writing"))
-      << failedWrite.err;
+  EXPECT_EQ(failedWrite.err, "zanthery-cli: Conversion failed Error writing bin file " +
+                                 dir.file("none/out.bin") + "\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -247,6 +248,24 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
 
 std::string cliPath() {
   return ZANTHERY_CLI;
+}
+
+std::string cannotCreateText(std::string_view key, const std::string& chosenName) {
+  const std::string withoutDirectory = chosenName.substr(chosenName.find_last_of('/') + 1);
+  // Some writers name the file with its directory, some without.
+  const std::map<std::string_view, std::string> texts = {
+      {"bin", "Error writing bin file " + chosenName},
+      {"prg", "Error writing bin file " + chosenName},
+      {"hex", "Error writing hex file " + chosenName},
+      {"ihex", "Error writing to Intel hex file " + withoutDirectory},
+      {"mos", "Error writing to MOS papertape file " + withoutDirectory},
+      {"tim", "Error writing to TIM papertape file " + withoutDirectory},
+      {"srec", "Error writing to S-record file " + withoutDirectory},
+      {"apple1", "Error writing hex file " + chosenName},
+      {"kim", "Error writing KIM tape file " + chosenName},
+      {"asm", "Error writing hex file " + chosenName},
+  };
+  return texts.at(key);
 }
 
 void RecordingHost::chooseSaveName(const std::string& name) {

@@ -91,6 +91,10 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
 // The built zanthery-cli.
 std::string cliPath();
 
+// The failure text of the writer of format `key` when it cannot create the file it would write
+// for a one-part image under the chosen name `chosenName`.
+std::string cannotCreateText(std::string_view key, const std::string& chosenName);
+
 // A window stand-in: boxes and choices to set, status lines and boxes recorded.
 class RecordingHost : public RunHost {
  public:
