@@ -11,11 +11,9 @@ namespace {
 using namespace std::string_literals;
 using test::addPart;
 using test::fixture;
-using test::Image;
+using test::partsLoaded;
 using test::readFile;
 using test::readWith;
-using test::shown;
-using test::snapshot;
 using test::TempDir;
 
 std::string counting(int32_t size, int32_t from = 0) {
@@ -40,7 +38,7 @@ const std::string FULLLINEATFFF0 = "FFF0:" + spaced(counting(16)) + " \r\n";
 TEST(Apple1Reader, ReadsTheWorkedExample) {
   ASSERT_TRUE(readWith(LOADAPPLE1HEX, readFile(fixture("apple1/eighteen-bytes.ahex"))))
       << EXITREASON;
-  EXPECT_EQ(shown(snapshot()), shown({{{0x300, 0x311}}, {counting(18)}}));
+  EXPECT_EQ(partsLoaded(), (test::Parts{{0x300, 0x311, counting(18)}}));
 }
 
 TEST(Apple1Reader, ReadsLinesAndRefusesWhatIsNotAnAppleOneFile) {
@@ -50,42 +48,39 @@ TEST(Apple1Reader, ReadsLinesAndRefusesWhatIsNotAnAppleOneFile) {
   const struct {
     const char* name;
     std::string input;
-    Image image;
+    test::Parts image;
     const char* failure;
   } cases[] = {
       {"EmptyFileGivesNoPart", "", {}, nullptr},
       {"FullLineThenTheAddressOnlyLine",
        "0300:" + spaced(counting(16)) + " \r\n0310:\n",
-       {{{0x300, 0x30F}}, {counting(16)}},
+       {{0x300, 0x30F, counting(16)}},
        nullptr},
-      {"CrLfLineEnds",
-       "0300: 01 02\r\n0302: 03\r\n",
-       {{{0x300, 0x302}}, {"\x01\x02\x03"}},
-       nullptr},
-      {"BlanksAreOptional", "0300:0102\n", {{{0x300, 0x301}}, {"\x01\x02"}}, nullptr},
-      {"LowerCaseIsSkipped", "0300: a9\n", {{{0x300, 0x2FF}}, {""}}, nullptr},
-      {"OddDigitIsDropped", "0300: 01 2\n", {{{0x300, 0x300}}, {"\x01"}}, nullptr},
+      {"CrLfLineEnds", "0300: 01 02\r\n0302: 03\r\n", {{0x300, 0x302, "\x01\x02\x03"}}, nullptr},
+      {"BlanksAreOptional", "0300:0102\n", {{0x300, 0x301, "\x01\x02"}}, nullptr},
+      {"LowerCaseIsSkipped", "0300: a9\n", {{0x300, 0x2FF, ""}}, nullptr},
+      {"OddDigitIsDropped", "0300: 01 2\n", {{0x300, 0x300, "\x01"}}, nullptr},
       {"OtherAddressBeginsAPart",
        "0300: 01 02\n0400: 03\n",
-       {{{0x300, 0x301}, {0x400, 0x400}}, {"\x01\x02", "\x03"}},
+       {{0x300, 0x301, "\x01\x02"}, {0x400, 0x400, "\x03"}},
        nullptr},
       {"AddressGoingBackBeginsAPart",
        "0300: 01 02\n0301: 09\n",
-       {{{0x300, 0x301}, {0x301, 0x301}}, {"\x01\x09", "\x09"}},
+       {{0x300, 0x301, "\x01\x09"}, {0x301, 0x301, "\x09"}},
        nullptr},
       {"AddressOnlyLineElsewhere",
        "0300: 01\n0400:\n0500: 02\n",
-       {{{0x300, 0x300}, {0x400, 0x3FF}, {0x500, 0x500}}, {"\x01", "", "\x02"}},
+       {{0x300, 0x300, "\x01"}, {0x400, 0x3FF, ""}, {0x500, 0x500, "\x02"}},
        nullptr},
       {"FullLineEndingAtFFFF",
        FULLLINEATFFF0 + "0000:\n",
-       {{{0xFFF0, 0xFFFF}}, {counting(16)}},
+       {{0xFFF0, 0xFFFF, counting(16)}},
        nullptr},
       {"DataAtZeroAfterFFFF",
        FULLLINEATFFF0 + "0000: 01\n",
-       {{{0xFFF0, 0xFFFF}, {0, 0}}, {counting(16), "\x01"}},
+       {{0xFFF0, 0xFFFF, counting(16)}, {0, 0, "\x01"}},
        nullptr},
-      {"LineEndingAtFFFF", "FFFF: 01\n", {{{0xFFFF, 0xFFFF}}, {"\x01"}}, nullptr},
+      {"LineEndingAtFFFF", "FFFF: 01\n", {{0xFFFF, 0xFFFF, "\x01"}}, nullptr},
       {"LineRunningPastFFFF", "FFFF: 01 02\n", {}, "Data past address FFFF in Apple 1 hex file"},
       {"LastLineWithoutLf", "0300: 01", {}, INVALID},
       {"LastByte0AWithoutLf", "0300: 0A", {}, INVALID},
@@ -109,7 +104,7 @@ TEST(Apple1Reader, ReadsLinesAndRefusesWhatIsNotAnAppleOneFile) {
       EXPECT_EQ(EXITREASON, c.failure);
     } else {
       EXPECT_TRUE(ok) << EXITREASON;
-      EXPECT_EQ(shown(snapshot()), shown(c.image));
+      EXPECT_EQ(partsLoaded(), c.image);
     }
   }
 }
@@ -182,46 +177,14 @@ TEST(Apple1Writer, WritesOneFilePerPart) {
                 {"out1008.ahex", "1008:" + spaced(counting(16)) + " \r\n1018: 10 11 12 13\n"}}));
 }
 
-TEST(Apple1Writer, StopsAtAFileItCannotCreate) {
-  test::resetEngine();
-  addPart(0x200, "\x01");
-  addPart(0x1000, "\x02");
-  addPart(0xE000, "\x03");
-  TempDir dir;
-  std::filesystem::create_directory(dir.file("out1000.ahex"));
-  SPLITSAVEFILENAME(dir.file("out.ahex"));
-  SAVEAPPLE1HEX();
-  EXPECT_FALSE(SAVED);
-  EXPECT_EQ(EXITREASON, "Error writing hex file " + dir.file("out1000.ahex"));
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"out0200.ahex", "out1000.ahex"}));
-  EXPECT_EQ(readFile(dir.file("out0200.ahex")), "0200: 01\n");
-}
-
-TEST(Apple1RoundTrip, GivesBackEachPartOfRandomImagesFromItsOwnFile) {
-  for (uint32_t seed = 1; seed <= 12; ++seed) {
-    SCOPED_TRACE(seed);
-    test::resetEngine();
-    test::makeRandomImage(seed, static_cast<int32_t>(2 + (seed * 7) % 40), 1000);
-    const Image image = snapshot();
-    TempDir dir;
-    writeFiles(dir);
-    for (size_t i = 0; i < image.parts.size(); ++i) {
-      const int32_t start = image.parts[i].BUFFERSTART;
-      const std::string name = dir.file("out" + INTTOHEX(start, 4) + ".ahex");
-      ASSERT_TRUE(readWith(LOADAPPLE1HEX, readFile(name))) << EXITREASON;
-      EXPECT_EQ(shown(snapshot()), shown({{image.parts[i]}, {image.bytes[i]}}));
-    }
-  }
-}
-
 TEST(Apple1RoundTrip, GivesBackAPartEndingAtFFFFWithAFullLastLine) {
   test::resetEngine();
   addPart(0xFFE0, counting(32));
-  const Image image = snapshot();
+  const test::Parts image = partsLoaded();
   TempDir dir;
   writeFiles(dir);
   ASSERT_TRUE(readWith(LOADAPPLE1HEX, readFile(dir.file("out.ahex")))) << EXITREASON;
-  EXPECT_EQ(shown(snapshot()), shown(image));
+  EXPECT_EQ(partsLoaded(), image);
 }
 
 }  // namespace

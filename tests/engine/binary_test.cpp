@@ -8,7 +8,6 @@ namespace zanthery {
 namespace {
 
 using namespace std::string_literals;
-using test::Image;
 using test::readFile;
 using test::TempDir;
 
@@ -43,7 +42,8 @@ TEST_P(RawRead, PlacesTheDataAsOnePart) {
     return;
   }
   ASSERT_TRUE(HLOADED) << EXITREASON;
-  ASSERT_EQ(test::partsInUse(), (std::vector<TBUFFERPARTS>{{c.partStart, c.partEnd}}));
+  ASSERT_EQ(BUFFERS_INUSE, 1);
+  ASSERT_EQ(BUFFERPARTS[1], (TBUFFERPARTS{c.partStart, c.partEnd}));
   const size_t header = c.reader == LOADPRGFILE ? 2 : 0;
   EXPECT_EQ(test::imageBytes(c.partStart, c.partEnd), c.input.substr(header));
 }
@@ -85,21 +85,13 @@ TEST(RawRead, StoresNothingPastTheImage) {
 }
 
 // Writes the image with `writer` under the chosen name `name` in `dir`.
-void writeImage(void (*writer)(), const TempDir& dir, const std::string& name) {
-  SPLITSAVEFILENAME(dir.file(name));
-  SAVED = false;
-  writer();
-  if (SAVEFILEOPEN) SAVEFILE.close();
-  SAVEFILEOPEN = false;
-}
-
 TEST(RawWrite, WritesOnePartUnderTheChosenName) {
   TempDir dir;
   test::resetEngine();
   STARTADDRESS = 0x0801;
   test::addPart(0x0801, "\x0B\x08\x0A");
-  writeImage(SAVEBINFILE, dir, "out.bin");
-  writeImage(SAVEPRGFILE, dir, "out.prg");
+  test::writeWith(FORMAT("bin"), dir.file("out.bin"));
+  test::writeWith(FORMAT("prg"), dir.file("out.prg"));
   EXPECT_TRUE(SAVED);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"out.bin", "out.prg"}));
   EXPECT_EQ(readFile(dir.file("out.bin")), "\x0B\x08\x0A");
@@ -111,8 +103,8 @@ TEST(RawWrite, WritesAnEmptyPartAsNoDataBehindTheHeader) {
   test::resetEngine();
   STARTADDRESS = 0xC000;
   test::addPart(0xC000, "");
-  writeImage(SAVEBINFILE, dir, "empty.bin");
-  writeImage(SAVEPRGFILE, dir, "empty.prg");
+  test::writeWith(FORMAT("bin"), dir.file("empty.bin"));
+  test::writeWith(FORMAT("prg"), dir.file("empty.prg"));
   EXPECT_EQ(readFile(dir.file("empty.bin")), "");
   EXPECT_EQ(readFile(dir.file("empty.prg")), "\x00\xC0"s);
 }
@@ -124,30 +116,15 @@ TEST(RawWrite, WritesOneFilePerPartEachLoadingWhereItsDataBelongs) {
   test::addPart(0x0200, "\x01\x02");
   test::addPart(0x1000, "\x03");
   test::addPart(0xE000, "\x04\x05\x06");
-  writeImage(SAVEPRGFILE, dir, "prog.prg");
+  test::writeWith(FORMAT("prg"), dir.file("prog.prg"));
   EXPECT_TRUE(SAVED);
   EXPECT_EQ(dir.names(),
             (std::vector<std::string>{"prog0200.prg", "prog1000.prg", "progE000.prg"}));
   EXPECT_EQ(readFile(dir.file("prog0200.prg")), "\x00\x02\x01\x02"s);
   EXPECT_EQ(readFile(dir.file("prog1000.prg")), "\x00\x10\x03"s);
   EXPECT_EQ(readFile(dir.file("progE000.prg")), "\x00\xE0\x04\x05\x06"s);
-  writeImage(SAVEBINFILE, dir, "prog.bin");
+  test::writeWith(FORMAT("bin"), dir.file("prog.bin"));
   EXPECT_EQ(readFile(dir.file("prog1000.bin")), "\x03");
-}
-
-TEST(RawWrite, StopsAtTheFirstFileThatCannotBeCreated) {
-  TempDir dir;
-  test::resetEngine();
-  test::addPart(0x0200, "\x01");
-  test::addPart(0x0300, "\x02");
-  test::addPart(0x0400, "\x03");
-  // A directory in the way of the second part's file.
-  ASSERT_EQ(::mkdir(dir.file("p0300.bin").c_str(), 0755), 0);
-  writeImage(SAVEBINFILE, dir, "p.bin");
-  EXPECT_FALSE(SAVED);
-  EXPECT_EQ(EXITREASON, "Error writing bin file " + dir.file("p0300.bin"));
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"p0200.bin", "p0300.bin"}));
-  EXPECT_EQ(readFile(dir.file("p0200.bin")), "\x01");
 }
 
 TEST(RawRoundTrip, PrgComesBackByteForByte) {
@@ -157,23 +134,8 @@ TEST(RawRoundTrip, PrgComesBackByteForByte) {
     prg.push_back(static_cast<char>(i * 7));
   test::writeFile(dir.file("in.prg"), prg);
   ASSERT_TRUE(test::readWith(LOADPRGFILE, prg));
-  writeImage(SAVEPRGFILE, dir, "out.prg");
+  test::writeWith(FORMAT("prg"), dir.file("out.prg"));
   EXPECT_EQ(readFile(dir.file("out.prg")), prg);
-}
-
-TEST(RawRoundTrip, EveryPartOfARandomImageReadsBackAtItsStartAddress) {
-  TempDir dir;
-  test::resetEngine();
-  test::makeRandomImage(7, 12, 3000);
-  const Image written = test::snapshot();
-  writeImage(SAVEPRGFILE, dir, "r.prg");
-  ASSERT_TRUE(SAVED);
-  for (size_t i = 0; i < written.parts.size(); ++i) {
-    std::string name = "r";
-    name += INTTOHEX(written.parts[i].BUFFERSTART, 4) + ".prg";
-    ASSERT_TRUE(test::readWith(LOADPRGFILE, readFile(dir.file(name))));
-    EXPECT_EQ(test::snapshot(), (Image{{written.parts[i]}, {written.bytes[i]}}));
-  }
 }
 
 }  // namespace

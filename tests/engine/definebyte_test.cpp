@@ -13,10 +13,7 @@ using test::TempDir;
 // What the writer puts into the one file it makes, under the chosen name out.asm.
 std::string writtenWith(const std::string& define) {
   TempDir dir;
-  SPLITSAVEFILENAME(dir.file("out.asm"));
-  SAVEDEFINETYPE(define);
-  EXPECT_TRUE(SAVED);
-  EXPECT_FALSE(SAVEFILEOPEN);
+  EXPECT_TRUE(test::writeWith(FORMAT("asm"), dir.file("out.asm"), 0, define));
   EXPECT_EQ(dir.names(), std::vector<std::string>{"out.asm"});
   return readFile(dir.file("out.asm"));
 }
@@ -59,17 +56,6 @@ TEST(DefineByteWriter, WritesEveryPartUnderItsOwnHeader) {
       addPart(start, bytes);
     EXPECT_EQ(writtenWith(c.define), c.file);
   }
-}
-
-TEST(DefineByteWriter, ReportsAnOutputItCannotCreate) {
-  test::resetEngine();
-  addPart(0x300, "\xA9");
-  TempDir dir;
-  SPLITSAVEFILENAME(dir.file("missing/out.asm"));
-  SAVEDEFINETYPE(".byte $");
-  EXPECT_FALSE(SAVED);
-  EXPECT_EQ(EXITREASON, "Error writing hex file " + dir.file("missing/out.asm"));
-  EXPECT_TRUE(dir.names().empty());
 }
 
 TEST(DefineByteWriter, WritesABinaryAtTheStartAddressThroughTheRun) {

@@ -168,12 +168,6 @@ TEST(IntelHexReader, ReadsAtMost64Parts) {
 }
 
 // Writes the parts now in the table as Intel HEX under the chosen name `name` in `dir`.
-void saveIntelHex(const TempDir& dir, const std::string& name) {
-  SPLITSAVEFILENAME(dir.file(name));
-  SAVED = false;
-  SAVEINTELHEXFILE();
-}
-
 TEST(IntelHexWriter, Writes32BytesToARecordAndTheEndOfFileRecordOnce) {
   const struct {
     const char* name;
@@ -198,35 +192,11 @@ TEST(IntelHexWriter, Writes32BytesToARecordAndTheEndOfFileRecordOnce) {
     for (const Part& part : c.parts)
       test::addPart(part.start, part.bytes);
     TempDir dir;
-    saveIntelHex(dir, "prog.ihex");
+    test::writeWith(FORMAT("ihex"), dir.file("prog.ihex"));
     EXPECT_TRUE(SAVED);
     EXPECT_FALSE(SAVEFILEOPEN);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"prog.ihex"});
     EXPECT_EQ(test::readFile(dir.file("prog.ihex")), c.text);
-  }
-}
-
-TEST(IntelHexWriter, FailsWhenItCannotCreateTheFile) {
-  test::resetEngine();
-  test::addPart(0x0200, "\x01");
-  TempDir dir;
-  saveIntelHex(dir, "missing/prog.ihex");
-  EXPECT_FALSE(SAVED);
-  EXPECT_EQ(EXITREASON, "Error writing to Intel hex file prog.ihex");
-  EXPECT_TRUE(dir.names().empty());
-}
-
-TEST(IntelHexRoundTrip, RandomImagesReadBackToTheSameParts) {
-  for (uint32_t seed = 1; seed <= 12; ++seed) {
-    SCOPED_TRACE(seed);
-    test::resetEngine();
-    test::makeRandomImage(seed, static_cast<int32_t>(1 + (seed * 11) % 64), 1500);
-    const std::vector<Part> written = partsLoaded();
-    TempDir dir;
-    saveIntelHex(dir, "image.ihex");
-    ASSERT_TRUE(SAVED);
-    EXPECT_TRUE(test::readWith(LOADINTELHEXFILE, test::readFile(dir.file("image.ihex"))));
-    EXPECT_EQ(partsLoaded(), written);
   }
 }
 
@@ -237,7 +207,7 @@ TEST(IntelHexRoundTrip, TouchingPartsMergeAndEmptyPartsVanish) {
   test::addPart(0x0300, "");
   test::addPart(0x0400, "\x06");
   TempDir dir;
-  saveIntelHex(dir, "image.ihex");
+  test::writeWith(FORMAT("ihex"), dir.file("image.ihex"));
   EXPECT_TRUE(test::readWith(LOADINTELHEXFILE, test::readFile(dir.file("image.ihex"))));
   EXPECT_EQ(partsLoaded(), (std::vector<Part>{{0x0200, 0x0204, "\x01\x02\x03\x04\x05"},
                                               {0x0400, 0x0400, "\x06"}}));

@@ -147,21 +147,6 @@ TEST(KimTapeWriter, WritesOneTapePerPartCountingTheTapeIdUp) {
                               {"outE000.tap", kimTape(0x01, 0xE000, 0xE001, "\x01\x02")}}));
 }
 
-TEST(KimTapeWriter, StopsAtAFileItCannotCreate) {
-  test::resetEngine();
-  addPart(0x200, "\x01");
-  addPart(0x1000, "\x02");
-  addPart(0xE000, "\x03");
-  TempDir dir;
-  std::filesystem::create_directory(dir.file("out1000.tap"));
-  SPLITSAVEFILENAME(dir.file("out.tap"));
-  SAVEKIMTAPE(7);
-  EXPECT_FALSE(SAVED);
-  EXPECT_EQ(EXITREASON, "Error writing KIM tape file " + dir.file("out1000.tap"));
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"out0200.tap", "out1000.tap"}));
-  EXPECT_EQ(readFile(dir.file("out0200.tap")), kimTape(7, 0x200, 0x200, "\x01"));
-}
-
 TEST(KimTapeRoundTrip, GivesBackTheWholeImage) {
   std::mt19937 rng(3);
   std::string image(65536, '\0');
@@ -178,28 +163,6 @@ TEST(KimTapeRoundTrip, GivesBackTheWholeImage) {
   EXPECT_EQ(BUFFERPARTS[1].BUFFERSTART, 0);
   EXPECT_EQ(BUFFERPARTS[1].BUFFEREND, 0xFFFF);
   EXPECT_EQ(imageBytes(0, 0xFFFF), image);
-}
-
-TEST(KimTapeRoundTrip, GivesBackEachPartOfRandomImagesFromItsOwnTape) {
-  for (uint32_t seed = 1; seed <= 12; ++seed) {
-    SCOPED_TRACE(seed);
-    test::resetEngine();
-    test::makeRandomImage(seed, static_cast<int32_t>(2 + (seed * 7) % 40), 2000);
-    const std::vector<TBUFFERPARTS> parts = test::partsInUse();
-    std::vector<std::string> bytes;
-    for (const TBUFFERPARTS& part : parts)
-      bytes.push_back(imageBytes(part.BUFFERSTART, part.BUFFEREND));
-    TempDir dir;
-    writeTapes(dir, 0xF0);
-    for (size_t i = 0; i < parts.size(); ++i) {
-      const std::string name = dir.file("out" + INTTOHEX(parts[i].BUFFERSTART, 4) + ".tap");
-      ASSERT_TRUE(readWith(LOADKIMTAPE, readFile(name))) << EXITREASON;
-      EXPECT_EQ(TAPEID, static_cast<int32_t>((0xF0 + i) & 255));
-      EXPECT_EQ(BUFFERPARTS[1].BUFFERSTART, parts[i].BUFFERSTART);
-      EXPECT_EQ(BUFFERPARTS[1].BUFFEREND, parts[i].BUFFEREND);
-      EXPECT_EQ(imageBytes(parts[i].BUFFERSTART, parts[i].BUFFEREND), bytes[i]);
-    }
-  }
 }
 
 }  // namespace

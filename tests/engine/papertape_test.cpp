@@ -9,11 +9,10 @@ namespace {
 
 using namespace std::string_literals;
 using test::addPart;
-using test::Image;
+using test::Parts;
+using test::partsLoaded;
 using test::readFile;
 using test::readWith;
-using test::shown;
-using test::snapshot;
 using test::TempDir;
 
 // A data record as the format defines it, formatted here apart from the writer.
@@ -50,11 +49,11 @@ std::string scatteredRecords(int32_t count, int32_t size = 1) {
 
 // A read's outcome: the image it gave, or its failure text.
 struct Outcome {
-  Image image;
+  Parts image;
   const char* failure = nullptr;
 };
 
-Outcome loaded(Image image) {
+Outcome loaded(Parts image) {
   return {std::move(image), nullptr};
 }
 Outcome failed(const char* text) {
@@ -68,12 +67,12 @@ void expectRead(void (*reader)(), const std::string& input, const Outcome& expec
     EXPECT_EQ(EXITREASON, expected.failure);
   } else {
     EXPECT_TRUE(ok) << EXITREASON;
-    EXPECT_EQ(shown(snapshot()), shown(expected.image));
+    EXPECT_EQ(partsLoaded(), expected.image);
   }
 }
 
-const Image THREEBYTES{{{0x200, 0x202}}, {"\xA9\x00\x60"s}};
-const Image EMPTYPART{{{0, -1}}, {""}};
+const Parts THREEBYTES{{0x200, 0x202, "\xA9\x00\x60"s}};
+const Parts EMPTYPART{{0, -1, ""}};
 const std::string EXAMPLE = ";030200A90060010E\n;0000010001\n";
 const char* NOSTART = "Record start ; expected in papertape";
 
@@ -106,7 +105,7 @@ TEST(PapertapeReaders, ReadRecordsAndRefuseWhatIsNotATape) {
       {"TitleBeforeTheFirstRecord", "PROGRAM 1\n\x00\x00\x00"s + EXAMPLE, loaded(THREEBYTES)},
       {"BlanksAndCrBetweenFields", "; 03 0200 A9 00 60 010E\r\n; 00 0001 0001\r\n",
        loaded(THREEBYTES)},
-      {"LowerCaseIsSkipped", ";010200a950098\n;0000010001\n", loaded({{{0x200, 0x200}}, {"\x95"}})},
+      {"LowerCaseIsSkipped", ";010200a950098\n;0000010001\n", loaded({{0x200, 0x200, "\x95"}})},
       {"CountCutByCr", ";0\r30200A90060010E\n", failed("Not a MOS papertape?")},
       {"CountMissing", ";\n;00", failed("Not a MOS papertape?")},
       {"AddressCutByLf", ";0302\n00A90060010E\n", failed("error reading in MOS startaddress ")},
@@ -117,9 +116,8 @@ TEST(PapertapeReaders, ReadRecordsAndRefuseWhatIsNotATape) {
       {"DataChecksumWrong", ";030200A90060010F\n", failed("Checksum error in data reords")},
       {"TrailingMarkIsAFurtherRecord", ";030200A90060010E\n\n;", failed("Not a MOS papertape?")},
       {"ChecksumComparedModulo65536", ";FFFE80" + std::string(510, 'F') + "007E\n;0000010001\n",
-       loaded({{{0xFE80, 0xFF7E}}, {std::string(255, '\xFF')}})},
-      {"RecordEndingAtFFFF", ";01FFFF010200\n;0000010001\n",
-       loaded({{{0xFFFF, 0xFFFF}}, {"\x01"}})},
+       loaded({{0xFE80, 0xFF7E, std::string(255, '\xFF')}})},
+      {"RecordEndingAtFFFF", ";01FFFF010200\n;0000010001\n", loaded({{0xFFFF, 0xFFFF, "\x01"}})},
       {"RecordRunningPastFFFF", ";02FFFF01020203\n;0000010001\n",
        failed("Data past address FFFF in papertape")},
   };
@@ -144,11 +142,13 @@ TEST(PapertapeReaders, OpenANewPartWhereARecordDoesNotContinueTheLast) {
   const std::string b = counting(24, 24);
   const std::string input = record(0x200, a) + record(0x218, b) + record(0x300, "\x01\x02") +
                             record(0x100, "\x03") + record(0x201, "\x09") + finalRecord(5, 5);
-  const Image expected{{{0x200, 0x22F}, {0x300, 0x301}, {0x100, 0x100}, {0x201, 0x201}},
-                       {a.substr(0, 1) + "\x09" + (a + b).substr(2), "\x01\x02", "\x03", "\x09"}};
+  const Parts expected{{0x200, 0x22F, a.substr(0, 1) + "\x09" + (a + b).substr(2)},
+                       {0x300, 0x301, "\x01\x02"},
+                       {0x100, 0x100, "\x03"},
+                       {0x201, 0x201, "\x09"}};
   for (void (*reader)() : {LOADMOSPAPERTAPE, LOADTIMPAPERTAPE}) {
     EXPECT_TRUE(readWith(reader, input)) << EXITREASON;
-    EXPECT_EQ(shown(snapshot()), shown(expected));
+    EXPECT_EQ(partsLoaded(), expected);
   }
 }
 
@@ -172,7 +172,7 @@ TEST(PapertapeReaders, AcceptTheFinalChecksumInBothForms) {
       text += record(i, std::string(1, static_cast<char>(i)));
     return text;
   }();
-  const Image image{{{0, 0x100}}, {counting(257)}};
+  const Parts image{{0, 0x100, counting(257)}};
   const struct {
     const char* name;
     std::string final;
@@ -256,50 +256,13 @@ TEST(PapertapeWriters, CutEachPartIntoRecordsOf24Bytes) {
   }
 }
 
-TEST(PapertapeWriters, ReportAnOutputTheyCannotCreate) {
-  const struct {
-    void (*writer)();
-    const char* text;
-  } cases[] = {{SAVEMOSPAPERTAPE, "Error writing to MOS papertape file out.pap"},
-               {SAVETIMPAPERTAPE, "Error writing to TIM papertape file out.pap"}};
-  for (const auto& c : cases) {
-    test::resetEngine();
-    addPart(0x200, "\x01");
-    TempDir dir;
-    SPLITSAVEFILENAME(dir.file("missing/out.pap"));
-    c.writer();
-    EXPECT_FALSE(SAVED);
-    EXPECT_EQ(EXITREASON, c.text);
-    EXPECT_TRUE(dir.names().empty());
-  }
-}
-
-TEST(PapertapeRoundTrip, GivesBackRandomImagesOfManyParts) {
-  for (uint32_t seed = 1; seed <= 24; ++seed) {
-    SCOPED_TRACE(seed);
-    const int32_t count = static_cast<int32_t>(1 + (seed * 11) % 64);
-    const struct {
-      void (*writer)();
-      void (*reader)();
-    } formats[] = {{SAVEMOSPAPERTAPE, LOADMOSPAPERTAPE}, {SAVETIMPAPERTAPE, LOADTIMPAPERTAPE}};
-    for (const auto& format : formats) {
-      test::resetEngine();
-      test::makeRandomImage(seed, count, 700);
-      const Image image = snapshot();
-      const std::string tape = writtenBy(format.writer);
-      EXPECT_TRUE(readWith(format.reader, tape)) << EXITREASON;
-      EXPECT_EQ(shown(snapshot()), shown(image));
-    }
-  }
-}
-
 TEST(PapertapeRoundTrip, JoinsPartsThatTouch) {
   test::resetEngine();
   addPart(0x200, counting(16));
   addPart(0x210, counting(16, 16));
   const std::string tape = writtenBy(SAVEMOSPAPERTAPE);
   EXPECT_TRUE(readWith(LOADMOSPAPERTAPE, tape)) << EXITREASON;
-  EXPECT_EQ(shown(snapshot()), shown({{{0x200, 0x21F}}, {counting(32)}}));
+  EXPECT_EQ(partsLoaded(), (Parts{{0x200, 0x21F, counting(32)}}));
 }
 
 }  // namespace

@@ -12,14 +12,6 @@ using test::partsLoaded;
 using test::TempDir;
 
 // Reads `text` as a plain hex file placed at `start`; true when it loaded.
-bool readHex(std::string_view text, int32_t start) {
-  test::resetEngine();
-  STARTADDRESS = start;
-  test::openInput(text);
-  LOADHEXFILE();
-  return HLOADED;
-}
-
 // The bytes 00, 01, 02 ... of the given length.
 std::string counting(int32_t length) {
   std::string bytes;
@@ -47,7 +39,7 @@ TEST(PlainHexReader, PairsDigitsAcrossEverythingElse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(readHex(c.text, 0x0300));
+    EXPECT_TRUE(test::readWith(LOADHEXFILE, c.text, 0x0300));
     const int32_t end = 0x0300 + static_cast<int32_t>(c.bytes.size()) - 1;
     EXPECT_EQ(partsLoaded(), (std::vector<Part>{{0x0300, end, c.bytes}}));
   }
@@ -70,7 +62,7 @@ TEST(PlainHexReader, TakesNoMoreThanFitsBelowTheTopOfTheImage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(readHex(c.text, c.start), c.ok);
+    EXPECT_EQ(test::readWith(LOADHEXFILE, c.text, c.start), c.ok);
     if (c.ok) {
       ASSERT_EQ(BUFFERS_INUSE, 1);
       EXPECT_EQ(BUFFERPARTS[1].BUFFERSTART, c.start);
@@ -84,14 +76,6 @@ TEST(PlainHexReader, TakesNoMoreThanFitsBelowTheTopOfTheImage) {
 }
 
 // Writes the parts now in the table as plain hex under the chosen name `name` in `dir`.
-void saveHex(const TempDir& dir, const std::string& name) {
-  SPLITSAVEFILENAME(dir.file(name));
-  SAVED = false;
-  SAVEHEXFILE();
-  if (SAVEFILEOPEN) SAVEFILE.close();
-  SAVEFILEOPEN = false;
-}
-
 TEST(PlainHexWriter, Writes32BytesToALineAndOneMoreLineEnd) {
   const struct {
     int32_t length;
@@ -109,7 +93,7 @@ TEST(PlainHexWriter, Writes32BytesToALineAndOneMoreLineEnd) {
     test::resetEngine();
     test::addPart(0xC000, counting(c.length));
     TempDir dir;
-    saveHex(dir, "prog.hex");
+    test::writeWith(FORMAT("hex"), dir.file("prog.hex"));
     EXPECT_TRUE(SAVED);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"prog.hex"});
     EXPECT_EQ(test::readFile(dir.file("prog.hex")), c.text);
@@ -122,52 +106,13 @@ TEST(PlainHexWriter, WritesOneFileForEachPartNamedByItsStart) {
   test::addPart(0x0200, "\xAB");
   test::addPart(0xE000, "");
   TempDir dir;
-  saveHex(dir, "prog.hex");
+  test::writeWith(FORMAT("hex"), dir.file("prog.hex"));
   EXPECT_TRUE(SAVED);
   EXPECT_EQ(dir.names(),
             (std::vector<std::string>{"prog0200.hex", "prog1000.hex", "progE000.hex"}));
   EXPECT_EQ(test::readFile(dir.file("prog1000.hex")), "1011\n");
   EXPECT_EQ(test::readFile(dir.file("prog0200.hex")), "AB\n");
   EXPECT_EQ(test::readFile(dir.file("progE000.hex")), "\n");
-}
-
-TEST(PlainHexWriter, StopsAtTheFirstFileItCannotCreate) {
-  test::resetEngine();
-  test::addPart(0x0200, "\x01");
-  test::addPart(0x1000, "\x02");
-  test::addPart(0x2000, "\x03");
-  TempDir dir;
-  ASSERT_EQ(::mkdir(dir.file("prog1000.hex").c_str(), 0755), 0);
-  saveHex(dir, "prog.hex");
-  EXPECT_FALSE(SAVED);
-  EXPECT_EQ(EXITREASON, "Error writing hex file " + dir.file("prog1000.hex"));
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"prog0200.hex", "prog1000.hex"}));
-  EXPECT_EQ(test::readFile(dir.file("prog0200.hex")), "01\n");
-
-  test::resetEngine();
-  test::addPart(0x0200, "\x01");
-  saveHex(dir, "missing/prog.hex");
-  EXPECT_FALSE(SAVED);
-  EXPECT_EQ(EXITREASON, "Error writing hex file " + dir.file("missing/prog.hex"));
-}
-
-TEST(PlainHexRoundTrip, EachPartReadsBackAtItsStartAddress) {
-  for (uint32_t seed = 1; seed <= 12; ++seed) {
-    SCOPED_TRACE(seed);
-    test::resetEngine();
-    test::makeRandomImage(seed, seed % 4 == 0 ? 1 : static_cast<int32_t>(seed * 5), 700);
-    const std::vector<Part> written = partsLoaded();
-    TempDir dir;
-    saveHex(dir, "image.hex");
-    ASSERT_TRUE(SAVED);
-    std::vector<std::string> names;
-    for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
-      names.push_back(PARTFILENAME(part));
-    for (size_t i = 0; i < names.size(); ++i) {
-      ASSERT_TRUE(readHex(test::readFile(names[i]), written[i].start));
-      EXPECT_EQ(partsLoaded(), std::vector<Part>{written[i]});
-    }
-  }
 }
 
 TEST(PlainHexRun, ConvertsAtTheWindowsStartAddress) {

@@ -206,7 +206,7 @@ TEST_F(Run, StartsCleanAfterAReadThatFailedInsideAPart) {
   RecordingHost next = hostFor(":0100100001EE\n:00000001FF\n", "next.bin");
   next.input = "ihex";
   EXPECT_TRUE(RUNCONVERSION(next));
-  EXPECT_EQ(test::partsInUse(), (std::vector<TBUFFERPARTS>{{0x0010, 0x0010}}));
+  EXPECT_EQ(test::partsLoaded(), (test::Parts{{0x0010, 0x0010, "\x01"}}));
   EXPECT_EQ(readFile(next.saveName), "\x01");
 }
 
@@ -220,11 +220,17 @@ TEST_F(Run, MarksTheLinesThatReportAFailure) {
     Lines failures;  // the lines marked as failures, in their order
   } cases[] = {
       {"converted", "\x01", "bin", "converted.bin", {}},
-      {"failed read", "\x01", "prg", "unread.bin",
+      {"failed read",
+       "\x01",
+       "prg",
+       "unread.bin",
        {"File is not a valid hex file, not loaded",
         "Error is Error reading start address in PRG file"}},
       {"empty input", "", "apple1", "empty.bin", {"Empty input file, nothing to convert to"}},
-      {"failed write", "\x01", "bin", "missing/out.bin",
+      {"failed write",
+       "\x01",
+       "bin",
+       "missing/out.bin",
        {"Conversion failed Error writing bin file " + dir_.file("missing/out.bin")}},
   };
   for (const auto& c : cases) {

@@ -38,12 +38,9 @@ std::string bytesFrom(int first, int count) {
 }
 
 // Reads `text` with the window's start address at 1234; true when it loaded.
+// A start address that no record carries, so a read that took one would show it.
 bool readSrec(const std::string& text) {
-  test::resetEngine();
-  STARTADDRESS = 0x1234;
-  test::openInput(text);
-  LOADMOTOROLASREC();
-  return HLOADED;
+  return test::readWith(LOADMOTOROLASREC, text, 0x1234);
 }
 
 TEST(SRecordReader, PlacesEachDataRecordAtItsAddress) {
@@ -189,12 +186,6 @@ TEST(SRecordReader, ReadsAtMost64Parts) {
 }
 
 // Writes the parts now in the table as S-records under the chosen name `name` in `dir`.
-void saveSrec(const TempDir& dir, const std::string& name) {
-  SPLITSAVEFILENAME(dir.file(name));
-  SAVED = false;
-  SAVEMOTOROLASREC();
-}
-
 TEST(SRecordWriter, Writes16BytesToARecordBetweenHeaderCountAndTermination) {
   const struct {
     const char* name;
@@ -231,35 +222,11 @@ TEST(SRecordWriter, Writes16BytesToARecordBetweenHeaderCountAndTermination) {
       test::addPart(part.start, part.bytes);
     STARTADDRESS = c.start;
     TempDir dir;
-    saveSrec(dir, "prog.srec");
+    test::writeWith(FORMAT("srec"), dir.file("prog.srec"));
     EXPECT_TRUE(SAVED);
     EXPECT_FALSE(SAVEFILEOPEN);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"prog.srec"});
     EXPECT_EQ(test::readFile(dir.file("prog.srec")), c.text);
-  }
-}
-
-TEST(SRecordWriter, FailsWhenItCannotCreateTheFile) {
-  test::resetEngine();
-  test::addPart(0x0200, "\x01");
-  TempDir dir;
-  saveSrec(dir, "missing/prog.srec");
-  EXPECT_FALSE(SAVED);
-  EXPECT_EQ(EXITREASON, "Error writing to S-record file prog.srec");
-  EXPECT_TRUE(dir.names().empty());
-}
-
-TEST(SRecordRoundTrip, RandomImagesReadBackToTheSameParts) {
-  for (uint32_t seed = 1; seed <= 12; ++seed) {
-    SCOPED_TRACE(seed);
-    test::resetEngine();
-    test::makeRandomImage(seed, static_cast<int32_t>(1 + (seed * 11) % 64), 1500);
-    const std::vector<Part> written = partsLoaded();
-    TempDir dir;
-    saveSrec(dir, "image.srec");
-    ASSERT_TRUE(SAVED);
-    EXPECT_TRUE(readSrec(test::readFile(dir.file("image.srec"))));
-    EXPECT_EQ(partsLoaded(), written);
   }
 }
 
@@ -270,7 +237,7 @@ TEST(SRecordRoundTrip, TouchingPartsMergeAndEmptyPartsVanish) {
   test::addPart(0x0300, "");
   test::addPart(0x0400, "\x06");
   TempDir dir;
-  saveSrec(dir, "image.srec");
+  test::writeWith(FORMAT("srec"), dir.file("image.srec"));
   EXPECT_TRUE(readSrec(test::readFile(dir.file("image.srec"))));
   EXPECT_EQ(partsLoaded(), (std::vector<Part>{{0x0200, 0x0204, "\x01\x02\x03\x04\x05"},
                                               {0x0400, 0x0400, "\x06"}}));

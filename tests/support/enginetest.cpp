@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "hextext.h"
+#include "savehexformats.h"
 
 namespace zanthery {
 
@@ -52,18 +53,26 @@ void openInput(std::string_view bytes) {
   LOADFILEOPEN = true;
 }
 
-bool readWith(void (*reader)(), std::string_view bytes) {
+bool readWith(void (*reader)(), std::string_view bytes, int32_t start) {
   resetEngine();
+  STARTADDRESS = start;
   openInput(bytes);
   reader();
   return HLOADED;
 }
 
-std::vector<TBUFFERPARTS> partsInUse() {
-  std::vector<TBUFFERPARTS> parts;
-  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
-    parts.push_back(BUFFERPARTS[part]);
-  return parts;
+bool writeWith(const Format& format, const std::string& chosenName, int32_t tapeId,
+               const std::string& defineText) {
+  SPLITSAVEFILENAME(chosenName);
+  EXITREASON.clear();
+  SAVED = false;
+  format.writer({tapeId, defineText});
+  // A writer of one file closes it; the run closes the last file of one file per part.
+  if (!format.onePartPerFile) {
+    EXPECT_FALSE(SAVEFILEOPEN) << format.key << " left its file open";
+  }
+  if (SAVEFILEOPEN) CLOSESAVEFILE();
+  return SAVED;
 }
 
 std::string imageBytes(int32_t start, int32_t end) {
@@ -127,48 +136,19 @@ std::vector<std::string> TempDir::names() const {
 }
 
 void PrintTo(const Part& part, std::ostream* out) {
-  *out << "{" << INTTOHEX(part.start, 4) << ", " << INTTOHEX(part.end, 4) << ", "
-       << testing::PrintToString(part.bytes) << "}";
+  *out << INTTOHEX(part.start, 4) << "-" << INTTOHEX(part.end, 4) << " ";
+  for (const char byte : part.bytes)
+    *out << INTTOHEX(static_cast<uint8_t>(byte), 2);
 }
 
-std::vector<Part> partsLoaded() {
-  std::vector<Part> parts;
+Parts partsLoaded() {
+  Parts parts;
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
     const TBUFFERPARTS range = BUFFERPARTS[part];
     parts.push_back(
         {range.BUFFERSTART, range.BUFFEREND, imageBytes(range.BUFFERSTART, range.BUFFEREND)});
   }
   return parts;
-}
-
-Image snapshot() {
-  Image image;
-  for (const TBUFFERPARTS& part : partsInUse()) {
-    image.parts.push_back(part);
-    image.bytes.push_back(imageBytes(part.BUFFERSTART, part.BUFFEREND));
-  }
-  return image;
-}
-
-std::vector<std::string> shown(const Image& image) {
-  std::vector<std::string> lines;
-  for (size_t i = 0; i < image.parts.size(); ++i) {
-    std::string line =
-        INTTOHEX(image.parts[i].BUFFERSTART, 4) + "-" + INTTOHEX(image.parts[i].BUFFEREND, 4) + " ";
-    for (const char byte : image.bytes[i])
-      line += INTTOHEX(static_cast<uint8_t>(byte), 2);
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-void PrintTo(const Image& image, std::ostream* out) {
-  *out << image.parts.size() << " parts:";
-  for (size_t i = 0; i < image.parts.size(); ++i) {
-    *out << " ";
-    PrintTo(image.parts[i], out);
-    *out << " (" << image.bytes[i].size() << " bytes)";
-  }
 }
 
 void makeRandomImage(uint32_t seed, int32_t count, int32_t maxSize) {

@@ -24,11 +24,13 @@ void resetEngine();
 // Serves `bytes` as the input file, as the run opens it before a reader.
 void openInput(std::string_view bytes);
 
-// Resets the engine, serves `bytes` and calls `reader`; true when it loaded.
-bool readWith(void (*reader)(), std::string_view bytes);
-
-// The parts in use, as {start, end} pairs.
-std::vector<TBUFFERPARTS> partsInUse();
+// Resets the engine, serves `bytes` and calls `reader` with the start address `start`, as the run
+// does; true when it loaded.
+bool readWith(void (*reader)(), std::string_view bytes, int32_t start = 0);
+// Writes the image in place as `format` under the chosen name `chosenName`, split as closing the
+// save-file chooser splits it, and closes what the writer left open; true when it saved.
+bool writeWith(const Format& format, const std::string& chosenName, int32_t tapeId = 0,
+               const std::string& defineText = ".byte $");
 
 // The image's bytes from `start` to `end` inclusive.
 std::string imageBytes(int32_t start, int32_t end);
@@ -63,19 +65,11 @@ struct Part {
   std::string bytes;
   bool operator==(const Part&) const = default;
 };
+using Parts = std::vector<Part>;
+// As "0300-0302 A90060".
 void PrintTo(const Part& part, std::ostream* out);
-std::vector<Part> partsLoaded();
-
 // The parts in use with their bytes.
-struct Image {
-  std::vector<TBUFFERPARTS> parts;
-  std::vector<std::string> bytes;  // the bytes of each part
-  bool operator==(const Image&) const = default;
-};
-Image snapshot();
-// The parts and their bytes as lines such as "0300-0302 A90060", which gtest compares and prints.
-std::vector<std::string> shown(const Image& image);
-void PrintTo(const Image& image, std::ostream* out);
+Parts partsLoaded();
 
 // Replaces the part table by `count` parts of 1 to `maxSize` random bytes at random addresses,
 // in random order, no two of them overlapping or touching; the same seed gives the same image.
