@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +20,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <span>
 
@@ -32,6 +38,9 @@ namespace zanthery::gui {
 namespace {
 
 const QString ALLFILES = QStringLiteral("All Files");
+
+// 605 x 837, the menu bar included.
+const QSize DEFAULTSIZE(605, 837);
 
 // A format button: its object name and the key of its format.
 struct FormatButton {
@@ -83,17 +92,27 @@ std::string fileSystemName(const QString& name) {
   return QFile::encodeName(name).toStdString();
 }
 
-// The name box shows the chosen file without its directory, so a name typed there stays in
-// the directory the chooser already holds; a typed path stands as it is.
-QString seededName(const QString& chosen, const QString& typed) {
-  const qsizetype separator = chosen.lastIndexOf('/');
-  if (separator < 0 || typed.contains('/')) return typed;
-  return chosen.left(separator + 1) + typed;
+// The name box shows the chosen file without its folder, so a name typed there lives in the
+// chooser's current folder; a typed path stands as it is.
+QString nameInFolder(const FileChooser& chooser, const QString& typed) {
+  const QString folder = chooser.dialogFolder();
+  if (typed.isEmpty() || folder.isEmpty() || typed.contains('/')) return typed;
+  return QDir(folder).filePath(typed);
 }
 
 void seed(FileChooser& chooser, const QLineEdit& box) {
   if (box.text().isEmpty()) return;
-  chooser.setFileName(seededName(chooser.fileName(), box.text()));
+  chooser.setFileName(nameInFolder(chooser, box.text()));
+}
+
+// The desktop's usual place, ~/.config/Zanthery/Zanthery.conf. It holds the choosers' last
+// folders and nothing else: every other control starts as FormCreate sets it.
+QSettings settings() {
+  return QSettings(QStringLiteral("Zanthery"), QStringLiteral("Zanthery"));
+}
+
+QString folderKey(const FileChooser& chooser) {
+  return chooser.objectName() + "/folder";
 }
 
 QString droppedFile(const QMimeData* data) {
@@ -124,10 +143,34 @@ QGroupBox* formatGroup(std::span<const FormatButton> rows, const char* name, con
 
 }  // namespace
 
+// A press that took the focus from a box whose check then showed a message: its release went to
+// the message, so the control under it would stay drawn pressed. The press is dropped whole, and
+// the person clicks again once they have read the message.
+class PressDropper : public QObject {
+ public:
+  using QObject::QObject;
+
+  void arm() {
+    QCoreApplication::instance()->installEventFilter(this);
+    // Only the press on its way now; nothing later.
+    QTimer::singleShot(0, this, &PressDropper::disarm);
+  }
+  void disarm() { QCoreApplication::instance()->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonPress) return false;
+    disarm();
+    return true;
+  }
+};
+
 TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
     : QMainWindow(parent), desktop_(std::move(desktop)) {
   Loaddialog = new FileChooser(FileChooser::Mode::Open, "Loaddialog", this);
   SaveDialog = new FileChooser(FileChooser::Mode::Save, "SaveDialog", this);
+  pressDropper_ = new PressDropper(this);
+  restoreFolders();
   createMenus();
   auto* central = new QWidget;
   auto* rows = new QVBoxLayout(central);
@@ -139,20 +182,32 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
   setCentralWidget(central);
   orderTabs();
   acceptDroppedFiles();
-  resize(605, 837);
+  resize(DEFAULTSIZE);
   FormCreate();
 }
 
-TFConvert::~TFConvert() = default;
+// The boxes lose their focus as they go, and their editing-done handlers must not run on a
+// window that is half gone.
+TFConvert::~TFConvert() {
+  for (QLineEdit* box : {ehexloadfile, ehexsavefile, estartaddress})
+    box->disconnect(this);
+}
 
 void TFConvert::createMenus() {
   MainMenu1 = named(menuBar(), "MainMenu1");
-  MenuFile = named(MainMenu1->addMenu("File"), "MenuFile");
-  MenuExit = named(MenuFile->addAction("Exit"), "MenuExit");
-  Menuhelp = named(MainMenu1->addMenu("Help"), "Menuhelp");
-  MenuHelphelp = named(Menuhelp->addAction("Help"), "MenuHelphelp");
-  MenuItem1 = named(Menuhelp->addAction("Check for Update"), "MenuItem1");
-  MenuAbout = named(Menuhelp->addAction("About"), "MenuAbout");
+  MainMenu1->setAccessibleName("Main menu");
+  MenuFile = named(MainMenu1->addMenu("&File"), "MenuFile");
+  MenuExit = named(MenuFile->addAction("E&xit"), "MenuExit");
+  Menuhelp = named(MainMenu1->addMenu("&Help"), "Menuhelp");
+  MenuHelphelp = named(Menuhelp->addAction("&Help"), "MenuHelphelp");
+  MenuItem1 = named(Menuhelp->addAction("Check for &Update"), "MenuItem1");
+  MenuAbout = named(Menuhelp->addAction("&About"), "MenuAbout");
+  MenuExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  MenuHelphelp->setShortcut(QKeySequence(Qt::Key_F1));
+  // F10 opens the menu bar, as in the desktops' own programs.
+  auto* menuKey = named(new QShortcut(QKeySequence(Qt::Key_F10), this), "MenuKey");
+  connect(menuKey, &QShortcut::activated, this,
+          [this] { MainMenu1->setActiveAction(MenuFile->menuAction()); });
   connect(MenuExit, &QAction::triggered, this, &TFConvert::MenuExitClick);
   connect(MenuHelphelp, &QAction::triggered, this, &TFConvert::MenuHelphelpClick);
   connect(MenuItem1, &QAction::triggered, this, &TFConvert::MenuItem1Click);
@@ -160,24 +215,31 @@ void TFConvert::createMenus() {
 }
 
 QGridLayout* TFConvert::createFileRows() {
-  lloadfile = named(new QLabel("File to convert"), "lloadfile");
+  lloadfile = named(new QLabel("Fi&le to convert"), "lloadfile");
   ehexloadfile = named(new QLineEdit, "ehexloadfile");
   bload = named(new QPushButton("..."), "bload");
-  lsavefile = named(new QLabel("Save to"), "lsavefile");
+  lsavefile = named(new QLabel("&Save to"), "lsavefile");
   ehexsavefile = named(new QLineEdit, "ehexsavefile");
   bsave = named(new QPushButton("..."), "bsave");
-  lstartaddress = named(new QLabel("Start address"), "lstartaddress");
+  lstartaddress = named(new QLabel("Start &address"), "lstartaddress");
   estartaddress = named(new QLineEdit, "estartaddress");
   lloadfile->setBuddy(ehexloadfile);
   lsavefile->setBuddy(ehexsavefile);
   lstartaddress->setBuddy(estartaddress);
   estartaddress->setFixedWidth(boxWidth(estartaddress, 8));
+  // A screen reader reads these for the two "...".
+  bload->setAccessibleName("Choose the file to convert");
+  bsave->setAccessibleName("Choose the file to save to");
   for (QPushButton* button : {bload, bsave}) {
+    button->setToolTip(button->accessibleName());
     button->setFixedWidth(boxWidth(button, 4));
-    button->setAutoDefault(false);
+    // Return and Enter press the focused button, as Space does.
+    button->setAutoDefault(true);
   }
   connect(bload, &QPushButton::clicked, this, &TFConvert::bloadClick);
   connect(bsave, &QPushButton::clicked, this, &TFConvert::bsaveClick);
+  connect(ehexloadfile, &QLineEdit::editingFinished, this, &TFConvert::ehexloadfileEditingDone);
+  connect(ehexsavefile, &QLineEdit::editingFinished, this, &TFConvert::ehexsavefileEditingDone);
   connect(estartaddress, &QLineEdit::editingFinished, this, &TFConvert::estartaddressEditingDone);
 
   auto* grid = new QGridLayout;
@@ -194,9 +256,9 @@ QGridLayout* TFConvert::createFileRows() {
 }
 
 QHBoxLayout* TFConvert::createFormatRow() {
-  RadioGroup1 = formatGroup(INPUTBUTTONS, "RadioGroup1", "Type of file to convert", inputButtons_);
+  RadioGroup1 = formatGroup(INPUTBUTTONS, "RadioGroup1", "Type of file to c&onvert", inputButtons_);
   RadioGroup2 =
-      formatGroup(OUTPUTBUTTONS, "RadioGroup2", "Type of file to save to", outputButtons_);
+      formatGroup(OUTPUTBUTTONS, "RadioGroup2", "Type of file to sa&ve to", outputButtons_);
   connect(inputButtons_, &QButtonGroup::idClicked, this, &TFConvert::RadioGroup1Click);
   connect(outputButtons_, &QButtonGroup::idClicked, this, &TFConvert::RadioGroup2Click);
   auto* row = new QHBoxLayout;
@@ -209,16 +271,16 @@ QHBoxLayout* TFConvert::createFormatRow() {
 QLayout* TFConvert::createMiddleColumn() {
   bconvrt = named(new QPushButton("Convert"), "bconvrt");
   bclose = named(new QPushButton("Close"), "bclose");
-  ltapeID = named(new QLabel("Tape ID"), "ltapeID");
+  ltapeID = named(new QLabel("&Tape ID"), "ltapeID");
   etapeID = named(new QLineEdit, "etapeID");
-  ldefinetext = named(new QLabel("Define text"), "ldefinetext");
+  ldefinetext = named(new QLabel("&Define text"), "ldefinetext");
   edefinetype = named(new QLineEdit(".byte $"), "edefinetype");
   ltapeID->setBuddy(etapeID);
   ldefinetext->setBuddy(edefinetype);
   const int width = boxWidth(bconvrt, 9);
   for (QPushButton* button : {bconvrt, bclose}) {
     button->setFixedSize(width, 2 * button->sizeHint().height());
-    button->setAutoDefault(false);
+    button->setAutoDefault(true);
   }
   etapeID->setFixedWidth(boxWidth(etapeID, 4));
   edefinetype->setFixedWidth(width);
@@ -240,7 +302,7 @@ QLayout* TFConvert::createMiddleColumn() {
 }
 
 void TFConvert::createStatusBox() {
-  lstatus = named(new QLabel("Status"), "lstatus");
+  lstatus = named(new QLabel("Stat&us"), "lstatus");
   memostatus = named(new QPlainTextEdit, "memostatus");
   lstatus->setBuddy(memostatus);
   memostatus->setReadOnly(true);
@@ -289,15 +351,45 @@ bool TFConvert::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
+void TFConvert::restoreFolders() {
+  const QSettings remembered = settings();
+  for (FileChooser* chooser : {Loaddialog, SaveDialog})
+    chooser->setFolder(remembered.value(folderKey(*chooser)).toString());
+}
+
+// A name with a folder moves the chooser there, for this launch and the next.
+void TFConvert::choose(FileChooser& chooser, const QString& name) {
+  chooser.setFileName(name);
+  if (!name.contains('/')) return;
+  chooser.setFolder(QFileInfo(name).absolutePath());
+  settings().setValue(folderKey(chooser), chooser.folder());
+}
+
+// The output goes beside the input until the person names a place of its own.
 void TFConvert::chooseInput(const QString& name) {
-  Loaddialog->setFileName(name);
+  choose(*Loaddialog, name);
   ehexloadfile->setText(fileNamePart(name));
+  if (!outputChosen_) SaveDialog->setFolder(Loaddialog->dialogFolder());
 }
 
 void TFConvert::chooseOutput(const QString& name) {
-  SaveDialog->setFileName(name);
+  choose(*SaveDialog, name);
+  outputChosen_ = true;
   ehexsavefile->setText(fileNamePart(name));
   SPLITSAVEFILENAME(fileSystemName(name));
+}
+
+void TFConvert::showEvent(QShowEvent* event) {
+  if (!fitted_) fitToScreen();
+  fitted_ = true;
+  QMainWindow::showEvent(event);
+}
+
+// A screen lower than the default height gets a window of its full available height; the
+// status box gives up what the other controls need.
+void TFConvert::fitToScreen() {
+  const QRect room = screen()->availableGeometry();
+  resize(std::min(width(), room.width()), std::min(height(), room.height()));
 }
 
 std::string TFConvert::loadFileName() {
@@ -365,15 +457,28 @@ void TFConvert::FormCreate() {
 
 void TFConvert::bloadClick() {
   seed(*Loaddialog, *ehexloadfile);
-  if (desktop_->chooseFile(this, *Loaddialog))
-    ehexloadfile->setText(fileNamePart(Loaddialog->fileName()));
+  if (desktop_->chooseFile(this, *Loaddialog)) chooseInput(Loaddialog->fileName());
 }
 
 void TFConvert::bsaveClick() {
   seed(*SaveDialog, *ehexsavefile);
-  if (desktop_->chooseFile(this, *SaveDialog))
-    ehexsavefile->setText(fileNamePart(SaveDialog->fileName()));
+  if (desktop_->chooseFile(this, *SaveDialog)) chooseOutput(SaveDialog->fileName());
   SPLITSAVEFILENAME(fileSystemName(SaveDialog->fileName()));
+}
+
+void TFConvert::ehexloadfileEditingDone() {
+  const QString name = nameInFolder(*Loaddialog, ehexloadfile->text());
+  if (name == Loaddialog->fileName()) return;
+  choose(*Loaddialog, name);
+  if (!outputChosen_ && !name.isEmpty()) SaveDialog->setFolder(Loaddialog->dialogFolder());
+}
+
+void TFConvert::ehexsavefileEditingDone() {
+  const QString name = nameInFolder(*SaveDialog, ehexsavefile->text());
+  if (name == SaveDialog->fileName()) return;
+  choose(*SaveDialog, name);
+  outputChosen_ = outputChosen_ || !name.isEmpty();
+  SPLITSAVEFILENAME(fileSystemName(name));
 }
 
 // A format button sets its group's chooser filter and nothing else.
@@ -387,8 +492,12 @@ void TFConvert::RadioGroup2Click(int button) {
 
 void TFConvert::estartaddressEditingDone() {
   if (VALIDATEHEXWORD(estartaddress->text().toStdString())) return;
+  // A mouse button held now is the press that moved the focus away; it reaches its control
+  // after the message, without its release.
+  const bool pressing = QGuiApplication::mouseButtons() != Qt::NoButton;
   message("Not a valid start address, must be hex 0 .. FFFF");
   estartaddress->setText("0000");
+  if (pressing) pressDropper_->arm();
 }
 
 // An error that leaves the run ends it where it arose; the window shows it and carries on,

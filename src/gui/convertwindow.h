@@ -23,8 +23,11 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+class QShowEvent;
 
 namespace zanthery::gui {
+
+class PressDropper;
 
 class TFConvert : public QMainWindow, public RunHost {
   Q_OBJECT
@@ -53,6 +56,9 @@ class TFConvert : public QMainWindow, public RunHost {
   void RadioGroup1Click(int button);
   void RadioGroup2Click(int button);
   void estartaddressEditingDone();
+  // A name typed into a name box becomes its chooser's name.
+  void ehexloadfileEditingDone();
+  void ehexsavefileEditingDone();
   void bconvrtClick();
   void bcloseClick();
   void MenuExitClick();
@@ -63,6 +69,8 @@ class TFConvert : public QMainWindow, public RunHost {
  protected:
   // Files dropped on the output name box become the output, anywhere else the input.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The window opens at its default size where the screen has room for it.
+  void showEvent(QShowEvent* event) override;
 
  private:
   void createMenus();
@@ -72,10 +80,16 @@ class TFConvert : public QMainWindow, public RunHost {
   void createStatusBox();
   void orderTabs();
   void acceptDroppedFiles();
+  void restoreFolders();
+  void choose(FileChooser& chooser, const QString& name);
   void chooseInput(const QString& name);
   void chooseOutput(const QString& name);
+  void fitToScreen();
 
   std::unique_ptr<Desktop> desktop_;
+  PressDropper* pressDropper_ = nullptr;
+  bool outputChosen_ = false;
+  bool fitted_ = false;
 
   QMenuBar* MainMenu1 = nullptr;
   QMenu* MenuFile = nullptr;

@@ -20,8 +20,7 @@ void Desktop::message(QWidget* parent, const QString& text) {
 }
 
 bool Desktop::askYesNo(QWidget* parent, const QString& title, const QString& text) {
-  return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
-         QMessageBox::Yes;
+  return yesNoQuestion(parent, title, text)->exec() == QMessageBox::Yes;
 }
 
 void Desktop::error(QWidget* parent, const QString& text) {
@@ -29,18 +28,8 @@ void Desktop::error(QWidget* parent, const QString& text) {
 }
 
 bool Desktop::chooseFile(QWidget* parent, FileChooser& chooser) {
-  const bool save = chooser.mode() == FileChooser::Mode::Save;
   QFileDialog dialog(parent);
-  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  // The conversion asks its own question before it replaces a file.
-  dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  dialog.setNameFilter(chooser.filter());
-  if (!chooser.fileName().isEmpty()) {
-    const QFileInfo seed(chooser.fileName());
-    dialog.setDirectory(seed.absolutePath());
-    dialog.selectFile(seed.fileName());
-  }
+  setUpFileDialog(dialog, chooser);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   chooser.setFileName(dialog.selectedFiles().constFirst());
   return true;
@@ -48,6 +37,28 @@ bool Desktop::chooseFile(QWidget* parent, FileChooser& chooser) {
 
 void Desktop::openUrl(const QUrl& url) {
   QDesktopServices::openUrl(url);
+}
+
+std::unique_ptr<QMessageBox> yesNoQuestion(QWidget* parent, const QString& title,
+                                           const QString& text) {
+  auto box = std::make_unique<QMessageBox>(QMessageBox::Question, title, text,
+                                           QMessageBox::Yes | QMessageBox::No, parent);
+  box->setDefaultButton(QMessageBox::No);
+  box->setEscapeButton(QMessageBox::No);
+  return box;
+}
+
+void setUpFileDialog(QFileDialog& dialog, const FileChooser& chooser) {
+  const bool save = chooser.mode() == FileChooser::Mode::Save;
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  // The conversion asks its own question before it replaces a file.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  // The entry's name already shows its masks; the masks in either case stay behind it.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setNameFilter(chooser.dialogFilter());
+  if (!chooser.dialogFolder().isEmpty()) dialog.setDirectory(chooser.dialogFolder());
+  if (!chooser.fileName().isEmpty()) dialog.selectFile(QFileInfo(chooser.fileName()).fileName());
 }
 
 }  // namespace zanthery::gui

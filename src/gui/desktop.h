@@ -5,7 +5,10 @@
 
 #include <QString>
 #include <QUrl>
+#include <memory>
 
+class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 namespace zanthery::gui {
@@ -25,5 +28,13 @@ class Desktop {
   // Hands a web page or a local document to the desktop's default program.
   virtual void openUrl(const QUrl& url);
 };
+
+// The Yes/No question as askYesNo shows it. No is its default: a Return typed by habit keeps
+// the file that the question is about.
+std::unique_ptr<QMessageBox> yesNoQuestion(QWidget* parent, const QString& title,
+                                           const QString& text);
+// A file dialog as chooseFile shows it: opened in the chooser's folder on its name, filtered by
+// its entry, which shows the entry's own masks and matches them in either case.
+void setUpFileDialog(QFileDialog& dialog, const FileChooser& chooser);
 
 }  // namespace zanthery::gui

@@ -1,23 +1,33 @@
 // The window, driven through its controls on the offscreen platform. Every dialog is answered
 // by a scripted desktop, so nothing modal is ever shown.
+#include <fnmatch.h>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
@@ -37,6 +47,7 @@ class ScriptedDesktop : public Desktop {
   QStringList questions;  // "title|text"
   QStringList errors;
   QStringList choosers;  // "chooser|filter|name it was shown with"
+  QStringList folders;   // "chooser|folder it opened in"
   QList<QUrl> opened;
   bool answerYes = false;
   std::deque<std::optional<QString>> choices;  // a file accepts the dialog, nothing cancels it
@@ -49,6 +60,7 @@ class ScriptedDesktop : public Desktop {
   void error(QWidget*, const QString& text) override { errors << text; }
   bool chooseFile(QWidget*, FileChooser& chooser) override {
     choosers << chooser.objectName() + "|" + chooser.filter() + "|" + chooser.fileName();
+    folders << chooser.objectName() + "|" + chooser.dialogFolder();
     if (choices.empty()) return false;
     const std::optional<QString> choice = choices.front();
     choices.pop_front();
@@ -73,6 +85,28 @@ void writeAll(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Where the window keeps what it remembers; the tests' own configuration folder (see main).
+QSettings remembered() {
+  return QSettings("Zanthery", "Zanthery");
+}
+
+// Dragged from a file manager and dropped.
+bool dropFile(QWidget* receiver, const QString& path) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(path)});
+  data.setText(QUrl::fromLocalFile(path).toString());
+  QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(receiver, &enter);
+  QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(receiver, &drop);
+  return enter.isAccepted() && drop.isAccepted();
+}
+
+// A caption as the person reads it: "&File" shows as "File", with the F underlined.
+QString shown(QString caption) {
+  return caption.replace(QRegularExpression("&(.)"), "\\1");
 }
 
 }  // namespace
@@ -109,9 +143,8 @@ class WindowTest : public QObject {
   void init() {
     // The output name's pieces outlive a window, as they outlive a run.
     SAVEFILEPATH = FULLSAVEFILENAME = SAVEFILENAME = SAVEFILEEXTENSION = "";
-    auto scripted = std::make_unique<ScriptedDesktop>();
-    desktop = scripted.get();
-    window = std::make_unique<TFConvert>(std::move(scripted));
+    remembered().clear();
+    newWindow();
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
   }
@@ -128,22 +161,7 @@ class WindowTest : public QObject {
     BUFFERPARTS[1] = {5, 6};
     BUFFERS_INUSE = 1;
     init();
-    QCOMPARE(window->windowTitle(), QString("Zanthery 2023 V2.7 Korvald"));
-    QCOMPARE(window->size(), QSize(605, 837));
-    for (const char* name : {"ehexloadfile", "ehexsavefile"})
-      QCOMPARE(box(name)->text(), QString());
-    QCOMPARE(box("estartaddress")->text(), QString("0"));
-    QCOMPARE(box("etapeID")->text(), QString("00"));
-    QCOMPARE(box("edefinetype")->text(), QString(".byte $"));
-    QCOMPARE(status(), QString());
-    for (const char* name : {"Loaddialog", "SaveDialog"}) {
-      QCOMPARE(chooser(name)->fileName(), QString());
-      QCOMPARE(chooser(name)->filter(), QString("All Files (*.bin)"));
-    }
-    QCOMPARE(checkedIn("RadioGroup1"), QStringList{"blbin"});
-    QCOMPARE(checkedIn("RadioGroup2"), QStringList{"bsBIN"});
-    QVERIFY(window->inputFormat().key == "bin");
-    QVERIFY(window->outputFormat().key == "bin");
+    verifyControlsStartAsCreated();
     QCOMPARE(STARTADDRESS, 0);
     QCOMPARE(TAPEID, 0);
     QVERIFY(!HLOADED && !SAVED && !LOADFILEOPEN && !SAVEFILEOPEN);
@@ -179,11 +197,12 @@ class WindowTest : public QObject {
     row("MenuAbout", "text", "About");
   }
 
+  // As shown: the letter that Alt reaches is underlined, not written.
   void controlsCarryTheirCaptions() {
     QFETCH(QString, name);
     QFETCH(QString, property);
     QFETCH(QString, caption);
-    QCOMPARE(control<QObject>(name)->property(property.toLatin1()).toString(), caption);
+    QCOMPARE(shown(control<QObject>(name)->property(property.toLatin1()).toString()), caption);
   }
 
   void formatButtonsStandInOrderSpreadEvenly_data() {
@@ -540,15 +559,7 @@ class WindowTest : public QObject {
     } else if (!target.isEmpty()) {
       receiver = control<QWidget>(target);
     }
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile("/d/prog.hex")});
-    data.setText("file:///d/prog.hex");
-    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(receiver, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(receiver, &drop);
-    QVERIFY(drop.isAccepted());
+    QVERIFY(dropFile(receiver, "/d/prog.hex"));
 
     QCOMPARE(chooser(output ? "SaveDialog" : "Loaddialog")->fileName(), QString("/d/prog.hex"));
     QCOMPARE(box(output ? "ehexsavefile" : "ehexloadfile")->text(), QString("prog.hex"));
@@ -666,6 +677,472 @@ class WindowTest : public QObject {
     window->resize(size);
     QCoreApplication::processEvents();
     QCOMPARE(window->size() == size, fits);
+    verifyEveryControlShowsWhole();
+  }
+
+  // Also after the person scrolled back to read older lines.
+  void statusBoxShowsTheNewestLine() {
+    showWindow();
+    for (int line = 1; line <= 200; ++line)
+      window->statusLine("line " + std::to_string(line), StatusKind::Progress);
+    QScrollBar* bar = control<QPlainTextEdit>("memostatus")->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    bar->setValue(0);
+    window->statusLine("newest", StatusKind::Progress);
+    QCOMPARE(bar->value(), bar->maximum());
+  }
+
+  void keysReachTheirControls_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("reached");  // "focus:", "menu:" or "action:" and an object name
+    const auto row = [](const char* keys, const char* reached) {
+      QTest::newRow(keys) << QKeySequence(QString::fromLatin1(keys)) << reached;
+    };
+    row("Alt+F", "menu:MenuFile");
+    row("Alt+H", "menu:Menuhelp");
+    row("F10", "menu:MenuFile");
+    row("F1", "action:MenuHelphelp");
+    row("Ctrl+Q", "action:MenuExit");
+    row("Alt+L", "focus:ehexloadfile");
+    row("Alt+S", "focus:ehexsavefile");
+    row("Alt+A", "focus:estartaddress");
+    row("Alt+O", "focus:blhex");
+    row("Alt+V", "focus:bsKIMtape");
+    row("Alt+T", "focus:etapeID");
+    row("Alt+D", "focus:edefinetype");
+    row("Alt+U", "focus:memostatus");
+  }
+
+  // Typed with the focus on Convert; a format group's letter reaches its checked button.
+  void keysReachTheirControls() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, reached);
+    showActiveWindow();
+    click("blhex");
+    click("bsKIMtape");
+    control<QWidget>("bconvrt")->setFocus(Qt::OtherFocusReason);
+    const QString kind = reached.section(':', 0, 0);
+    const QString name = reached.section(':', 1);
+    std::optional<QSignalSpy> triggered;
+    if (kind == "action") triggered.emplace(control<QAction>(name), &QAction::triggered);
+    QTest::keyClick(QApplication::focusWidget(), keys[0].key(), keys[0].keyboardModifiers());
+    if (kind == "focus") QCOMPARE(QApplication::focusWidget(), control<QWidget>(name));
+    if (kind == "menu") {
+      QWidget* popup = QApplication::activePopupWidget();
+      QCOMPARE(popup, control<QMenu>(name));
+      popup->close();
+    }
+    if (kind == "action") QCOMPARE(triggered->count(), 1);
+  }
+
+  // Alt and a letter reach one thing in the window, and one item in each menu.
+  void altLettersAreDistinct() {
+    QStringList captions;
+    for (QAction* menu : control<QMenuBar>("MainMenu1")->actions())
+      captions << menu->text();
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+      if (label->buddy()) captions << label->text();
+    }
+    for (QGroupBox* group : window->findChildren<QGroupBox*>())
+      captions << group->title();
+    QList<QMenu*> menus{control<QMenu>("MenuFile"), control<QMenu>("Menuhelp")};
+    for (const QStringList& scope :
+         {captions, captionsOf(menus[0]->actions()), captionsOf(menus[1]->actions())}) {
+      QList<QKeySequence> letters;
+      for (const QString& caption : scope) {
+        const QKeySequence letter = QKeySequence::mnemonic(caption);
+        QVERIFY2(!letter.isEmpty(), qPrintable(caption));
+        QVERIFY2(!letters.contains(letter), qPrintable(caption));
+        letters << letter;
+      }
+    }
+    QCOMPARE(captions.size(), 10);
+  }
+
+  void returnPressesTheFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("effect");  // choosers shown, messages, a closed window
+    const std::pair<const char*, QStringList> effects[] = {
+        {"bload", {"Loaddialog|All Files (*.bin)|"}},
+        {"bsave", {"SaveDialog|All Files (*.bin)|"}},
+        {"bconvrt", {"Missing name for file to load from"}},
+        {"bclose", {"closed"}},
+    };
+    for (const auto& [button, effect] : effects) {
+      QTest::addRow("%s Return", button) << button << int(Qt::Key_Return) << effect;
+      QTest::addRow("%s Enter", button) << button << int(Qt::Key_Enter) << effect;
+    }
+  }
+
+  void returnPressesTheFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QStringList, effect);
+    showActiveWindow();
+    control<QWidget>(button)->setFocus(Qt::TabFocusReason);
+    const Qt::KeyboardModifiers keypad = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(control<QWidget>(button), Qt::Key(key), keypad);
+    QStringList happened = desktop->choosers + desktop->messages;
+    if (!window->isVisible()) happened << "closed";
+    QCOMPARE(happened, effect);
+  }
+
+  // Typing 12345 and clicking Convert: the press moves the focus, the check shows its message,
+  // and the press's release goes to the message's OK. The click is dropped whole; the next one
+  // converts with the corrected box.
+  void refusedStartAddressLeavesNoButtonPressed() {
+    writeAll(file("in.bin"), "\x42");
+    desktop->choices = {file("in.bin"), file("out.bin")};
+    click("bload");
+    click("bsave");
+    showActiveWindow();
+    box("estartaddress")->setFocus(Qt::TabFocusReason);
+    typeInto("estartaddress", "12345");
+    auto* convert = control<QPushButton>("bconvrt");
+    const QPoint at = convert->mapTo(window.get(), convert->rect().center());
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
+    QCOMPARE(desktop->messages, QStringList{"Not a valid start address, must be hex 0 .. FFFF"});
+    QCOMPARE(box("estartaddress")->text(), QString("0000"));
+    QVERIFY(!convert->isDown());
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at);
+    QVERIFY(!convert->isDown());
+    QCOMPARE(status(), QString());
+
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+    QCOMPARE(status(), lines({"Conversion started", "File to convert : ", file("in.bin"),
+                              "Start address   : 0000", "Save to         : " + file("out.bin"),
+                              "Start address read  0000", "Conversion write started",
+                              "File part 1 loaded, startaddress = 0000 endaddress = 0000",
+                              "Bytes in part 1 1", "Total bytes 1", "Conversion finished to ",
+                              file("out.bin")}));
+    QCOMPARE(desktop->messages.size(), 1);
+    QVERIFY(!convert->isDown());
+  }
+
+  void chooserButtonsSayWhatTheyChoose_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("bload") << "bload"
+                           << "Choose the file to convert";
+    QTest::newRow("bsave") << "bsave"
+                           << "Choose the file to save to";
+  }
+
+  void chooserButtonsSayWhatTheyChoose() {
+    QFETCH(QString, button);
+    QFETCH(QString, said);
+    QAccessibleInterface* accessible =
+        QAccessible::queryAccessibleInterface(control<QWidget>(button));
+    QCOMPARE(accessible->text(QAccessible::Name), said);
+    QCOMPARE(accessible->text(QAccessible::Description), said);
+    QCOMPARE(control<QPushButton>(button)->text(), QString("..."));
+  }
+
+  void everyControlHasANameToRead() {
+    showWindow();
+    QStringList unnamed;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+      if (widget->objectName().isEmpty() || widget->objectName().startsWith("qt_") ||
+          !widget->isVisible())
+        continue;
+      const QString name = QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+      if (name.isEmpty() || name.contains('&') || name == "...") unnamed << widget->objectName();
+    }
+    QCOMPARE(unnamed.join(","), QString());
+  }
+
+  void choosersShowCapitalExtensions_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("given");  // what the dialog is given
+    QTest::addColumn<QStringList>("extensions");
+    const auto row = [](const char* button, const char* given, QStringList extensions) {
+      QTest::newRow(button) << button << given << extensions;
+    };
+    row("blbin", "All Files (*.bin) (*.[bB][iI][nN])", {"bin"});
+    row("blPRG", "All Files (*.prg) (*.[pP][rR][gG])", {"prg"});
+    row("blhex", "All Files (*.hex) (*.[hH][eE][xX])", {"hex"});
+    row("blintelhex", "All Files (*.ihex) (*.[iI][hH][eE][xX])", {"ihex"});
+    row("blmospaper", "All Files (*.pap *.ptp) (*.[pP][aA][pP] *.[pP][tT][pP])", {"pap", "ptp"});
+    row("blTIMpaper", "All Files (*.tim) (*.[tT][iI][mM])", {"tim"});
+    row("blmotosrec", "All Files (*.srec) (*.[sS][rR][eE][cC])", {"srec"});
+    row("blkimtape", "All Files (*.tap) (*.[tT][aA][pP])", {"tap"});
+    row("blapple1", "All Files (*.ahex) (*.[aA][hH][eE][xX])", {"ahex"});
+    row("bsBIN", "All Files (*.bin) (*.[bB][iI][nN])", {"bin"});
+    row("bsPRGfile", "All Files (*.prg) (*.[pP][rR][gG])", {"prg"});
+    row("bshex", "All Files (*.hex) (*.[hH][eE][xX])", {"hex"});
+    row("bsintelhex", "All Files (*.ihex) (*.[iI][hH][eE][xX])", {"ihex"});
+    row("bsmospaper", "All Files (*.pap *.ptp) (*.[pP][aA][pP] *.[pP][tT][pP])", {"pap", "ptp"});
+    row("bsTIMpaper", "All Files (*.tim) (*.[tT][iI][mM])", {"tim"});
+    row("bsmotosrec", "All Files (*.srec) (*.[sS][rR][eE][cC])", {"srec"});
+    row("bsapple1", "All Files (*.ahex) (*.[aA][hH][eE][xX])", {"ahex"});
+    row("bsKIMtape", "All Files (*.tap) (*.[tT][aA][pP])", {"tap"});
+    row("bsDefineType", "All Files (*.asm) (*.[aA][sS][mM])", {"asm"});
+  }
+
+  // Matched case-sensitively, as the GTK dialog matches them.
+  void choosersShowCapitalExtensions() {
+    QFETCH(QString, button);
+    QFETCH(QString, given);
+    QFETCH(QStringList, extensions);
+    click(qPrintable(button));
+    const FileChooser* shownBy = chooser(button.startsWith("bl") ? "Loaddialog" : "SaveDialog");
+    QCOMPARE(shownBy->dialogFilter(), given);
+    const QStringList masks =
+        given.section('(', -1).chopped(1).split(' ');  // the last group: what a dialog matches
+    const auto matched = [&masks](const QString& name) {
+      for (const QString& mask : masks) {
+        if (fnmatch(mask.toUtf8().constData(), name.toUtf8().constData(), 0) == 0) return true;
+      }
+      return false;
+    };
+    for (const QString& extension : extensions) {
+      const QString capitalised = extension.left(1).toUpper() + extension.mid(1);
+      for (const QString& name :
+           {"game." + extension, "GAME." + extension.toUpper(), "Game." + capitalised})
+        QVERIFY2(matched(name), qPrintable(name));
+    }
+    for (const QString& name : QStringList{"game.txt", "game", extensions[0] + ".txt"})
+      QVERIFY2(!matched(name), qPrintable(name));
+  }
+
+  // Qt's own dialog, as the window sets it up: the entry reads as before and lists capitals.
+  void fileDialogListsCapitalExtensionsUnderItsEntry() {
+    for (const char* name : {"GAME.BIN", "game.bin", "Game.Bin", "GAME.HEX", "notes.txt"})
+      writeAll(file(name), "");
+    FileChooser shownBy(FileChooser::Mode::Open, "Loaddialog", nullptr);
+    shownBy.setFilter("All Files", {"*.bin"});
+    shownBy.setFolder(dir->path());
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    setUpFileDialog(dialog, shownBy);
+    QCOMPARE(dialog.directory().path(), dir->path());
+    auto* entries = dialog.findChild<QComboBox*>("fileTypeCombo");
+    QVERIFY(entries);
+    QCOMPARE(entries->count(), 1);
+    QCOMPARE(entries->currentText(), QString("All Files (*.bin)"));
+    auto* view = dialog.findChild<QListView*>("listView");
+    QVERIFY(view);
+    const auto listed = [view] {
+      QStringList names;
+      for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+        names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+      names.sort();
+      return names;
+    };
+    QTRY_COMPARE(listed(), (QStringList{"GAME.BIN", "Game.Bin", "game.bin"}));
+  }
+
+  void overwriteQuestionKeepsTheFileOnReturn_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+  }
+
+  void overwriteQuestionKeepsTheFileOnReturn() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    const std::unique_ptr<QMessageBox> question =
+        yesNoQuestion(nullptr, "File exists", "Overwrite existing file /d/out.bin ?");
+    QCOMPARE(question->windowTitle(), QString("File exists"));
+    QCOMPARE(question->text(), QString("Overwrite existing file /d/out.bin ?"));
+    QCOMPARE(question->icon(), QMessageBox::Question);
+    QCOMPARE(question->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(question->defaultButton(), question->button(QMessageBox::No));
+    question->open();
+    QVERIFY(QTest::qWaitForWindowExposed(question.get()));
+    QTest::keyClick(question->focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(!question->isVisible());
+    QCOMPARE(question->result(), int(QMessageBox::No));
+  }
+
+  void nameBoxNamesTheFileTheRunUses_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("chosen");  // through the chooser before; empty for none
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("done");  // Return, or Tab to leave the box
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("pieces");  // path|full name|base|extension
+    const auto row = [](const char* tag, const char* box, const char* chosen, const char* typed,
+                        Qt::Key done, const char* name, const char* pieces) {
+      QTest::newRow(tag) << box << chosen << typed << int(done) << name << pieces;
+    };
+    row("input, a name", "ehexloadfile", "/d/in.bin", "other.hex", Qt::Key_Return, "/d/other.hex",
+        "|||");
+    row("input, a name, left", "ehexloadfile", "/d/in.bin", "other.hex", Qt::Key_Tab,
+        "/d/other.hex", "|||");
+    row("input, a path", "ehexloadfile", "/d/in.bin", "/e/x.hex", Qt::Key_Tab, "/e/x.hex", "|||");
+    row("input, emptied", "ehexloadfile", "/d/in.bin", "", Qt::Key_Tab, "", "|||");
+    row("output, a name", "ehexsavefile", "/d/out.bin", "a.b.c", Qt::Key_Return, "/d/a.b.c",
+        "/d/|a.b.c|a|.c");
+    row("output, a name, left", "ehexsavefile", "/d/out.bin", "a.b.c", Qt::Key_Tab, "/d/a.b.c",
+        "/d/|a.b.c|a|.c");
+    row("output, a path", "ehexsavefile", "/d/out.bin", "/e/x.hex", Qt::Key_Return, "/e/x.hex",
+        "/e/|x.hex|x|.hex");
+    row("output, nothing chosen", "ehexsavefile", "", "prog.hex", Qt::Key_Return, "prog.hex",
+        "|prog.hex|prog|.hex");
+    row("output, emptied", "ehexsavefile", "/d/out.bin", "", Qt::Key_Tab, "", "|||");
+  }
+
+  void nameBoxNamesTheFileTheRunUses() {
+    QFETCH(QString, box);
+    QFETCH(QString, chosen);
+    QFETCH(QString, typed);
+    QFETCH(int, done);
+    QFETCH(QString, name);
+    QFETCH(QString, pieces);
+    const bool output = box == "ehexsavefile";
+    showActiveWindow();
+    if (!chosen.isEmpty()) {
+      desktop->choices = {chosen};
+      click(output ? "bsave" : "bload");
+    }
+    retype(qPrintable(box), typed);
+    QTest::keyClick(this->box(qPrintable(box)), Qt::Key(done));
+    QCOMPARE(chooser(output ? "SaveDialog" : "Loaddialog")->fileName(), name);
+    QCOMPARE(this->box(qPrintable(box))->text(), typed);
+    QCOMPARE(QString::fromStdString(SAVEFILEPATH + "|" + FULLSAVEFILENAME + "|" + SAVEFILENAME +
+                                    "|" + SAVEFILEEXTENSION),
+             pieces);
+    QCOMPARE(desktop->messages, QStringList{});
+  }
+
+  void convertsTheFilesTheNameBoxesShow() {
+    writeAll(file("in.bin"), "\x01");
+    writeAll(file("other.bin"), "\x02\x03");
+    desktop->choices = {file("in.bin"), file("out.bin")};
+    click("bload");
+    click("bsave");
+    showActiveWindow();
+    retype("ehexloadfile", "other.bin");
+    QTest::keyClick(box("ehexloadfile"), Qt::Key_Return);
+    retype("ehexsavefile", "typed.bin");
+    QTest::keyClick(box("ehexsavefile"), Qt::Key_Tab);
+    click("bconvrt");
+    QCOMPARE(status(), lines({"Conversion started", "File to convert : ", file("other.bin"),
+                              "Start address   : 0000", "Save to         : " + file("typed.bin"),
+                              "Start address read  0000", "Conversion write started",
+                              "File part 1 loaded, startaddress = 0000 endaddress = 0001",
+                              "Bytes in part 1 2", "Total bytes 2", "Conversion finished to ",
+                              file("typed.bin")}));
+    QCOMPARE(readAll(file("typed.bin")), QByteArray("\x02\x03"));
+    QCOMPARE(readAll(file("out.bin")), QByteArray("<missing>"));
+  }
+
+  void choosersOpenInTheirFolders_data() {
+    QTest::addColumn<QStringList>("before");  // remembered folders: Loaddialog, SaveDialog
+    QTest::addColumn<QStringList>("steps");   // "choose", "drop" or "type", "in" or "out", a name
+    QTest::addColumn<QStringList>("opened");  // the folders the two "..." open in afterwards
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("nothing known")
+        << QStringList{"", ""} << QStringList{} << QStringList{"Loaddialog|", "SaveDialog|"}
+        << QStringList{"", ""};
+    QTest::newRow("remembered") << QStringList{"/l", "/s"} << QStringList{}
+                                << QStringList{"Loaddialog|/l", "SaveDialog|/s"}
+                                << QStringList{"/l", "/s"};
+    QTest::newRow("output beside a chosen input")
+        << QStringList{"/l", "/s"} << QStringList{"choose in /i/a.bin"}
+        << QStringList{"Loaddialog|/i", "SaveDialog|/i"} << QStringList{"/i", "/s"};
+    QTest::newRow("output beside a dropped input")
+        << QStringList{"", ""} << QStringList{"drop in /i/a.bin"}
+        << QStringList{"Loaddialog|/i", "SaveDialog|/i"} << QStringList{"/i", ""};
+    QTest::newRow("output name typed beside the input")
+        << QStringList{"", "/s"} << QStringList{"choose in /i/a.bin", "type out x.bin"}
+        << QStringList{"Loaddialog|/i", "SaveDialog|/i"} << QStringList{"/i", "/i"};
+    QTest::newRow("a chosen output keeps its folder")
+        << QStringList{"", ""} << QStringList{"choose out /o/x.bin", "choose in /i/a.bin"}
+        << QStringList{"Loaddialog|/i", "SaveDialog|/o"} << QStringList{"/i", "/o"};
+    QTest::newRow("input, output, another input")
+        << QStringList{"", ""}
+        << QStringList{"choose in /i/a.bin", "choose out /o/x.bin", "drop in /j/b.bin"}
+        << QStringList{"Loaddialog|/j", "SaveDialog|/o"} << QStringList{"/j", "/o"};
+    QTest::newRow("an input typed with its path")
+        << QStringList{"/l", "/s"} << QStringList{"type in /t/c.bin"}
+        << QStringList{"Loaddialog|/t", "SaveDialog|/t"} << QStringList{"/t", "/s"};
+  }
+
+  void choosersOpenInTheirFolders() {
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, opened);
+    QFETCH(QStringList, after);
+    rememberFolders(before);
+    newWindow();
+    showActiveWindow();
+    for (const QString& step : steps) {
+      const QStringList words = step.split(' ');
+      const bool output = words[1] == "out";
+      if (words[0] == "choose") {
+        desktop->choices = {words[2]};
+        click(output ? "bsave" : "bload");
+      } else if (words[0] == "drop") {
+        QVERIFY(dropFile(box(output ? "ehexsavefile" : "ehexloadfile"), words[2]));
+      } else {
+        retype(output ? "ehexsavefile" : "ehexloadfile", words[2]);
+        QTest::keyClick(box(output ? "ehexsavefile" : "ehexloadfile"), Qt::Key_Return);
+      }
+    }
+    desktop->folders.clear();
+    click("bload");
+    click("bsave");
+    QCOMPARE(desktop->folders, opened);
+    QCOMPARE(rememberedFolders(), after);
+    newWindow();
+    click("bload");
+    click("bsave");
+    QCOMPARE(desktop->folders, (QStringList{"Loaddialog|" + after[0], "SaveDialog|" + after[1]}));
+  }
+
+  // Formats, boxes and names start as a new window sets them; only the folders carry over.
+  void remembersTheFoldersAndNothingElse() {
+    writeAll(file("in.bin"), "\x01");
+    desktop->choices = {file("in.bin"), file("out.prg")};
+    click("blhex");
+    click("blbin");
+    click("bsPRGfile");
+    click("bload");
+    click("bsave");
+    box("estartaddress")->setText("C000");
+    box("etapeID")->setText("12");
+    box("edefinetype")->setText("db $");
+    click("bconvrt");
+    QCOMPARE(readAll(file("out.prg")), QByteArray("\x00\xC0\x01", 3));
+    newWindow();
+    verifyControlsStartAsCreated();
+    QCOMPARE(rememberedFolders(), (QStringList{dir->path(), dir->path()}));
+    QCOMPARE(remembered().allKeys(), (QStringList{"Loaddialog/folder", "SaveDialog/folder"}));
+    QCOMPARE(remembered().fileName(),
+             qEnvironmentVariable("XDG_CONFIG_HOME") + "/Zanthery/Zanthery.conf");
+  }
+
+  void opensAtItsDefaultSizeWhereTheScreenAllows_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1280 x 1024") << "large" << QSize(605, 837);
+    QTest::newRow("1024 x 768") << "small" << QSize(605, 768);
+  }
+
+  void opensAtItsDefaultSizeWhereTheScreenAllows() {
+    QFETCH(QString, screen);
+    QFETCH(QSize, size);
+    QScreen* shownOn = nullptr;
+    for (QScreen* candidate : QGuiApplication::screens()) {
+      if (candidate->name() == screen) shownOn = candidate;
+    }
+    if (!shownOn) QSKIP("the platform has no such screen");
+    window->setScreen(shownOn);
+    window->move(shownOn->availableGeometry().topLeft());
+    showWindow();
+    QCOMPARE(window->size(), size);
+    verifyEveryControlShowsWhole();
+  }
+
+ private:
+  // The status box takes the full width and whatever height is left; nothing is cut off.
+  void verifyEveryControlShowsWhole() {
     const QRect inside = window->rect();
     for (QWidget* widget : window->findChildren<QWidget*>()) {
       if (widget->objectName().isEmpty() || !widget->isVisible()) continue;
@@ -683,20 +1160,65 @@ class WindowTest : public QObject {
     QVERIFY(statusBox->height() >= 3 * statusBox->fontMetrics().height());
   }
 
-  // Also after the person scrolled back to read older lines.
-  void statusBoxShowsTheNewestLine() {
-    showWindow();
-    for (int line = 1; line <= 200; ++line)
-      window->statusLine("line " + std::to_string(line), StatusKind::Progress);
-    QScrollBar* bar = control<QPlainTextEdit>("memostatus")->verticalScrollBar();
-    QVERIFY(bar->maximum() > 0);
-    QCOMPARE(bar->value(), bar->maximum());
-    bar->setValue(0);
-    window->statusLine("newest", StatusKind::Progress);
-    QCOMPARE(bar->value(), bar->maximum());
+  void verifyControlsStartAsCreated() {
+    QCOMPARE(window->windowTitle(), QString("Zanthery 2023 V2.7 Korvald"));
+    QCOMPARE(window->size(), QSize(605, 837));
+    for (const char* name : {"ehexloadfile", "ehexsavefile"})
+      QCOMPARE(box(name)->text(), QString());
+    QCOMPARE(box("estartaddress")->text(), QString("0"));
+    QCOMPARE(box("etapeID")->text(), QString("00"));
+    QCOMPARE(box("edefinetype")->text(), QString(".byte $"));
+    QCOMPARE(status(), QString());
+    for (const char* name : {"Loaddialog", "SaveDialog"}) {
+      QCOMPARE(chooser(name)->fileName(), QString());
+      QCOMPARE(chooser(name)->filter(), QString("All Files (*.bin)"));
+    }
+    QCOMPARE(checkedIn("RadioGroup1"), QStringList{"blbin"});
+    QCOMPARE(checkedIn("RadioGroup2"), QStringList{"bsBIN"});
+    QVERIFY(window->inputFormat().key == "bin");
+    QVERIFY(window->outputFormat().key == "bin");
   }
 
- private:
+  void newWindow() {
+    auto scripted = std::make_unique<ScriptedDesktop>();
+    desktop = scripted.get();
+    window = std::make_unique<TFConvert>(std::move(scripted));
+  }
+
+  void showActiveWindow() {
+    showWindow();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  }
+
+  // As a person edits: the focus in the box, its text selected and replaced.
+  void retype(const char* name, const QString& text) {
+    box(name)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box(name), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box(name), Qt::Key_Backspace);
+    QTest::keyClicks(box(name), text);
+  }
+
+  static void rememberFolders(const QStringList& folders) {
+    QSettings settings = remembered();
+    settings.clear();
+    if (!folders[0].isEmpty()) settings.setValue("Loaddialog/folder", folders[0]);
+    if (!folders[1].isEmpty()) settings.setValue("SaveDialog/folder", folders[1]);
+  }
+
+  static QStringList rememberedFolders() {
+    const QSettings settings = remembered();
+    return {settings.value("Loaddialog/folder").toString(),
+            settings.value("SaveDialog/folder").toString()};
+  }
+
+  static QStringList captionsOf(const QList<QAction*>& actions) {
+    QStringList captions;
+    for (const QAction* action : actions)
+      captions << action->text();
+    return captions;
+  }
+
   QStringList checkedIn(const char* group) {
     QStringList checked;
     for (QRadioButton* button : control<QGroupBox>(group)->findChildren<QRadioButton*>()) {
@@ -709,7 +1231,13 @@ class WindowTest : public QObject {
 }  // namespace zanthery::gui
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Two screens, one lower than the window's default height.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ZANTHERY_SCREENS);
+  // What the window remembers goes here, never into the home of whoever runs the tests.
+  QTemporaryDir configuration;
+  if (!configuration.isValid()) return 1;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(configuration.path()));
   QApplication application(argc, argv);
   zanthery::gui::WindowTest test;
   return QTest::qExec(&test, argc, argv);
