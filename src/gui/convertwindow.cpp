@@ -519,12 +519,17 @@ void TFConvert::MenuExitClick() {
 }
 
 void TFConvert::MenuHelphelpClick() {
-  const QString HELPURL = QDir(QCoreApplication::applicationDirPath()).filePath("Zanthery.html");
-  if (QFileInfo(HELPURL).isFile()) {
-    desktop_->openUrl(QUrl::fromLocalFile(HELPURL));
-  } else {
-    desktop_->message(this, "Missing help file " + HELPURL);
+  const QDir programDir(QCoreApplication::applicationDirPath());
+  const QString HELPURL = programDir.filePath("Zanthery.html");
+  // An installed window keeps the document with its shared data; one beside it still wins.
+  const QString installed = QDir::cleanPath(programDir.filePath(ZANTHERY_INSTALLED_HELP));
+  for (const QString& help : {HELPURL, installed}) {
+    if (QFileInfo(help).isFile()) {
+      desktop_->openUrl(QUrl::fromLocalFile(help));
+      return;
+    }
   }
+  desktop_->message(this, "Missing help file " + HELPURL);
 }
 
 void TFConvert::MenuItem1Click() {

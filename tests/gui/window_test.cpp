@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -583,6 +584,30 @@ class WindowTest : public QObject {
     control<QAction>("MenuHelphelp")->trigger();
     QCOMPARE(desktop->opened, QList<QUrl>{QUrl::fromLocalFile(help)});
     QCOMPARE(desktop->messages.size(), 1);
+  }
+
+  void helpFallsBackToTheInstalledDocument() {
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString beside = programDir.filePath("Zanthery.html");
+    const QString installed = QDir::cleanPath(programDir.filePath(ZANTHERY_INSTALLED_HELP));
+    QVERIFY(!QFile::exists(beside) && !QFile::exists(installed));
+    const QString shareDir = QFileInfo(installed).path();
+    QVERIFY(QDir().mkpath(shareDir));
+    const auto removeInstalled = qScopeGuard([&] {
+      QFile::remove(installed);
+      QDir().rmdir(shareDir);
+      QDir().rmdir(QFileInfo(shareDir).path());
+    });
+    writeAll(installed, "<html></html>");
+    control<QAction>("MenuHelphelp")->trigger();
+    QCOMPARE(desktop->opened, QList<QUrl>{QUrl::fromLocalFile(installed)});
+
+    writeAll(beside, "<html></html>");
+    const auto removeBeside = qScopeGuard([&beside] { QFile::remove(beside); });
+    control<QAction>("MenuHelphelp")->trigger();
+    QCOMPARE(desktop->opened,
+             (QList<QUrl>{QUrl::fromLocalFile(installed), QUrl::fromLocalFile(beside)}));
+    QCOMPARE(desktop->messages, QStringList{});
   }
 
   void checkForUpdateOpensTheUpdatePage() {
