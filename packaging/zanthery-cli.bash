@@ -1,0 +1,37 @@
+# bash completion for zanthery-cli                          -*- shell-script -*-
+
+# The format names of 'zanthery-cli --help', in its order; those after the bar are written only.
+_zanthery_cli_formats="bin prg hex ihex mos tim srec apple1 kim | asm"
+
+_zanthery_cli() {
+  local cur prev words cword split
+  _init_completion -s || return
+
+  case $prev in
+    -f | --from)
+      COMPREPLY=($(compgen -W "${_zanthery_cli_formats%%|*}" -- "$cur"))
+      return
+      ;;
+    -t | --to)
+      COMPREPLY=($(compgen -W "${_zanthery_cli_formats/|/}" -- "$cur"))
+      return
+      ;;
+    -o)
+      _filedir -d
+      return
+      ;;
+    -s | --start | -i | --tape-id | -d | --define)
+      return
+      ;;
+  esac
+  $split && return
+
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W '-f --from= -t --to= -s --start= -i --tape-id= -d --define= -o
+      --info --json -y --yes -q --quiet -h --help -V --version' -- "$cur"))
+    [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+    return
+  fi
+  _filedir
+} &&
+  complete -F _zanthery_cli zanthery-cli
