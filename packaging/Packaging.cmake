@@ -32,8 +32,6 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/zanthery-cli.bash
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zanthery-cli)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${ZANTHERY_PACKAGING_OUT}/changelog.gz
   DESTINATION ${ZANTHERY_DOC_DIR})
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zanthery)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zanthery)
