@@ -13,26 +13,22 @@ namespace {
 constexpr int32_t MAXONLINE = 16;
 constexpr const char* INVALIDDATATEXT = "Error reading Apple 1 hex file , invalid data";
 
-// The bytes of a line up to its LF; a single digit before the LF is dropped. A line at 0000
-// after a part that ends at FFFF opens its part only with its first byte: without bytes it is
-// the address-only line written after a full last line there, and has no effect.
+// The bytes of a line up to its LF; a single digit before the LF is dropped. A line opens its
+// part only with its first byte: an address-only line, as the monitor takes one to set the next
+// address and as the writer puts one after a full last line, has no effect.
 bool READAPPLE1BYTES(RecordParts& parts, int32_t LSTARTADDR) {
-  bool opened = !(LSTARTADDR == 0 && parts.next() > 0xFFFF);
-  if (opened && !parts.begin(LSTARTADDR)) return false;
-  for (;;) {
+  for (bool opened = false;; opened = true) {
     // A byte 0A stored last must not pass for the LF when the input ends inside the line.
     uint8_t DATABYTE = 0;
     if (!GETHEXBYTENUMBER(DATABYTE)) return DATABYTE == '\n' || FAILWITH(INVALIDDATATEXT);
     if (!opened && !parts.begin(LSTARTADDR)) return false;
-    opened = true;
     if (!parts.store(DATABYTE)) return false;
   }
 }
 
 // Every line's address is honoured, as the monitor does: one that is not where the last line
 // ended begins a new part.
-bool READAPPLE1LINE(RecordParts& parts) {
-  int32_t LSTARTADDR = 0;
+bool READAPPLE1LINE(RecordParts& parts, int32_t& LSTARTADDR) {
   if (!GETHEXWORD(LSTARTADDR)) return FAILWITH("Error reading Apple 1 hex file start adress");
   uint8_t DATABYTE = 0;
   if (!GETBYTE(DATABYTE)) return FAILWITH("Error reading Apple 1 hex file colon");
@@ -69,9 +65,14 @@ void LOADAPPLE1HEX() {
   RecordParts parts("Too many parts in Apple 1 hex file",
                     "Data past address FFFF in Apple 1 hex file", false);
   EXPECTEDSET = APPLE1SET;
+  int32_t FIRSTADDR = -1;
   while (!LOADFILE.eof()) {
-    if (!READAPPLE1LINE(parts)) return;
+    int32_t LSTARTADDR = 0;
+    if (!READAPPLE1LINE(parts, LSTARTADDR)) return;
+    if (FIRSTADDR < 0) FIRSTADDR = LSTARTADDR;
   }
+  // A file that stores no byte still gives one empty part, at its first address.
+  if (BUFFERS_INUSE == 0 && FIRSTADDR >= 0) parts.begin(FIRSTADDR);
   parts.finish();
   HLOADED = true;
 }
