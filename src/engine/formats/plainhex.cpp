@@ -6,6 +6,7 @@
 #include "mainconvert.h"
 #include "records.h"
 #include "savehexformats.h"
+#include "skipped.h"
 
 namespace zanthery {
 
@@ -13,20 +14,52 @@ namespace {
 
 constexpr int32_t MAXONLINE = 32;
 
+// What a skipped character counts as.
+void COUNTSKIPPED(uint8_t c) {
+  if (c >= 'a' && c <= 'f') {
+    ++HEXSKIPPED.lowerCaseDigits;
+  } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+    ++HEXSKIPPED.others;
+  }
+}
+
 }  // namespace
 
-// Digits pair up by their count in the whole file, whatever lies between them.
+// Digits pair up by their count in the whole file, whatever lies between them; every other
+// character is skipped and counted. The input is taken a buffer at a time, each character
+// looked at once.
 void LOADHEXFILE() {
   HLOADED = false;
+  HEXSKIPPED = {};
   // One part from the start address; only data past FFFF can fail it.
   RecordParts parts("", "Input file too big, size is maximum $FFFF", false);
   parts.begin(STARTADDRESS);
   EXPECTEDSET = HEXDIGITSET;
-  const auto store = [&parts](uint8_t DATABYTE) { return parts.store(DATABYTE); };
-  // Every character this set lets through is a digit, so only the end of the input stops a
-  // pair; a last digit without a partner is dropped.
+  int HIGHNIBBLE = -1;  // a digit whose partner is still to come; dropped at the end
   while (!LOADFILE.eof()) {
-    if (GETHEXBYTENUMBERS(INT32_MAX, store) < 0) return;
+    const std::span<const uint8_t> chunk = LOADFILE.buffered();
+    LOADFILE.skip(chunk.size());
+    for (size_t at = 0; at < chunk.size(); ++at) {
+      // Pairs side by side go at once.
+      if (HIGHNIBBLE < 0 && at + 1 < chunk.size()) {
+        const uint8_t high = HEXDIGITSET.digit(chunk[at]);
+        const uint8_t low = HEXDIGITSET.digit(chunk[at + 1]);
+        if ((high | low) < TCHARSET::NOTDIGIT) {
+          if (!parts.store(static_cast<uint8_t>(high * 16 + low))) return;
+          ++at;
+          continue;
+        }
+      }
+      const uint8_t digit = HEXDIGITSET.digit(chunk[at]);
+      if (digit >= TCHARSET::NOTDIGIT) {
+        COUNTSKIPPED(chunk[at]);
+      } else if (HIGHNIBBLE < 0) {
+        HIGHNIBBLE = digit;
+      } else {
+        if (!parts.store(static_cast<uint8_t>(HIGHNIBBLE * 16 + digit))) return;
+        HIGHNIBBLE = -1;
+      }
+    }
   }
   parts.finish();
   HLOADED = true;
