@@ -1,5 +1,6 @@
 // Apple 1 hex: lines of an address, a colon and up to 16 bytes, as the Apple 1 monitor takes
 // them typed in. One file holds one part.
+#include "detectors.h"
 #include "hextext.h"
 #include "loadhexformats.h"
 #include "mainconvert.h"
@@ -85,6 +86,22 @@ void SAVEAPPLE1HEX() {
     CLOSESAVEFILE();
     SAVED = true;
   }
+}
+
+// Lines of four capital hex digits and ":", then capital hex digits and blanks. Nothing checks
+// the bytes, so lower-case digits, which the reader skips, leave a file unmarked.
+Likeness DETECTAPPLE1HEX(std::span<const uint8_t> bytes, bool whole) {
+  const auto capital = [](uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+  const int lines = DETECTLINES(bytes, whole, [&capital](std::span<const uint8_t> line) {
+    if (line.size() < 5 || line[4] != ':') return false;
+    for (size_t at = 0; at < line.size(); ++at) {
+      if (at != 4 && !capital(line[at]) && (at < 4 || (line[at] != ' ' && line[at] != '\t'))) {
+        return false;
+      }
+    }
+    return true;
+  });
+  return lines > 0 ? Likeness::Marked : Likeness::No;
 }
 
 }  // namespace zanthery

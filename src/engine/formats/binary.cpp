@@ -1,6 +1,7 @@
 // Binary files: the data alone. PRG files: the data behind its load address, low byte first.
 #include <cassert>
 
+#include "detectors.h"
 #include "loadhexformats.h"
 #include "mainconvert.h"
 #include "savehexformats.h"
@@ -64,6 +65,11 @@ void SAVEBINFILE() {
 }
 void SAVEPRGFILE() {
   WRITEBINARYFILE(true);
+}
+
+// Any bytes are a binary, and a PRG behind its first two: nothing tells them apart.
+Likeness DETECTANYTHING(std::span<const uint8_t>, bool) {
+  return Likeness::Anything;
 }
 
 }  // namespace zanthery

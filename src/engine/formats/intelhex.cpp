@@ -1,5 +1,6 @@
 // Intel HEX: records of ":", count, 16-bit address, type, data and a two's complement checksum,
 // ended by the end-of-file record. Addresses stay within 16 bits.
+#include "detectors.h"
 #include "hextext.h"
 #include "loadhexformats.h"
 #include "mainconvert.h"
@@ -129,6 +130,21 @@ void SAVEINTELHEXFILE() {
   WRITETOTALLINERECORD();
   SAVED = true;
   CLOSESAVEFILE();
+}
+
+// Lines of ":" and hex digit pairs: the count, the address, a type the reader knows and the
+// data, whose bytes sum to 0 with the checksum.
+Likeness DETECTINTELHEXFILE(std::span<const uint8_t> bytes, bool whole) {
+  std::vector<uint8_t> record;
+  const int lines = DETECTLINES(bytes, whole, [&record](std::span<const uint8_t> line) {
+    if (line[0] != ':' || !HEXPAIRBYTES(line.subspan(1), record)) return false;
+    if (record.size() < 5 || record.size() != record[0] + 5u || record[3] > 5) return false;
+    uint8_t sum = 0;
+    for (const uint8_t byte : record)
+      sum += byte;
+    return sum == 0;
+  });
+  return lines > 0 ? Likeness::Marked : Likeness::No;
 }
 
 }  // namespace zanthery

@@ -1,5 +1,6 @@
 // KIM-1 tape: raw bytes "*", the tape ID, the start and the end address (low byte first), the
 // data, "/", a 16-bit checksum over the addresses and the data, and four EOT bytes.
+#include "detectors.h"
 #include "loadhexformats.h"
 #include "mainconvert.h"
 #include "records.h"
@@ -86,6 +87,23 @@ void SAVEKIMTAPE(int32_t FIRSTTAPEID) {
     if (!OPENPARTFILE(part, "Error writing KIM tape file ")) return;
     WRITEKIMPART(part, ID);
   }
+}
+
+// "*" first, then a length that fits the two addresses: the end mark where they put it and the
+// checksum behind it. A tape whose end mark lies past what is seen may still be one.
+Likeness DETECTKIMTAPE(std::span<const uint8_t> bytes, bool whole) {
+  if (bytes.empty() || bytes[0] != STARTMARK) return Likeness::No;
+  const auto word = [&bytes](size_t at) { return bytes[at] + 256 * bytes[at + 1]; };
+  if (bytes.size() < 6) return whole ? Likeness::No : Likeness::Possible;
+  const int32_t start = word(2);
+  const int32_t end = word(4);
+  const size_t mark = 6 + static_cast<size_t>(end >= start ? end - start + 1 : 0);
+  if (bytes.size() < mark + 3) return whole ? Likeness::No : Likeness::Possible;
+  if (bytes[mark] != ENDMARK) return Likeness::No;
+  int32_t CHECKSUM = WORDBYTESUM(start) + WORDBYTESUM(end);
+  for (size_t at = 6; at < mark; ++at)
+    CHECKSUM += bytes[at];
+  return (CHECKSUM & 0xFFFF) == word(mark + 1) ? Likeness::Fits : Likeness::No;
 }
 
 }  // namespace zanthery

@@ -1,6 +1,7 @@
 // MOS papertape: ";" records of a count, an address, the data and a 16-bit additive checksum,
 // ended by a record of count 00 that holds the number of data records. TIM papertape: the same
 // data records without that final record.
+#include "detectors.h"
 #include "hextext.h"
 #include "loadhexformats.h"
 #include "mainconvert.h"
@@ -101,7 +102,83 @@ void SAVEPAPERTAPE(bool TIMTAPE) {
   SAVED = true;
 }
 
+// A ";" record as the detectors see it: a data record whose 16-bit sum holds, or a final record
+// of count 00 with the record count and its checksum, or cut short after its count as the
+// readers allow.
+enum class TapeLine { NotARecord, Data, Final };
+
+TapeLine DETECTTAPELINE(std::span<const uint8_t> line, std::vector<uint8_t>& record) {
+  if (line[0] != ';') return TapeLine::NotARecord;
+  const std::span<const uint8_t> digits = line.subspan(1);
+  if (digits.size() < 2 || HEXVALUE(digits[0]) != 0 || HEXVALUE(digits[1]) != 0) {
+    if (!HEXPAIRBYTES(digits, record) || record.size() != record[0] + 5u) {
+      return TapeLine::NotARecord;
+    }
+    int32_t sum = 0;
+    for (size_t i = 0; i + 2 < record.size(); ++i)
+      sum += record[i];
+    const int32_t checksum = record[record.size() - 2] * 256 + record.back();
+    return (sum & 0xFFFF) == checksum ? TapeLine::Data : TapeLine::NotARecord;
+  }
+  if (digits.size() < 10) {
+    for (const uint8_t digit : digits) {
+      if (HEXVALUE(digit) < 0) return TapeLine::NotARecord;
+    }
+    return TapeLine::Final;
+  }
+  if (!HEXPAIRBYTES(digits, record) || record.size() != 5) return TapeLine::NotARecord;
+  const int32_t count = record[1] * 256 + record[2];
+  const int32_t checksum = record[3] * 256 + record[4];
+  return checksum == WORDBYTESUM(count) || checksum == count ? TapeLine::Final
+                                                             : TapeLine::NotARecord;
+}
+
+struct TapeSeen {
+  bool records = false;  // every line seen is a record, and there is one
+  bool final = false;    // a final record among them, or at the end of a whole input
+};
+
+// Nothing after a final record is read, so nothing there is looked at. In a whole input that
+// is longer than the lines looked at, the final record is sought among its last lines.
+TapeSeen DETECTTAPE(std::span<const uint8_t> bytes, bool whole) {
+  TapeSeen seen;
+  std::vector<uint8_t> record;
+  const int lines = DETECTLINES(bytes, whole, [&](std::span<const uint8_t> line) {
+    if (seen.final) return true;
+    const TapeLine kind = DETECTTAPELINE(line, record);
+    seen.final = kind == TapeLine::Final;
+    return kind != TapeLine::NotARecord;
+  });
+  seen.records = lines > 0;
+  if (seen.records && !seen.final && whole && bytes.size() > DETECTSCAN) {
+    const std::span<const uint8_t> tail = bytes.last(std::min<size_t>(bytes.size(), 64));
+    for (size_t at = tail.size(); at-- > 0;) {
+      if (tail[at] != ';') continue;
+      size_t end = at;
+      while (end < tail.size() && tail[end] != '\n' && !isDetectBlank(tail[end]))
+        ++end;
+      seen.final = DETECTTAPELINE(tail.subspan(at, end - at), record) == TapeLine::Final;
+      break;
+    }
+  }
+  return seen;
+}
+
 }  // namespace
+
+// A MOS tape ends with its final record; where the end of the input is not seen, the records
+// may still end with one.
+Likeness DETECTMOSPAPERTAPE(std::span<const uint8_t> bytes, bool whole) {
+  const TapeSeen seen = DETECTTAPE(bytes, whole);
+  if (!seen.records) return Likeness::No;
+  if (seen.final) return Likeness::Marked;
+  return whole ? Likeness::No : Likeness::Possible;
+}
+
+// The TIM reader takes the records with or without a final record.
+Likeness DETECTTIMPAPERTAPE(std::span<const uint8_t> bytes, bool whole) {
+  return DETECTTAPE(bytes, whole).records ? Likeness::Marked : Likeness::No;
+}
 
 void LOADMOSPAPERTAPE() {
   LOADPAPERTAPE(false);

@@ -1,6 +1,7 @@
 // Plain hex files: the data as pairs of hex digits, 32 bytes to a line, and no address.
 #include <cstdint>
 
+#include "detectors.h"
 #include "hextext.h"
 #include "loadhexformats.h"
 #include "mainconvert.h"
@@ -76,6 +77,20 @@ void SAVEHEXFILE() {
     WRITECRLF();
     SAVED = true;
   }
+}
+
+// Hex digits of either case, blanks and line ends only. A binary of digit characters looks the
+// same: nothing marks plain hex.
+Likeness DETECTHEXFILE(std::span<const uint8_t> bytes, bool) {
+  bool digits = false;
+  for (const uint8_t c : bytes.first(std::min(bytes.size(), DETECTSCAN))) {
+    if (HEXVALUE(c) >= 0) {
+      digits = true;
+    } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+      return Likeness::No;
+    }
+  }
+  return digits ? Likeness::Possible : Likeness::No;
 }
 
 }  // namespace zanthery

@@ -1,5 +1,6 @@
 // Motorola S-records with 16-bit addresses: "S", type, count, address, data and a one's
 // complement checksum. Written as a header, S1 data records, an S5 count and an S9 termination.
+#include "detectors.h"
 #include "hextext.h"
 #include "loadhexformats.h"
 #include "mainconvert.h"
@@ -147,6 +148,24 @@ void SAVEMOTOROLASREC() {
   WRITEWORDRECORD("S903", STARTADDRESS);
   SAVED = true;
   CLOSESAVEFILE();
+}
+
+// Lines of "S", a type digit and hex digit pairs: the count of the bytes after it, an address
+// as wide as the type says and the data, whose bytes sum to FF with the checksum.
+Likeness DETECTMOTOROLASREC(std::span<const uint8_t> bytes, bool whole) {
+  constexpr int ADDRESSBYTES[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};  // S4 is reserved
+  std::vector<uint8_t> record;
+  const int lines = DETECTLINES(bytes, whole, [&](std::span<const uint8_t> line) {
+    if (line.size() < 2 || line[0] != 'S' || line[1] < '0' || line[1] > '9') return false;
+    const int addressBytes = ADDRESSBYTES[line[1] - '0'];
+    if (addressBytes == 0 || !HEXPAIRBYTES(line.subspan(2), record)) return false;
+    if (record.size() < addressBytes + 2u || record.size() != record[0] + 1u) return false;
+    uint8_t sum = 0;
+    for (const uint8_t byte : record)
+      sum += byte;
+    return sum == 0xFF;
+  });
+  return lines > 0 ? Likeness::Marked : Likeness::No;
 }
 
 }  // namespace zanthery

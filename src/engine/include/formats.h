@@ -12,6 +12,19 @@
 
 namespace zanthery {
 
+// What an input's bytes say of one format, from nothing to its own marks.
+enum class Likeness {
+  No,        // the content is not this format
+  Anything,  // every input reads as this format: binary, PRG
+  Possible,  // nothing speaks against it and nothing marks it: plain hex, a tape whose end is
+             // unseen
+  Fits,      // a binary layout whose lengths and checksum fit: a KIM-1 tape
+  Marked,    // text records of this format that hold: the content plainly is this format
+};
+
+// A format's detector looks at an input's beginning, or at all of it when `whole`.
+using Detector = Likeness (*)(std::span<const uint8_t> bytes, bool whole);
+
 // What a writer takes beyond the image and the output name.
 struct WriterArguments {
   int32_t tapeId;
@@ -26,8 +39,12 @@ struct Format {
   std::array<std::string_view, 2> extensions;
   void (*reader)();  // none for a format that is only written
   void (*writer)(const WriterArguments&);
-  bool onePartPerFile;  // one file per part, named by the per-part rule
-  bool tapeId;          // the reader finds a tape ID and the writer takes one
+  bool onePartPerFile;        // one file per part, named by the per-part rule
+  bool tapeId;                // the reader finds a tape ID and the writer takes one
+  Detector detector;          // none for a format that is only written
+  std::string_view name;      // what messages call it, "plain hex"
+  std::string_view contents;  // what a file of it holds, "Intel HEX records"; empty where
+                              // nothing marks it
 
   std::span<const std::string_view> extensionList() const {
     return {extensions.data(), extensions[1].empty() ? size_t{1} : size_t{2}};

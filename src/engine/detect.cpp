@@ -1,0 +1,71 @@
+#include "detect.h"
+
+#include <sys/stat.h>
+
+#include "detectors.h"
+#include "mainconvert.h"
+
+namespace zanthery {
+
+bool HEXPAIRBYTES(std::span<const uint8_t> digits, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  if (digits.size() % 2 != 0) return false;
+  for (size_t at = 0; at < digits.size(); at += 2) {
+    const int high = HEXVALUE(digits[at]);
+    const int low = HEXVALUE(digits[at + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+  }
+  return true;
+}
+
+Likeness Detection::of(const Format& format) const {
+  return likeness_[static_cast<size_t>(&format - FORMATS.data())];
+}
+
+std::vector<const Format*> Detection::marked() const {
+  std::vector<const Format*> formats;
+  for (const Format& format : FORMATS) {
+    if (of(format) == Likeness::Marked) formats.push_back(&format);
+  }
+  return formats;
+}
+
+Detection DETECTFORMATS(std::span<const uint8_t> bytes, bool whole) {
+  Detection detection;
+  for (const Format& format : FORMATS)
+    detection.likeness_.push_back(format.detector ? format.detector(bytes, whole) : Likeness::No);
+  return detection;
+}
+
+Detection DETECTLOADFILE() {
+  LOADFILE.eof();  // the first read, where none was made yet
+  const std::span<const uint8_t> bytes = LOADFILE.buffered();
+  // The buffer holds all of a regular file that was read in one go.
+  struct stat info {};
+  const bool whole = ::stat(LOADFILE.name().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                     static_cast<size_t>(info.st_size) == bytes.size();
+  return DETECTFORMATS(bytes, whole);
+}
+
+FormatChoice CHOOSEINPUTFORMAT(const Detection& detection, std::string_view fileName) {
+  const Format* extension = FORMATFOREXTENSION(fileName);
+  const std::vector<const Format*> marked = detection.marked();
+  if (!marked.empty()) {
+    if (extension && detection.of(*extension) >= Likeness::Possible) return {extension, nullptr};
+    return {marked.front(), extension};
+  }
+  if (extension) return {extension, nullptr};
+  for (const Format& format : FORMATS) {
+    if (detection.of(format) == Likeness::Fits) return {&format, nullptr};
+  }
+  return {&FORMAT("bin"), nullptr};
+}
+
+const Format* CONTRADICTEDBY(const Detection& detection, const Format& named) {
+  if (detection.of(named) >= Likeness::Possible) return nullptr;
+  const std::vector<const Format*> marked = detection.marked();
+  return marked.empty() ? nullptr : marked.front();
+}
+
+}  // namespace zanthery

@@ -1,0 +1,179 @@
+#include "detect.h"
+
+#include "enginetest.h"
+
+namespace zanthery {
+namespace {
+
+using namespace std::string_literals;
+using test::fixture;
+using test::readFile;
+
+std::span<const uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// The formats the content can be, with what it says of each: "ihex=marked bin=anything".
+std::string shown(const Detection& detection) {
+  constexpr const char* NAMES[] = {"no", "anything", "possible", "fits", "marked"};
+  std::string text;
+  for (const Format& format : FORMATS) {
+    const Likeness likeness = detection.of(format);
+    if (likeness == Likeness::No) continue;
+    if (!text.empty()) text += ' ';
+    text += std::string(format.key) + "=" + NAMES[static_cast<int>(likeness)];
+  }
+  return text;
+}
+
+std::string file(const std::string& relativePath) {
+  return readFile(fixture(relativePath));
+}
+
+// A file without its last line.
+std::string withoutLastLine(const std::string& text) {
+  return text.substr(0, text.rfind('\n', text.size() - 2) + 1);
+}
+
+const std::string ANY = "bin=anything prg=anything";
+
+TEST(Detection, TellsWhichFormatsAnInputCanBe) {
+  const std::string mos4k = file("papertape/srec_cat-mos-4-kib.pap");
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool whole;
+    std::string formats;
+  } cases[] = {
+      {"IntelHexByObjcopyNamedHex", file("intelhex/objcopy-binary.hex"), true,
+       ANY + " ihex=marked"},
+      {"IntelHexByBin2hex", file("intelhex/bin2hex-offset-0200.hex"), true, ANY + " ihex=marked"},
+      {"IntelHexWithAddressRecordsAndCrLf", file("intelhex/linear-address-0000-crlf.ihex"), true,
+       ANY + " ihex=marked"},
+      {"IntelHexInLowerCase", ":0300300002337a1e\n:00000001ff\n", true, ANY + " ihex=marked"},
+      {"IntelHexWithAWrongChecksum", ":0300300002337A1F\n:00000001FF\n", true, ANY},
+      {"IntelHexWithACountThatDoesNotFit", ":0400300002337A1E\n", true, ANY},
+      {"IntelHexBehindATitleLine", "prog\n:00000001FF\n", true, ANY},
+      {"IntelHexCutInsideARecordOfWhatIsSeen", ":00000001FF\n:0300", false, ANY + " ihex=marked"},
+      {"IntelHexCutInsideTheLastRecord", ":00000001FF\n:0300", true, ANY},
+      {"SRecordsByObjcopy", file("srecord/objcopy-binary.srec"), true, ANY + " srec=marked"},
+      {"SRecordsBySrecCatWithoutS9", file("srecord/srec_cat-without-s9.srec"), true,
+       ANY + " srec=marked"},
+      {"S3Records", file("srecord/s3-records.srec"), true, ANY + " srec=marked"},
+      {"SRecordWithAWrongChecksum", "S1060200010203F2\n", true, ANY},
+      {"MosTapeBySrecCat", file("papertape/srec_cat-mos.pap"), true,
+       ANY + " mos=marked tim=marked"},
+      {"MosTapeLongerThanWhatIsLookedAt", mos4k, true, ANY + " mos=marked tim=marked"},
+      {"MosTapeWhoseEndIsNotSeen", mos4k.substr(0, 4096), false, ANY + " mos=possible tim=marked"},
+      {"TapeLongerThanWhatIsLookedAtWithoutItsFinalRecord", withoutLastLine(mos4k), true,
+       ANY + " tim=marked"},
+      {"TimTape", file("papertape/three-bytes.tim"), true, ANY + " tim=marked"},
+      {"MosTapeWithTheRecordCountAsChecksum", ";010200010004\n;0001010101\n", true,
+       ANY + " mos=marked tim=marked"},
+      {"TapeRecordWithAWrongChecksum", ";010200010005\n", true, ANY},
+      {"AppleOneHex", file("apple1/eighteen-bytes.ahex"), true, ANY + " apple1=marked"},
+      {"AppleOneHexAddressOnlyLine", "0300:\n", true, ANY + " apple1=marked"},
+      {"AppleOneHexInLowerCase", "0300: a9 00\n", true, ANY},
+      {"KimTape", file("kimtape/three-bytes.tap"), true, ANY + " kim=fits"},
+      {"KimTapeCutShort", file("kimtape/cut-short.tap"), true, ANY},
+      {"KimTapeWhoseEndIsNotSeen", file("kimtape/cut-short.tap"), false, ANY + " kim=possible"},
+      {"KimTapeWithAWrongChecksum", "*\x01\x00\x02\x02\x02\xA9\x00\x60/\x0F\x02"s, true, ANY},
+      {"PlainHexByXxdInLowerCase", file("plainhex/xxd-lower-case.hex"), true,
+       "bin=anything prg=anything hex=possible"},
+      {"PlainHexByXxdInCapitals", file("plainhex/xxd-upper-case.hex"), true,
+       "bin=anything prg=anything hex=possible"},
+      {"BinaryOfDigits", "0123456789", true, "bin=anything prg=anything hex=possible"},
+      {"PrgByLd65", file("binary/ld65-c64.prg"), true, ANY},
+      {"BinaryByLd65", file("binary/ld65-raw.bin"), true, ANY},
+      {"Empty", "", true, ANY},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(shown(DETECTFORMATS(bytesOf(c.bytes), c.whole)), c.formats);
+  }
+}
+
+TEST(Detection, ChoosesByContentThenByExtensionThenBinary) {
+  const std::string mos4k = file("papertape/srec_cat-mos-4-kib.pap");
+  const struct {
+    std::string bytes;
+    bool whole;
+    const char* fileName;
+    const char* format;
+    const char* overruled;
+  } cases[] = {
+      {file("intelhex/objcopy-binary.hex"), true, "prog.hex", "ihex", "hex"},
+      {file("intelhex/objcopy-binary.hex"), true, "PROG.IHEX", "ihex", nullptr},
+      {file("intelhex/objcopy-binary.hex"), true, "prog.bin", "ihex", "bin"},
+      {file("intelhex/objcopy-binary.hex"), true, "prog.asm", "ihex", "asm"},
+      {file("intelhex/objcopy-binary.hex"), true, "prog", "ihex", nullptr},
+      {file("srecord/objcopy-binary.srec"), true, "-", "srec", nullptr},
+      {file("papertape/srec_cat-mos.pap"), true, "tape.pap", "mos", nullptr},
+      {file("papertape/srec_cat-mos.pap"), true, "tape.tim", "tim", nullptr},
+      {file("papertape/srec_cat-mos.pap"), true, "tape.hex", "mos", "hex"},
+      {file("papertape/srec_cat-mos.pap"), true, "tape", "mos", nullptr},
+      {file("papertape/three-bytes.tim"), true, "tape.pap", "tim", "mos"},
+      {mos4k.substr(0, 4096), false, "-", "tim", nullptr},
+      {mos4k.substr(0, 4096), false, "tape.ptp", "mos", nullptr},
+      {file("apple1/eighteen-bytes.ahex"), true, "prog.txt", "apple1", nullptr},
+      {file("plainhex/xxd-lower-case.hex"), true, "prog.hex", "hex", nullptr},
+      {file("plainhex/xxd-lower-case.hex"), true, "prog.bin", "bin", nullptr},
+      {file("plainhex/xxd-lower-case.hex"), true, "prog", "bin", nullptr},
+      {file("kimtape/three-bytes.tap"), true, "prog.tap", "kim", nullptr},
+      {file("kimtape/three-bytes.tap"), true, "-", "kim", nullptr},
+      {file("kimtape/three-bytes.tap"), true, "prog.bin", "bin", nullptr},
+      {file("binary/ld65-c64.prg"), true, "prog.prg", "prg", nullptr},
+      {file("binary/ld65-c64.prg"), true, "prog.ihex", "ihex", nullptr},
+      {file("binary/ld65-c64.prg"), true, "prog", "bin", nullptr},
+      {"", true, "empty.tim", "tim", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileName + " "s + c.format);
+    const FormatChoice choice =
+        CHOOSEINPUTFORMAT(DETECTFORMATS(bytesOf(c.bytes), c.whole), c.fileName);
+    EXPECT_EQ(choice.format->key, c.format);
+    EXPECT_EQ(choice.overruled ? choice.overruled->key : "none",
+              c.overruled ? c.overruled : "none");
+  }
+}
+
+TEST(Detection, NamesTheTextFormatThatContradictsANamedOne) {
+  const struct {
+    std::string bytes;
+    const char* named;
+    const char* contradictedBy;
+  } cases[] = {
+      {file("intelhex/objcopy-binary.hex"), "hex", "ihex"},
+      {file("intelhex/objcopy-binary.hex"), "bin", "ihex"},
+      {file("intelhex/objcopy-binary.hex"), "ihex", nullptr},
+      {file("papertape/srec_cat-mos.pap"), "tim", nullptr},
+      {file("papertape/three-bytes.tim"), "mos", "tim"},
+      {file("plainhex/xxd-lower-case.hex"), "bin", nullptr},
+      {file("kimtape/three-bytes.tap"), "bin", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    const Format* by = CONTRADICTEDBY(DETECTFORMATS(bytesOf(c.bytes), true), FORMAT(c.named));
+    EXPECT_EQ(by ? by->key : "none", c.contradictedBy ? c.contradictedBy : "none");
+  }
+}
+
+// The run opens the input and detection looks at what that first read buffered, the whole of a
+// small file.
+TEST(Detection, LooksAtWhatTheInputFileHasBuffered) {
+  test::resetEngine();
+  test::TempDir dir;
+  const std::string mos = file("papertape/srec_cat-mos-4-kib.pap");
+  test::writeFile(dir.file("tape.pap"), mos);
+  LOADFILE.open(dir.file("tape.pap"));
+  EXPECT_EQ(shown(DETECTLOADFILE()), ANY + " mos=marked tim=marked");
+  EXPECT_EQ(LOADFILE.buffered().size(), mos.size());
+  LOADFILE.close();
+  test::writeFile(dir.file("tape.pap"), withoutLastLine(mos));
+  LOADFILE.open(dir.file("tape.pap"));
+  EXPECT_EQ(shown(DETECTLOADFILE()), ANY + " tim=marked");
+  LOADFILE.close();
+}
+
+}  // namespace
+}  // namespace zanthery
