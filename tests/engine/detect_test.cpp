@@ -70,6 +70,7 @@ TEST(Detection, TellsWhichFormatsAnInputCanBe) {
       {"TimTape", file("papertape/three-bytes.tim"), true, ANY + " tim=marked"},
       {"MosTapeWithTheRecordCountAsChecksum", ";010200010004\n;0001010101\n", true,
        ANY + " mos=marked tim=marked"},
+      {"TapeRecordMarkAlone", ";\n", true, ANY},
       {"TapeRecordWithAWrongChecksum", ";010200010005\n", true, ANY},
       {"AppleOneHex", file("apple1/eighteen-bytes.ahex"), true, ANY + " apple1=marked"},
       {"AppleOneHexAddressOnlyLine", "0300:\n", true, ANY + " apple1=marked"},
@@ -90,6 +91,25 @@ TEST(Detection, TellsWhichFormatsAnInputCanBe) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(shown(DETECTFORMATS(bytesOf(c.bytes), c.whole)), c.formats);
+  }
+}
+
+// Every beginning of every kind of file, as a pipe or a file cut short shows it, is looked at
+// within its bytes.
+TEST(Detection, LooksAtEveryBeginningWithinItsBytes) {
+  for (const char* name :
+       {"intelhex/objcopy-binary.hex", "srecord/objcopy-binary.srec", "papertape/srec_cat-mos.pap",
+        "papertape/three-bytes.tim", "apple1/eighteen-bytes.ahex", "kimtape/three-bytes.tap",
+        "plainhex/xxd-lower-case.hex"}) {
+    const std::string bytes = file(name);
+    for (size_t length = 0; length <= bytes.size(); ++length) {
+      // A copy of its own, so that a look past the end is one past the allocation.
+      const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(length));
+      for (const bool whole : {true, false}) {
+        const Detection detection = DETECTFORMATS(cut, whole);
+        EXPECT_EQ(detection.of(FORMAT("bin")), Likeness::Anything) << name << " " << length;
+      }
+    }
   }
 }
 

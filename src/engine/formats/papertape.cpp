@@ -111,7 +111,7 @@ TapeLine DETECTTAPELINE(std::span<const uint8_t> line, std::vector<uint8_t>& rec
   if (line[0] != ';') return TapeLine::NotARecord;
   const std::span<const uint8_t> digits = line.subspan(1);
   if (digits.size() < 2 || HEXVALUE(digits[0]) != 0 || HEXVALUE(digits[1]) != 0) {
-    if (!HEXPAIRBYTES(digits, record) || record.size() != record[0] + 5u) {
+    if (!HEXPAIRBYTES(digits, record) || record.empty() || record.size() != record[0] + 5u) {
       return TapeLine::NotARecord;
     }
     int32_t sum = 0;
