@@ -1,11 +1,16 @@
 #include "cli.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <optional>
 #include <string_view>
 
+#include "detect.h"
 #include "formats.h"
+#include "imageinfo.h"
 #include "mainconvert.h"
+#include "skipped.h"
 
 namespace zanthery::cli {
 
@@ -28,17 +33,26 @@ std::string said(std::string_view text) {
 std::string helpText() {
   std::string text =
       "Usage: zanthery-cli [OPTIONS] INPUT OUTPUT\n"
-      "Convert the program image in INPUT into OUTPUT.\n"
+      "       zanthery-cli [OPTIONS] -t FORMAT -o DIR INPUT...\n"
+      "       zanthery-cli [OPTIONS] --info [--json] INPUT\n"
+      "Convert the program image in INPUT into OUTPUT, convert each INPUT into DIR, or\n"
+      "describe the image in INPUT.\n"
       "\n"
       "Options:\n"
-      "  -f, --from FORMAT   format of INPUT (default: from its extension)\n"
+      "  -f, --from FORMAT   format of INPUT (default: from its content and extension)\n"
       "  -t, --to FORMAT     format of OUTPUT (default: from its extension)\n"
+      "  -o, --output-dir DIR\n"
+      "                      convert each INPUT into DIR, under its own name with the\n"
+      "                      extension of the --to format\n"
       "  -s, --start HEX     start address for input without addresses (default 0)\n"
       "  -i, --tape-id HEX   KIM-1 tape ID of the first tape written (default 00)\n"
       "  -d, --define TEXT   define text of assembler source lines (default \".byte $\")\n"
+      "      --info          print the format read and the image's parts, gaps, overlaps\n"
+      "                      and map of the 64 KiB; write nothing\n"
+      "      --json          with --info, print the same as one JSON object\n"
       "  -y, --yes           overwrite an existing OUTPUT without asking\n"
-      "  -q, --quiet         print no status lines; a failed run's reason goes to\n"
-      "                      standard error\n"
+      "  -q, --quiet         print no status lines and no notes; a failed run's reason\n"
+      "                      and warnings go to standard error\n"
       "  -h, --help          show this help and exit\n"
       "  -V, --version       show the version and exit\n"
       "\n"
@@ -57,6 +71,11 @@ std::string helpText() {
   }
   return text +
          "\n"
+         "Without --from, a text format that INPUT's content shows (Intel HEX, S-records,\n"
+         "MOS or TIM papertape, Apple 1 hex) is read whatever its extension; otherwise the\n"
+         "extension decides, then the layout of a KIM-1 tape, then raw binary. Content\n"
+         "does not tell PRG from raw binary, nor plain hex from a binary of digits.\n"
+         "\n"
          "Formats that hold one address range per file write one file per part, named\n"
          "after OUTPUT with the part's start address before the extension.\n"
          "\n"
@@ -66,11 +85,14 @@ std::string helpText() {
 struct Options {
   std::optional<std::string> from;
   std::optional<std::string> to;
+  std::optional<std::string> outputDir;
   std::string start = "0";
   std::string tapeId = "00";
   std::string define = ".byte $";
   bool yes = false;
   bool quiet = false;
+  bool info = false;
+  bool json = false;
   bool help = false;
   bool version = false;
   std::vector<std::string> files;
@@ -90,6 +112,7 @@ Options parseOptions(const std::vector<std::string>& args) {
   const auto valueOption = [&options](std::string_view name) -> std::string* {
     if (name == "-f" || name == "--from") return &options.from.emplace();
     if (name == "-t" || name == "--to") return &options.to.emplace();
+    if (name == "-o" || name == "--output-dir") return &options.outputDir.emplace();
     if (name == "-s" || name == "--start") return &options.start;
     if (name == "-i" || name == "--tape-id") return &options.tapeId;
     if (name == "-d" || name == "--define") return &options.define;
@@ -98,6 +121,8 @@ Options parseOptions(const std::vector<std::string>& args) {
   const auto flagOption = [&options](std::string_view name) -> bool* {
     if (name == "-y" || name == "--yes") return &options.yes;
     if (name == "-q" || name == "--quiet") return &options.quiet;
+    if (name == "--info") return &options.info;
+    if (name == "--json") return &options.json;
     if (name == "-h" || name == "--help") return &options.help;
     if (name == "-V" || name == "--version") return &options.version;
     return nullptr;
@@ -140,36 +165,124 @@ Options parseOptions(const std::vector<std::string>& args) {
   return options;
 }
 
-const Format& chooseFormat(const std::optional<std::string>& named, const std::string& path,
-                           std::string_view role) {
-  if (named) {
-    if (const Format* format = FINDFORMAT(lowerCase(*named))) return *format;
-    throw UsageError("unknown " + std::string(role) + " format \"" + *named + "\"");
-  }
+const Format& namedFormat(const std::string& name, std::string_view role) {
+  if (const Format* format = FINDFORMAT(lowerCase(name))) return *format;
+  throw UsageError("unknown " + std::string(role) + " format \"" + name + "\"");
+}
+
+const Format& outputFormat(const Options& options, const std::string& path) {
+  if (options.to) return namedFormat(*options.to, "output");
   if (const Format* format = FORMATFOREXTENSION(path)) return *format;
-  throw UsageError("no " + std::string(role) + " format known for \"" + path +
-                   "\"; name one with --" + (role == "input" ? "from" : "to"));
+  throw UsageError("no output format known for \"" + path + "\"; name one with --to");
+}
+
+// The checks that need no file: what is given fits one of the three ways to call, and every
+// value is one the run takes.
+void checkUsage(const Options& options) {
+  if (options.json && !options.info) throw UsageError("--json goes with --info");
+  if (options.info) {
+    if (options.outputDir) throw UsageError("--info writes nothing: no --output-dir");
+    if (options.files.size() != 1) throw UsageError("expected one INPUT for --info");
+  } else if (options.outputDir) {
+    if (!options.to) throw UsageError("--output-dir needs the format to write: give --to");
+    if (options.files.empty()) throw UsageError("expected INPUT files for --output-dir");
+  } else if (options.files.size() != 2) {
+    throw UsageError("expected INPUT and OUTPUT");
+  }
+  if (options.from) {
+    const Format& input = namedFormat(*options.from, "input");
+    if (!input.reader) throw UsageError(std::string(input.key) + " is an output format only");
+  }
+  // An extension that names a format only written is no input format, whatever follows.
+  const size_t inputs = options.info || options.outputDir ? options.files.size() : 1;
+  for (size_t i = 0; i < inputs && !options.from; ++i) {
+    const Format* byExtension = FORMATFOREXTENSION(options.files[i]);
+    if (byExtension && !byExtension->reader) {
+      throw UsageError(std::string(byExtension->key) + " is an output format only");
+    }
+  }
+  if (options.to) namedFormat(*options.to, "output");
+  if (!options.info && !options.outputDir && !options.files[1].empty()) {
+    outputFormat(options, options.files[1]);
+  }
+  if (!VALIDATEHEXWORD(options.start)) {
+    throw UsageError("Not a valid start address, must be hex 0 .. FFFF");
+  }
+  try {
+    HEXTEXTTOINT(options.tapeId);
+  } catch (const ConvertError&) {
+    throw UsageError("Not a valid tape ID \"" + options.tapeId + "\", must be hex");
+  }
+}
+
+// The format to read the opened input as: the one --from names, or the one its content and
+// name choose. What the user should know of that choice goes to standard error: a warning where
+// the content plainly is another format than the one asked for, a note where the content
+// overruled the extension.
+const Format& chooseInput(const Options& options, const std::string& name, Console& console) {
+  const Detection detection = DETECTLOADFILE();
+  if (options.from) {
+    const Format& named = namedFormat(*options.from, "input");
+    if (const Format* other = CONTRADICTEDBY(detection, named)) {
+      console.err(said(name + " holds " + std::string(other->contents) + ": read as " +
+                       std::string(named.key) + ", as --from asks; give --from " +
+                       std::string(other->key) + " to read it as " + std::string(other->name)));
+    }
+    return named;
+  }
+  const FormatChoice choice = CHOOSEINPUTFORMAT(detection, name);
+  if (choice.overruled && !options.quiet) {
+    console.err(said(name + " holds " + std::string(choice.format->contents) + ": read as " +
+                     std::string(choice.format->key) + "; give --from " +
+                     std::string(choice.overruled->key) + " to read it as " +
+                     std::string(choice.overruled->name)));
+  }
+  return *choice.format;
+}
+
+std::string counted(int64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// What a plain hex read skipped that may have spelt data.
+void warnOfSkipped(const std::string& name, Console& console) {
+  const SkippedCharacters& skipped = HEXSKIPPED;
+  if (skipped == SkippedCharacters{}) return;
+  std::string what;
+  if (skipped.lowerCaseDigits > 0) {
+    what = counted(skipped.lowerCaseDigits, "lower-case hex digit", "lower-case hex digits");
+  }
+  if (skipped.others > 0) {
+    if (!what.empty()) what += " and ";
+    what += counted(skipped.others, "other character", "other characters");
+  }
+  console.err(said(name + ": " + what + " skipped: plain hex reads capital digits only"));
 }
 
 // The window as a terminal shows it: status lines on one stream, boxes and questions on the
-// other, and a Tape ID box that a KIM-1 tape read fills in.
+// other, and a Tape ID box that a KIM-1 tape read fills in. The input format is chosen once
+// the run has opened the input.
 class TerminalHost final : public RunHost {
  public:
-  TerminalHost(const Options& options, const Format& input, const Format& output, Console& console)
+  TerminalHost(const Options& options, const std::string& input, const std::string& output,
+               Console& console)
       : options_(options),
         tapeId_(options.tapeId),
-        input_(input),
-        output_(output),
+        inputName_(input),
+        outputName_(output),
         console_(console) {}
 
-  std::string loadFileName() override { return options_.files[0]; }
-  std::string saveFileName() override { return options_.files[1]; }
+  std::string loadFileName() override { return inputName_; }
+  std::string saveFileName() override { return outputName_; }
   std::string startAddressText() override { return options_.start; }
   std::string tapeIdText() override { return tapeId_; }
   void setTapeIdText(const std::string& text) override { tapeId_ = text; }
   std::string defineText() override { return options_.define; }
-  const Format& inputFormat() override { return input_; }
-  const Format& outputFormat() override { return output_; }
+  const Format& inputFormat() override {
+    if (!input_) input_ = &chooseInput(options_, inputName_, console_);
+    return *input_;
+  }
+  const Format& outputFormat() override { return cli::outputFormat(options_, outputName_); }
   void statusLine(const std::string& line, StatusKind kind) override {
     if (!options_.quiet) {
       console_.out(line + '\n');
@@ -190,22 +303,215 @@ class TerminalHost final : public RunHost {
     const std::string answer = lowerCase(console_.readLine());
     return answer == "y" || answer == "yes";
   }
+  // The format the run read the input as; null before it was opened.
+  const Format* inputRead() const { return input_; }
 
  private:
   const Options& options_;
   std::string tapeId_;
-  const Format& input_;
-  const Format& output_;
+  std::string inputName_;
+  std::string outputName_;
+  const Format* input_ = nullptr;
   Console& console_;
 };
+
+// One run of the window's Convert button; true when it converted.
+bool convert(const Options& options, const std::string& input, const std::string& output,
+             Console& console) {
+  TerminalHost host(options, input, output, console);
+  SPLITSAVEFILENAME(output);
+  HEXSKIPPED = {};
+  try {
+    const bool converted = RUNCONVERSION(host);
+    if (host.inputRead() == &FORMAT("hex")) {
+      warnOfSkipped(input, console);
+    }
+    return converted;
+  } catch (const std::exception& error) {
+    console.err(said(error.what()));
+    return false;
+  }
+}
+
+// The name INPUT takes in DIR: its own, with the output format's extension in place of its own.
+std::string nameInDirectory(const std::string& dir, const std::string& input, const Format& to) {
+  const size_t slash = input.rfind('/');
+  std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return dir + (dir.ends_with('/') ? "" : "/") + name + std::string(to.extensions[0]);
+}
+
+// Each INPUT converted into DIR in a run of its own, the others going on where one fails.
+int convertAll(const Options& options, Console& console) {
+  const std::string& dir = *options.outputDir;
+  struct stat info {};
+  if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    console.err(said("no directory " + dir + " to convert into"));
+    return 1;
+  }
+  const Format& to = namedFormat(*options.to, "output");
+  int converted = 0;
+  int failed = 0;
+  for (const std::string& input : options.files) {
+    if (convert(options, input, nameInDirectory(dir, input, to), console)) {
+      ++converted;
+    } else {
+      ++failed;
+    }
+  }
+  if (!options.quiet) {
+    console.out(std::to_string(converted) + " converted, " + std::to_string(failed) + " failed\n");
+  }
+  return failed == 0 ? 0 : 1;
+}
+
+std::string hex4(int32_t value) {
+  return INTTOHEX(value, 4);
+}
+
+std::string padLeft(std::string text, size_t width) {
+  return std::string(text.size() < width ? width - text.size() : 0, ' ') + text;
+}
+
+std::string padRight(std::string text, size_t width) {
+  text.resize(std::max(text.size(), width), ' ');
+  return text;
+}
+
+char mapMark(BlockFill fill) {
+  return fill == BlockFill::Full ? '#' : fill == BlockFill::Partial ? '+' : '.';
+}
+
+std::string mapText(const ImageInfo& info) {
+  std::string map;
+  for (int32_t block = 0; block < MAPBLOCKS; ++block)
+    map += mapMark(info.fill(block));
+  return map;
+}
+
+std::string infoText(const Format& format, const ImageInfo& info) {
+  std::string text = "Format   " + std::string(format.key) + ", " + std::string(format.name) + "\n";
+  if (format.tapeId) text += "Tape ID  " + INTTOHEX(TAPEID, 2) + "\n";
+  text += padLeft("Part", 4) + "  " + padRight("Start", 5) + "  " + padRight("End", 6) +
+          padLeft("Length", 7) + "  CRC-32\n";
+  for (const PartInfo& part : info.parts) {
+    text += padLeft(std::to_string(part.number), 4) + "  " + padRight(hex4(part.start), 5) + "  " +
+            padRight(hex4(part.end), 6) + padLeft(std::to_string(part.length), 7) + "  " +
+            INTTOHEX(static_cast<int32_t>(part.crc32), 8) + "\n";
+  }
+  for (const AddressRange& gap : info.gaps) {
+    text += "Gap      " + hex4(gap.start) + "-" + hex4(gap.end) + ", " +
+            counted(gap.length(), "byte", "bytes") + "\n";
+  }
+  for (const Overlap& overlap : info.overlaps) {
+    text += "Overlap  " + hex4(overlap.range.start) + "-" + hex4(overlap.range.end) + ", " +
+            counted(overlap.range.length(), "byte", "bytes") + ", parts " +
+            std::to_string(overlap.first) + " and " + std::to_string(overlap.second) + "\n";
+  }
+  text += "Total    " + counted(info.total, "byte", "bytes") + " in " +
+          counted(static_cast<int64_t>(info.parts.size()), "part", "parts") + ", " +
+          counted(info.filled, "address", "addresses") + " filled\n";
+  text += "Map      0000-FFFF, 1 KiB a mark: # full, + partly filled, . empty\n";
+  return text + "         " + mapText(info) + "\n";
+}
+
+std::string jsonString(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      quoted += "\\u00" + INTTOHEX(static_cast<unsigned char>(c), 2);
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+// A range's fields: "start": 1024, "startHex": "0400", ...
+std::string jsonRange(int32_t start, int32_t end, int32_t length) {
+  return "\"start\": " + std::to_string(start) + ", \"startHex\": " + jsonString(hex4(start)) +
+         ", \"end\": " + std::to_string(end) + ", \"endHex\": " + jsonString(hex4(end)) +
+         ", \"length\": " + std::to_string(length);
+}
+
+template <class Item, class Show>
+std::string jsonList(const std::vector<Item>& items, Show&& show) {
+  if (items.empty()) return "[]";
+  std::string list = "[\n";
+  for (size_t i = 0; i < items.size(); ++i)
+    list += "    {" + show(items[i]) + (i + 1 < items.size() ? "},\n" : "}\n");
+  return list + "  ]";
+}
+
+std::string infoJson(const std::string& input, const Format& format, const ImageInfo& info) {
+  std::string json =
+      "{\n  \"input\": " + jsonString(input) + ",\n  \"format\": " + jsonString(format.key) + ",\n";
+  if (format.tapeId) json += "  \"tapeId\": " + std::to_string(TAPEID) + ",\n";
+  json += "  \"parts\": " + jsonList(info.parts, [](const PartInfo& part) {
+            return "\"number\": " + std::to_string(part.number) + ", " +
+                   jsonRange(part.start, part.end, part.length) +
+                   ", \"crc32\": " + std::to_string(part.crc32) +
+                   ", \"crc32Hex\": " + jsonString(INTTOHEX(static_cast<int32_t>(part.crc32), 8));
+          });
+  json += ",\n  \"gaps\": " + jsonList(info.gaps, [](const AddressRange& gap) {
+            return jsonRange(gap.start, gap.end, gap.length());
+          });
+  json += ",\n  \"overlaps\": " + jsonList(info.overlaps, [](const Overlap& overlap) {
+            return "\"parts\": [" + std::to_string(overlap.first) + ", " +
+                   std::to_string(overlap.second) + "], " +
+                   jsonRange(overlap.range.start, overlap.range.end, overlap.range.length());
+          });
+  json += ",\n  \"total\": " + std::to_string(info.total) +
+          ",\n  \"filled\": " + std::to_string(info.filled) +
+          ",\n  \"map\": " + jsonString(mapText(info)) + ",\n  \"blocks\": [";
+  for (int32_t block = 0; block < MAPBLOCKS; ++block) {
+    json += (block > 0 ? ", " : "") + std::to_string(info.blockFilled[static_cast<size_t>(block)]);
+  }
+  return json + "]\n}\n";
+}
+
+void closeInput() {
+  if (LOADFILEOPEN) LOADFILE.close();
+  LOADFILEOPEN = false;
+}
+
+// The input read as a run reads it, and described; nothing is written.
+int describe(const Options& options, Console& console) {
+  const std::string& input = options.files[0];
+  INITBUFFER();
+  closeInput();
+  try {
+    LOADFILE.open(input);
+    LOADFILEOPEN = true;
+    const Format& format = chooseInput(options, input, console);
+    STARTADDRESS = HEXTEXTTOINT(options.start);
+    HLOADED = false;
+    HEXSKIPPED = {};
+    format.reader();
+    closeInput();
+    if (&format == &FORMAT("hex")) warnOfSkipped(input, console);
+    if (!HLOADED) {
+      console.err(said(input + ": not read: " + EXITREASON));
+      return 1;
+    }
+    const ImageInfo info = DESCRIBEIMAGE();
+    console.out(options.json ? infoJson(input, format, info) : infoText(format, info));
+    return 0;
+  } catch (const IoError& error) {
+    closeInput();
+    console.err(said(error.what()));
+    return 1;
+  }
+}
 
 }  // namespace
 
 int run(const std::vector<std::string>& args, Console& console) {
   Options options;
-  // An empty name stops the run before any format matters.
-  const Format* input = &FORMATS.front();
-  const Format* output = &FORMATS.front();
   try {
     options = parseOptions(args);
     if (options.help) {
@@ -216,35 +522,15 @@ int run(const std::vector<std::string>& args, Console& console) {
       console.out(std::string(VERSIONTEXT) + '\n');
       return 0;
     }
-    if (options.files.size() != 2) throw UsageError("expected INPUT and OUTPUT");
-    if (!options.files[0].empty()) {
-      input = &chooseFormat(options.from, options.files[0], "input");
-      if (!input->reader) throw UsageError(std::string(input->key) + " is an output format only");
-    }
-    if (!options.files[1].empty()) output = &chooseFormat(options.to, options.files[1], "output");
-    if (!VALIDATEHEXWORD(options.start)) {
-      console.err(said("Not a valid start address, must be hex 0 .. FFFF"));
-      return 2;
-    }
-    try {
-      HEXTEXTTOINT(options.tapeId);
-    } catch (const ConvertError&) {
-      throw UsageError("Not a valid tape ID \"" + options.tapeId + "\", must be hex");
-    }
+    checkUsage(options);
   } catch (const UsageError& error) {
     console.err(said(error.text()) + "Try '" + std::string(PROGRAM) +
                 " --help' for more information.\n");
     return 2;
   }
-
-  TerminalHost host(options, *input, *output, console);
-  SPLITSAVEFILENAME(options.files[1]);
-  try {
-    return RUNCONVERSION(host) ? 0 : 1;
-  } catch (const std::exception& error) {
-    console.err(said(error.what()));
-    return 1;
-  }
+  if (options.info) return describe(options, console);
+  if (options.outputDir) return convertAll(options, console);
+  return convert(options, options.files[0], options.files[1], console) ? 0 : 1;
 }
 
 }  // namespace zanthery::cli

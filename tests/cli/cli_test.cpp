@@ -1,62 +1,19 @@
-#include "cli.h"
-
 #include <sys/wait.h>
 
 #include <cstdio>
 
-#include "enginetest.h"
+#include "clitest.h"
 
 namespace zanthery {
 namespace {
 
 using namespace std::string_literals;
+using test::lines;
+using test::Outcome;
 using test::readFile;
+using test::runCli;
 using test::TempDir;
 using test::writeFile;
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-// A terminal that keeps what is written and answers with the lines it was given.
-class ScriptedConsole final : public cli::Console {
- public:
-  ScriptedConsole(bool interactive, std::vector<std::string> answers)
-      : interactive_(interactive), answers_(std::move(answers)) {}
-  void out(std::string_view text) override { out_ += text; }
-  void err(std::string_view text) override { err_ += text; }
-  std::string readLine() override {
-    if (answers_.empty()) return "";
-    std::string answer = answers_.front();
-    answers_.erase(answers_.begin());
-    return answer;
-  }
-  bool interactive() override { return interactive_; }
-  Outcome outcome(int status) const { return {status, out_, err_}; }
-
- private:
-  bool interactive_;
-  std::vector<std::string> answers_;
-  std::string out_;
-  std::string err_;
-};
-
-// zanthery-cli run in this process, with `answer` typed at a terminal when `interactive`.
-Outcome runCli(const std::vector<std::string>& args, bool interactive = false,
-               const std::string& answer = "") {
-  test::resetEngine();
-  ScriptedConsole console(interactive, {answer});
-  return console.outcome(cli::run(args, console));
-}
-
-std::string lines(const std::vector<std::string>& all) {
-  std::string text;
-  for (const std::string& line : all)
-    text += line + "\n";
-  return text;
-}
 
 TEST(CommandLine, ConvertsBinaryToPrgWithTheRunsStatusLines) {
   TempDir dir;
@@ -96,12 +53,27 @@ TEST(CommandLine, RefusesWrongUsageWithExitStatusTwo) {
       {{in, dir.file("out.xyz")},
        "zanthery-cli: no output format known for \"" + dir.file("out.xyz") +
            "\"; name one with --to\n" + hint},
-      {{dir.file("in"), out},
-       "zanthery-cli: no input format known for \"" + dir.file("in") +
-           "\"; name one with --from\n" + hint},
+      {{dir.file("in.asm"), out}, "zanthery-cli: asm is an output format only\n" + hint},
+      {{"-f", "asm", in, out}, "zanthery-cli: asm is an output format only\n" + hint},
       {{"-s", "12345", in, out},
-       "zanthery-cli: Not a valid start address, must be hex 0 .. FFFF\n"},
-      {{"--start=$", in, out}, "zanthery-cli: Not a valid start address, must be hex 0 .. FFFF\n"},
+       "zanthery-cli: Not a valid start address, must be hex 0 .. FFFF\n" + hint},
+      {{"--start=$", in, out},
+       "zanthery-cli: Not a valid start address, must be hex 0 .. FFFF\n" + hint},
+      {{"--json", in, out}, "zanthery-cli: --json goes with --info\n" + hint},
+      {{"--info", in, out}, "zanthery-cli: expected one INPUT for --info\n" + hint},
+      {{"--info"}, "zanthery-cli: expected one INPUT for --info\n" + hint},
+      {{"--info", "-o", dir.path(), in},
+       "zanthery-cli: --info writes nothing: no --output-dir\n" + hint},
+      {{"--info", "-f", "zip", in}, "zanthery-cli: unknown input format \"zip\"\n" + hint},
+      {{"-o", dir.path(), in},
+       "zanthery-cli: --output-dir needs the format to write: give --to\n" + hint},
+      {{"-t", "ihex", "-o", dir.path()},
+       "zanthery-cli: expected INPUT files for --output-dir\n" + hint},
+      {{"-t", "zip", "-o", dir.path(), in}, "zanthery-cli: unknown output format \"zip\"\n" + hint},
+      {{"-t", "ihex", "-o", dir.path(), in, dir.file("b.asm")},
+       "zanthery-cli: asm is an output format only\n" + hint},
+      {{"-t", "ihex", "-o", dir.path(), "-i", "zz", in},
+       "zanthery-cli: Not a valid tape ID \"zz\", must be hex\n" + hint},
       {{"-i", "zz", in, out}, "zanthery-cli: Not a valid tape ID \"zz\", must be hex\n" + hint},
   };
   for (const auto& c : cases) {
@@ -132,17 +104,26 @@ TEST(CommandLine, PrintsItsVersionAndHelp) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out,
             "Usage: zanthery-cli [OPTIONS] INPUT OUTPUT\n"
-            "Convert the program image in INPUT into OUTPUT.\n"
+            "       zanthery-cli [OPTIONS] -t FORMAT -o DIR INPUT...\n"
+            "       zanthery-cli [OPTIONS] --info [--json] INPUT\n"
+            "Convert the program image in INPUT into OUTPUT, convert each INPUT into DIR, or\n"
+            "describe the image in INPUT.\n"
             "\n"
             "Options:\n"
-            "  -f, --from FORMAT   format of INPUT (default: from its extension)\n"
+            "  -f, --from FORMAT   format of INPUT (default: from its content and extension)\n"
             "  -t, --to FORMAT     format of OUTPUT (default: from its extension)\n"
+            "  -o, --output-dir DIR\n"
+            "                      convert each INPUT into DIR, under its own name with the\n"
+            "                      extension of the --to format\n"
             "  -s, --start HEX     start address for input without addresses (default 0)\n"
             "  -i, --tape-id HEX   KIM-1 tape ID of the first tape written (default 00)\n"
             "  -d, --define TEXT   define text of assembler source lines (default \".byte $\")\n"
+            "      --info          print the format read and the image's parts, gaps, overlaps\n"
+            "                      and map of the 64 KiB; write nothing\n"
+            "      --json          with --info, print the same as one JSON object\n"
             "  -y, --yes           overwrite an existing OUTPUT without asking\n"
-            "  -q, --quiet         print no status lines; a failed run's reason goes to\n"
-            "                      standard error\n"
+            "  -q, --quiet         print no status lines and no notes; a failed run's reason\n"
+            "                      and warnings go to standard error\n"
             "  -h, --help          show this help and exit\n"
             "  -V, --version       show the version and exit\n"
             "\n"
@@ -157,6 +138,11 @@ TEST(CommandLine, PrintsItsVersionAndHelp) {
             "  apple1  .ahex       Apple 1 monitor hex\n"
             "  kim     .tap        KIM-1 tape\n"
             "  asm     .asm        assembler source, define bytes (output only)\n"
+            "\n"
+            "Without --from, a text format that INPUT's content shows (Intel HEX, S-records,\n"
+            "MOS or TIM papertape, Apple 1 hex) is read whatever its extension; otherwise the\n"
+            "extension decides, then the layout of a KIM-1 tape, then raw binary. Content\n"
+            "does not tell PRG from raw binary, nor plain hex from a binary of digits.\n"
             "\n"
             "Formats that hold one address range per file write one file per part, named\n"
             "after OUTPUT with the part's start address before the extension.\n"

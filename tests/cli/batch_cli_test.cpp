@@ -1,0 +1,129 @@
+// Many files in one call: -t FORMAT -o DIR INPUT... converts each INPUT into DIR in a run of
+// its own, as a call for that file alone would.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "clitest.h"
+
+namespace zanthery {
+namespace {
+
+using namespace std::string_literals;
+using test::convertedLines;
+using test::fixture;
+using test::lines;
+using test::readFile;
+using test::runCli;
+using test::TempDir;
+using test::writeFile;
+
+struct Batch {
+  TempDir dir;
+  std::string out = dir.file("out");
+  Batch() { ::mkdir(out.c_str(), 0755); }
+  std::string input(const std::string& name, const std::string& bytes) {
+    writeFile(dir.file(name), bytes);
+    return dir.file(name);
+  }
+  std::string output(const std::string& name) const { return out + "/" + name; }
+  std::vector<std::string> outputs() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(out))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+std::vector<std::string> joined(std::vector<std::vector<std::string>> groups) {
+  std::vector<std::string> all;
+  for (const auto& group : groups)
+    all.insert(all.end(), group.begin(), group.end());
+  return all;
+}
+
+TEST(Batch, ConvertsEachFileAndGoesOnPastOneThatFails) {
+  Batch batch;
+  const std::string hex = batch.input("prog.hex", readFile(fixture("intelhex/objcopy-binary.hex")));
+  const std::string bad = batch.input("bad.ihex", ":0300300002337A1F\n:00000001FF\n");
+  const std::string tape = batch.input("tape.v1.tap", readFile(fixture("kimtape/three-bytes.tap")));
+  const test::Outcome result = runCli({"-t", "srec", "-o", batch.out, hex, bad, tape});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(
+      result.out,
+      lines(joined(
+          {convertedLines(hex, batch.output("prog.srec"), {{0, 0x2C}}),
+           {"Conversion started", "File to convert : ", bad, "Start address   : 0000",
+            "Save to         : " + batch.output("bad.srec"),
+            "File is not a valid hex file, not loaded", "Error is Checksum error in data reords"},
+           convertedLines(tape, batch.output("tape.v1.srec"), {{0x200, 0x202}}),
+           {"KIM tape ID = 01", "2 converted, 1 failed"}})));
+  EXPECT_EQ(result.err, "zanthery-cli: " + hex +
+                            " holds Intel HEX records: read as ihex; give --from hex to read it "
+                            "as plain hex\n");
+  EXPECT_EQ(batch.outputs(), (std::vector<std::string>{"prog.srec", "tape.v1.srec"}));
+  EXPECT_EQ(readFile(batch.output("tape.v1.srec")),
+            "S00600004844521B\nS1060200A90060EE\nS5030001FB\nS9030000FC\n");
+
+  // Quiet: the reasons of the failures alone, and the exit status.
+  const test::Outcome quiet = runCli({"-q", "-y", "-t", "srec", "-o", batch.out + "/", hex, bad});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err,
+            "zanthery-cli: File is not a valid hex file, not loaded\n"
+            "zanthery-cli: Error is Checksum error in data reords\n");
+}
+
+TEST(Batch, AsksBeforeOverwritingAndNamesPartsAsForOneFile) {
+  Batch batch;
+  const std::string parts =
+      batch.input("three.ihex", readFile(fixture("intelhex/three-parts-gap-overlap.ihex")));
+  const std::string one = batch.input("one.bin", "\x01\x02");
+  writeFile(batch.output("one.bin"), "old");
+  const test::Outcome kept = runCli({"-q", "-t", "bin", "-o", batch.out, one, parts});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_EQ(kept.err, "zanthery-cli: Overwrite existing file " + batch.output("one.bin") +
+                          " ?\nzanthery-cli: not overwritten: no terminal to ask; use --yes to "
+                          "overwrite\n");
+  EXPECT_EQ(readFile(batch.output("one.bin")), "old");
+  EXPECT_EQ(batch.outputs(), (std::vector<std::string>{"one.bin", "three0400.bin", "three07F0.bin",
+                                                       "three0C00.bin"}));
+
+  const test::Outcome replaced = runCli({"-y", "-t", "bin", "-o", batch.out, one});
+  EXPECT_EQ(replaced.status, 0);
+  EXPECT_TRUE(replaced.out.ends_with("\n1 converted, 0 failed\n")) << replaced.out;
+  EXPECT_EQ(readFile(batch.output("one.bin")), "\x01\x02");
+}
+
+// Each run starts from the options given: a tape read leaves its ID in the Tape ID box and a
+// PRG its load address in the start address, and neither may reach the next file's output.
+TEST(Batch, NothingOfOneFilesRunReachesTheNext) {
+  Batch batch;
+  const std::string tape = batch.input("a.tap", readFile(fixture("kimtape/three-bytes.tap")));
+  const std::string prg = batch.input("b.prg", "\x00\xC0\xEA"s);
+  const std::string bin = batch.input("c.bin", "\xEA\xEA"s);
+  const test::Outcome result =
+      runCli({"-q", "-i", "07", "-t", "kim", "-o", batch.out, tape, prg, bin});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  // The tape keeps its own ID; the others take the one given.
+  EXPECT_EQ(readFile(batch.output("a.tap")), readFile(tape));
+  EXPECT_EQ(readFile(batch.output("b.tap")), "*\x07\x00\xC0\x00\xC0\xEA/\x6A\x02\x04\x04\x04\x04"s);
+  EXPECT_EQ(readFile(batch.output("c.tap")),
+            "*\x07\x00\x00\x01\x00\xEA\xEA/\xD5\x01\x04\x04\x04\x04"s);
+}
+
+TEST(Batch, RefusesADirectoryThatIsNotThere) {
+  TempDir dir;
+  writeFile(dir.file("a.bin"), "\x01");
+  const test::Outcome result = runCli({"-t", "ihex", "-o", dir.file("none"), dir.file("a.bin")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "zanthery-cli: no directory " + dir.file("none") + " to convert into\n");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"a.bin"});
+}
+
+}  // namespace
+}  // namespace zanthery
