@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         ReadCase{"PrgPastFFFF", LOADPRGFILE, "\xFF\xFF" + bytes(2), 0, TOOBIG.c_str(), 0, 0,
                  0xFFFF}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ReadCase>& test) { return test.param.name; });
 
 TEST(RawRead, StoresNothingPastTheImage) {
   test::resetEngine();
