@@ -66,9 +66,11 @@ TEST(GetByte, FailsAtTheEndLeavingTheLastCharacterRead) {
   EXPECT_EQ(EXITREASON, PASTEOFTEXT);
 }
 
+// The set is referred to, not copied: ten copies of its 256-byte table spelled out in one
+// initialiser cost a sanitizer build with debug information minutes of compile time.
 struct ByteNumberCase {
   const char* name;
-  TCHARSET set;
+  const TCHARSET* set;
   std::string_view input;
   bool ok;
   uint8_t databyte;
@@ -82,7 +84,7 @@ TEST_P(GetHexByteNumber, ReadsTwoDigitsHighFirst) {
   const ByteNumberCase& c = GetParam();
   resetEngine();
   openInput(c.input);
-  EXPECTEDSET = c.set;
+  EXPECTEDSET = *c.set;
   EXITREASON = "before";
   uint8_t databyte = '?';
   EXPECT_EQ(GETHEXBYTENUMBER(databyte), c.ok);
@@ -93,17 +95,18 @@ TEST_P(GetHexByteNumber, ReadsTwoDigitsHighFirst) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, GetHexByteNumber,
     testing::Values(
-        ByteNumberCase{"Pair", HEXDIGITSET, "3F", true, 0x3F, "before"},
-        ByteNumberCase{"PairAcrossForeign", HEXDIGITSET, "3 \n-F", true, 0x3F, "before"},
-        ByteNumberCase{"LettersPastF", ALPHANUMSET, "G0", true, 0, "before"},
-        ByteNumberCase{"LetterPastFLow", ALPHANUMSET, "1G", true, 32, "before"},
-        ByteNumberCase{"ZZ", ALPHANUMSET, "ZZ", true, static_cast<uint8_t>(35 * 16 + 35), "before"},
-        ByteNumberCase{"LineEndFirst", APPLE1SET, "\n12", false, '\n', "before"},
-        ByteNumberCase{"LineEndSecond", APPLE1SET, "1\n2", false, '\n', "before"},
-        ByteNumberCase{"EndAfterFirstDigit", HEXDIGITSET, "1", false, '1', PASTEOFTEXT},
-        ByteNumberCase{"EndAfterDroppedCharacters", HEXDIGITSET, "1xy", false, 'y', PASTEOFTEXT},
-        ByteNumberCase{"EmptyInput", HEXDIGITSET, "", false, '?', PASTEOFTEXT}),
-    [](const testing::TestParamInfo<ByteNumberCase>& info) { return info.param.name; });
+        ByteNumberCase{"Pair", &HEXDIGITSET, "3F", true, 0x3F, "before"},
+        ByteNumberCase{"PairAcrossForeign", &HEXDIGITSET, "3 \n-F", true, 0x3F, "before"},
+        ByteNumberCase{"LettersPastF", &ALPHANUMSET, "G0", true, 0, "before"},
+        ByteNumberCase{"LetterPastFLow", &ALPHANUMSET, "1G", true, 32, "before"},
+        ByteNumberCase{"ZZ", &ALPHANUMSET, "ZZ", true, static_cast<uint8_t>(35 * 16 + 35),
+                       "before"},
+        ByteNumberCase{"LineEndFirst", &APPLE1SET, "\n12", false, '\n', "before"},
+        ByteNumberCase{"LineEndSecond", &APPLE1SET, "1\n2", false, '\n', "before"},
+        ByteNumberCase{"EndAfterFirstDigit", &HEXDIGITSET, "1", false, '1', PASTEOFTEXT},
+        ByteNumberCase{"EndAfterDroppedCharacters", &HEXDIGITSET, "1xy", false, 'y', PASTEOFTEXT},
+        ByteNumberCase{"EmptyInput", &HEXDIGITSET, "", false, '?', PASTEOFTEXT}),
+    [](const testing::TestParamInfo<ByteNumberCase>& test) { return test.param.name; });
 
 TEST(GetHexWord, ReadsFourDigitsHighByteFirst) {
   const struct {
