@@ -105,6 +105,7 @@ void LoadByteFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   consumed_ = 0;
+  readLimit_ = 0;
   ended_ = false;
   next_ = end_ = nullptr;
 }
@@ -113,7 +114,9 @@ bool LoadByteFile::refill() {
   // Once a read has met the end, the end stays: every later end-of-file test costs no call.
   if (fd_ < 0 || ended_) return false;
   consumed_ += end_ - buffer_.data();
-  const ssize_t got = readRetrying(fd_, buffer_.data(), buffer_.capacity());
+  const size_t most =
+      readLimit_ > 0 ? std::min(readLimit_, buffer_.capacity()) : buffer_.capacity();
+  const ssize_t got = readRetrying(fd_, buffer_.data(), most);
   next_ = end_ = buffer_.data();
   if (got < 0) throw IoError(name_, systemDescription(errno));
   end_ += got;
@@ -144,7 +147,7 @@ int64_t LoadByteFile::size() {
     return info.st_size;
   }
   // A pipe or device tells no size: take in all that is left, keeping what is unread.
-  const int64_t position = consumed_ + (next_ - buffer_.data());
+  const int64_t at = position();
   std::vector<uint8_t> rest(next_, end_);
   for (;;) {
     const size_t have = rest.size();
@@ -157,10 +160,10 @@ int64_t LoadByteFile::size() {
   ended_ = true;
   buffer_.reserve(rest.size());
   if (!rest.empty()) std::memcpy(buffer_.data(), rest.data(), rest.size());
-  consumed_ = position;
+  consumed_ = at;
   next_ = buffer_.data();
   end_ = next_ + rest.size();
-  return position + static_cast<int64_t>(rest.size());
+  return at + static_cast<int64_t>(rest.size());
 }
 
 SaveByteFile::~SaveByteFile() {

@@ -41,6 +41,7 @@ class RawBuffer {
   // short conversion more than the conversion itself.
   void reserve(size_t size);
   uint8_t* data() { return data_; }
+  const uint8_t* data() const { return data_; }
   size_t capacity() const { return capacity_; }
 
  private:
@@ -62,6 +63,9 @@ class LoadByteFile {
   void open(const std::string& name);
   // Serves the given bytes as if they were a file of that name.
   void openMemory(std::span<const uint8_t> bytes, const std::string& name = "memory");
+  // Until the file is closed, each read of it asks for at most `most` bytes, so that tests can
+  // put the ends of the buffer anywhere in the input.
+  void limitReads(size_t most) { readLimit_ = most; }
   void close();
 
   // True when no byte is left: exact before every byte.
@@ -109,6 +113,8 @@ class LoadByteFile {
   // The bytes the buffer holds that are not yet taken.
   std::span<const uint8_t> buffered() const { return {next_, static_cast<size_t>(end_ - next_)}; }
   int64_t size();
+  // How many bytes of the file have been taken; 0 when none is open.
+  int64_t position() const { return next_ ? consumed_ + (next_ - buffer_.data()) : 0; }
   const std::string& name() const { return name_; }
 
  private:
@@ -120,6 +126,7 @@ class LoadByteFile {
   bool regular_ = false;
   bool ended_ = false;    // a read met the end of the file
   int64_t consumed_ = 0;  // bytes before the buffer's start
+  size_t readLimit_ = 0;  // none when 0
   RawBuffer buffer_;
   const uint8_t* next_ = nullptr;
   const uint8_t* end_ = nullptr;
