@@ -1,8 +1,10 @@
 #include "hextext.h"
 
 #include <cstdio>
+#include <random>
 
 #include "enginetest.h"
+#include "hexpaths.h"
 #include "savehexformats.h"
 
 namespace zanthery {
@@ -123,6 +125,85 @@ TEST(GetHexWord, ReadsFourDigitsHighByteFirst) {
     int32_t word = -7;
     EXPECT_EQ(GETHEXWORD(word), c.ok);
     EXPECT_EQ(word, c.word);
+  }
+}
+
+// Random text weighted toward what the sets tell apart: digits, often in runs, letters past F,
+// lower case, line ends, record marks, blanks and any other byte.
+std::string randomText(std::mt19937& random) {
+  static constexpr std::string_view DIGITS = "0123456789ABCDEF";
+  static constexpr std::string_view OTHERS = "GHZSgafz\n\n\r:;  \t";
+  std::string text;
+  const size_t length = random() % 300;
+  while (text.size() < length) {
+    const uint32_t pick = random() % 100;
+    if (pick < 15) {
+      for (uint32_t run = 1 + random() % 40; run > 0; --run)
+        text.push_back(DIGITS[random() % DIGITS.size()]);
+    } else if (pick < 55) {
+      text.push_back(DIGITS[random() % DIGITS.size()]);
+    } else if (pick < 90) {
+      text.push_back(OTHERS[random() % OTHERS.size()]);
+    } else {
+      text.push_back(static_cast<char>(random() % 256));
+    }
+  }
+  return text;
+}
+
+// Enough steps to read past the end of `text`: single characters, single byte numbers, and runs
+// of up to 40 or of all there are, some of which take refuses part way.
+std::vector<hexpaths::Step> randomSteps(std::mt19937& random, size_t textSize) {
+  std::vector<hexpaths::Step> steps;
+  for (size_t i = textSize / 2 + 4; i > 0; --i) {
+    const uint32_t pick = random() % 100;
+    if (pick < 10) {
+      steps.push_back({hexpaths::Kind::Byte});
+    } else if (pick < 55) {
+      steps.push_back({hexpaths::Kind::Number});
+    } else {
+      const int32_t count = random() % 8 == 0 ? INT32_MAX : 1 + static_cast<int32_t>(random() % 40);
+      const int32_t refuseAfter = random() % 4 == 0 ? static_cast<int32_t>(random() % 41) : -1;
+      steps.push_back({hexpaths::Kind::Numbers, count, refuseAfter});
+    }
+  }
+  return steps;
+}
+
+// The fast paths give what one character at a time gives: the same bytes, DATABYTE, result,
+// position and EXITREASON after every step, for every set, with the buffer's ends anywhere (the
+// input is read from a file in reads of a few bytes, so refills fall inside digit pairs).
+TEST(HexByteNumbers, FastPathsReadAsOneCharacterAtATime) {
+  const struct {
+    const char* name;
+    const TCHARSET* set;
+  } sets[] = {{"HEXDIGITSET", &HEXDIGITSET},   {"COLONSET", &COLONSET},
+              {"SEMICOLONSET", &SEMICOLONSET}, {"PAPERTAPESET", &PAPERTAPESET},
+              {"SLETTERSET", &SLETTERSET},     {"ALPHANUMSET", &ALPHANUMSET},
+              {"APPLE1SET", &APPLE1SET}};
+  const size_t readLimits[] = {0, 1, 2, 3, 5, 16};  // 0: the whole file in one read
+  test::TempDir dir;
+  const std::string name = dir.file("input");
+  resetEngine();
+  for (uint32_t seed = 1; seed <= 100; ++seed) {
+    std::mt19937 random(seed);
+    const std::string text = randomText(random);
+    const std::vector<hexpaths::Step> steps = randomSteps(random, text.size());
+    test::writeFile(name, text);
+    for (const auto& set : sets) {
+      const auto expected = hexpaths::describe(hexpaths::model(*set.set, text, steps));
+      for (const size_t limit : readLimits) {
+        for (const hexpaths::Path path : {hexpaths::Path::Fast, hexpaths::Path::ByCharacter}) {
+          SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << set.name << ", reads of "
+                                          << limit << ", fast " << (path == hexpaths::Path::Fast));
+          LOADFILE.open(name);
+          LOADFILE.limitReads(limit);
+          LOADFILEOPEN = true;
+          EXPECTEDSET = *set.set;
+          ASSERT_EQ(hexpaths::describe(hexpaths::run(path, steps)), expected);
+        }
+      }
+    }
   }
 }
 
