@@ -1,5 +1,6 @@
 // Every reader and writer on a full 64 KiB image, as one part and as 64 parts, in bytes of file
-// per second. Files stay in memory, so the figures are the engine's own.
+// per second, and the detection of each format's file. Files stay in memory, so the figures are
+// the engine's own.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "detect.h"
 #include "formats.h"
 #include "mainconvert.h"
 
@@ -74,6 +76,18 @@ void readBenchmark(benchmark::State& state, const Format& format, int32_t parts)
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
 }
 
+// Detection of a whole file that `format` wrote, as the command line runs it before each read.
+void detectBenchmark(benchmark::State& state, const Format& format) {
+  makeImage(1);
+  files.clear();
+  writeFiles(format);
+  const std::string input = files.begin()->second;
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(input.data()),
+                                       input.size());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(DETECTFORMATS(bytes, true));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +100,12 @@ int main(int argc, char** argv) {
       }
       benchmark::RegisterBenchmark(("write/" + std::string(format.key) + suffix).c_str(),
                                    writeBenchmark, format, parts);
+    }
+  }
+  for (const Format& format : FORMATS) {
+    if (format.reader) {
+      benchmark::RegisterBenchmark(("detect/" + std::string(format.key)).c_str(), detectBenchmark,
+                                   format);
     }
   }
   benchmark::Initialize(&argc, argv);
