@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -28,6 +30,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <span>
+
+#include "detect.h"
+#include "memorymap.h"
+#include "skipped.h"
 
 #ifndef ZANTHERY_UPDATE_URL
 #error "the build names the update page in ZANTHERY_UPDATE_URL"
@@ -179,10 +185,14 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
   createStatusBox();
   rows->addWidget(lstatus);
   rows->addWidget(memostatus, 4);
+  mapimage = named(new MemoryMap, "mapimage");
+  connect(mapimage, &MemoryMap::partChosen, this, &TFConvert::showPartBytes);
+  rows->addWidget(mapimage);
   setCentralWidget(central);
   orderTabs();
   acceptDroppedFiles();
-  resize(DEFAULTSIZE);
+  // The strip below the status box adds its own height; the status box keeps its size.
+  resize(DEFAULTSIZE + QSize(0, mapimage->sizeHint().height() + rows->spacing()));
   FormCreate();
 }
 
@@ -320,7 +330,7 @@ void TFConvert::orderTabs() {
   order.append({bconvrt, bclose, etapeID, edefinetype});
   for (QAbstractButton* button : outputButtons_->buttons())
     order.append(button);
-  order.append(memostatus);
+  order.append({memostatus, mapimage});
   for (qsizetype i = 1; i < order.size(); ++i)
     QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -370,6 +380,50 @@ void TFConvert::chooseInput(const QString& name) {
   choose(*Loaddialog, name);
   ehexloadfile->setText(fileNamePart(name));
   if (!outputChosen_) SaveDialog->setFolder(Loaddialog->dialogFolder());
+  selectInputFormat(name);
+}
+
+// As the command line chooses: a text format that the content marks, over the extension; the
+// extension where the content leaves it open. Where neither tells, the person's choice stays.
+// Only a regular file is looked into: reading a pipe or a device could wait for ever.
+void TFConvert::selectInputFormat(const QString& name) {
+  QFile input(name);
+  if (!QFileInfo(name).isFile() || !input.open(QIODevice::ReadOnly)) return;
+  const QByteArray start = input.read(static_cast<qint64>(DETECTBYTES));
+  const Detection detection =
+      DETECTFORMATS(std::span(reinterpret_cast<const uint8_t*>(start.constData()),
+                              static_cast<size_t>(start.size())),
+                    input.atEnd());
+  const std::string file = fileSystemName(fileNamePart(name));
+  const FormatChoice choice = CHOOSEINPUTFORMAT(detection, file);
+  const Likeness likeness = detection.of(*choice.format);
+  const bool byContent = likeness == Likeness::Marked || likeness == Likeness::Fits;
+  const bool byExtension = choice.format == FORMATFOREXTENSION(file);
+  int id = -1;
+  for (size_t button = 0; button < std::size(INPUTBUTTONS); ++button) {
+    if (INPUTBUTTONS[button].key == choice.format->key) id = static_cast<int>(button);
+  }
+  const std::string caption(choice.format->caption);
+  if (id < 0 || (!byContent && !byExtension)) {
+    statusLine(file + ": input format " + std::string(inputFormat().caption) +
+                   " kept, neither its content nor its extension names one",
+               StatusKind::Progress);
+    return;
+  }
+  inputButtons_->button(id)->setChecked(true);
+  RadioGroup1Click(id);
+  if (!byContent) {
+    statusLine(file + ": input format " + caption + ", by its extension", StatusKind::Progress);
+  } else if (choice.overruled) {
+    statusLine(file + " holds " + std::string(choice.format->contents) + ": input format " +
+                   caption + ", not " + std::string(choice.overruled->caption) +
+                   " as its extension says",
+               StatusKind::Progress);
+  } else {
+    statusLine(
+        file + " holds " + std::string(choice.format->contents) + ": input format " + caption,
+        StatusKind::Progress);
+  }
 }
 
 void TFConvert::chooseOutput(const QString& name) {
@@ -503,11 +557,72 @@ void TFConvert::estartaddressEditingDone() {
 // An error that leaves the run ends it where it arose; the window shows it and carries on,
 // and the next run closes whatever this one left open.
 void TFConvert::bconvrtClick() {
+  HEXSKIPPED = {};
   try {
     RUNCONVERSION(*this);
   } catch (const std::exception& error) {
+    pictureTheRun();
     desktop_->error(this, QString::fromStdString(error.what()));
+    return;
   }
+  warnOfSkippedCharacters();
+  pictureTheRun();
+}
+
+// Every run starts with an empty part table, so parts in use after it are this run's read.
+void TFConvert::pictureTheRun() {
+  if (FDump) FDump->close();
+  if (HLOADED && BUFFERS_INUSE > 0) {
+    mapimage->showImage(DESCRIBEIMAGE());
+  } else {
+    mapimage->clear();
+  }
+}
+
+// Plain hex takes capital digits only; what else a file held, and was skipped, may have been
+// its data.
+void TFConvert::warnOfSkippedCharacters() {
+  const SkippedCharacters& skipped = HEXSKIPPED;
+  if (skipped == SkippedCharacters{}) return;
+  const auto counted = [](int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+  };
+  std::string what;
+  if (skipped.lowerCaseDigits > 0)
+    what = counted(skipped.lowerCaseDigits, "lower-case hex digit", "lower-case hex digits");
+  if (skipped.others > 0) {
+    if (!what.empty()) what += " and ";
+    what += counted(skipped.others, "other character", "other characters");
+  }
+  statusLine(fileSystemName(fileNamePart(Loaddialog->fileName())) + ": " + what +
+                 " skipped: plain hex reads capital digits only",
+             StatusKind::Failure);
+}
+
+// One view of a part's bytes at a time, beside the window; Close or Escape puts it away.
+void TFConvert::showPartBytes(const PartInfo& part) {
+  if (!FDump) {
+    FDump = named(new QDialog(this), "FDump");
+    memodump = named(new QPlainTextEdit, "memodump");
+    memodump->setReadOnly(true);
+    memodump->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memodump->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons->button(QDialogButtonBox::Close)->setObjectName("bdumpclose");
+    connect(buttons, &QDialogButtonBox::rejected, FDump, &QDialog::close);
+    auto* column = new QVBoxLayout(FDump);
+    column->addWidget(memodump);
+    column->addWidget(buttons);
+    const QFontMetrics metrics(memodump->font());
+    FDump->resize(metrics.horizontalAdvance(QString(76, '0')) + 48, 24 * metrics.height());
+  }
+  FDump->setWindowTitle(partText(part));
+  memodump->setAccessibleName("Bytes of part " + QString::number(part.number));
+  memodump->setPlainText(hexDump(part));
+  FDump->show();
+  FDump->raise();
+  FDump->activateWindow();
+  memodump->setFocus(Qt::OtherFocusReason);
 }
 
 void TFConvert::bcloseClick() {

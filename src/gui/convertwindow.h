@@ -9,10 +9,12 @@
 
 #include "desktop.h"
 #include "filechooser.h"
+#include "imageinfo.h"
 #include "mainconvert.h"
 
 class QAction;
 class QButtonGroup;
+class QDialog;
 class QGridLayout;
 class QGroupBox;
 class QHBoxLayout;
@@ -27,6 +29,7 @@ class QShowEvent;
 
 namespace zanthery::gui {
 
+class MemoryMap;
 class PressDropper;
 
 class TFConvert : public QMainWindow, public RunHost {
@@ -85,6 +88,10 @@ class TFConvert : public QMainWindow, public RunHost {
   void chooseInput(const QString& name);
   void chooseOutput(const QString& name);
   void fitToScreen();
+  void selectInputFormat(const QString& name);
+  void pictureTheRun();
+  void warnOfSkippedCharacters();
+  void showPartBytes(const PartInfo& part);
 
   std::unique_ptr<Desktop> desktop_;
   PressDropper* pressDropper_ = nullptr;
@@ -122,6 +129,10 @@ class TFConvert : public QMainWindow, public RunHost {
 
   QLabel* lstatus = nullptr;
   QPlainTextEdit* memostatus = nullptr;
+
+  MemoryMap* mapimage = nullptr;
+  QDialog* FDump = nullptr;
+  QPlainTextEdit* memodump = nullptr;
 
   FileChooser* Loaddialog = nullptr;
   FileChooser* SaveDialog = nullptr;

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -31,12 +32,14 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <deque>
 #include <memory>
 #include <optional>
 
 #include "convertwindow.h"
 #include "mainconvert.h"
+#include "memorymap.h"
 
 namespace zanthery::gui {
 namespace {
@@ -370,7 +373,8 @@ class WindowTest : public QObject {
              (QStringList{"Loaddialog|All Files (*.bin)|", "SaveDialog|All Files (*.prg)|"}));
     QCOMPARE(box("ehexloadfile")->text(), QString("in.bin"));
     QCOMPARE(box("ehexsavefile")->text(), QString("out.prg"));
-    QCOMPARE(status(), lines({"Conversion started", "File to convert : ", file("in.bin"),
+    QCOMPARE(status(), lines({"in.bin: input format Binary (.bin), by its extension",
+                              "Conversion started", "File to convert : ", file("in.bin"),
                               "Start address   : C000", "Save to         : " + file("out.prg"),
                               "Start address read  C000", "Conversion write started",
                               "File part 1 loaded, startaddress = C000 endaddress = C002",
@@ -407,11 +411,13 @@ class WindowTest : public QObject {
     QCOMPARE(desktop->questions,
              QStringList{"File exists|Overwrite existing file " + file("out.bin") + " ?"});
     if (!yes) {
-      QCOMPARE(status(), QString("Conversion started"));
+      QCOMPARE(status(),
+               lines({"in.prg: input format PRG (.prg), by its extension", "Conversion started"}));
       QCOMPARE(readAll(file("out.bin")), QByteArray("old"));
       return;
     }
-    QCOMPARE(status(), lines({"Conversion started", "File to convert : ", file("in.prg"),
+    QCOMPARE(status(), lines({"in.prg: input format PRG (.prg), by its extension",
+                              "Conversion started", "File to convert : ", file("in.prg"),
                               "Start address   : 0000", "Save to         : " + file("out.bin"),
                               "Start address read  0801", "Conversion write started",
                               "File part 1 loaded, startaddress = 0801 endaddress = 0801",
@@ -456,6 +462,7 @@ class WindowTest : public QObject {
     click("bconvrt");
     QCOMPARE(desktop->errors, QStringList{error});
     linesBefore.replaceInStrings("<in>", in);
+    linesBefore.prepend("in.bin: input format Binary (.bin), by its extension");
     QCOMPARE(status(), lines(linesBefore));
 
     desktop->choices = {out};
@@ -674,7 +681,7 @@ class WindowTest : public QObject {
         "blPRG",        "blhex",     "blintelhex",   "blmospaper",   "blTIMpaper",    "blmotosrec",
         "blkimtape",    "blapple1",  "bconvrt",      "bclose",       "etapeID",       "edefinetype",
         "bsBIN",        "bsPRGfile", "bshex",        "bsintelhex",   "bsmospaper",    "bsTIMpaper",
-        "bsmotosrec",   "bsapple1",  "bsKIMtape",    "bsDefineType", "memostatus"};
+        "bsmotosrec",   "bsapple1",  "bsKIMtape",    "bsDefineType", "memostatus",    "mapimage"};
     QStringList order;
     QWidget* first = box("ehexloadfile");
     QWidget* widget = first;
@@ -833,10 +840,11 @@ class WindowTest : public QObject {
     QVERIFY(!convert->isDown());
     QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at);
     QVERIFY(!convert->isDown());
-    QCOMPARE(status(), QString());
+    QCOMPARE(status(), QString("in.bin: input format Binary (.bin), by its extension"));
 
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
-    QCOMPARE(status(), lines({"Conversion started", "File to convert : ", file("in.bin"),
+    QCOMPARE(status(), lines({"in.bin: input format Binary (.bin), by its extension",
+                              "Conversion started", "File to convert : ", file("in.bin"),
                               "Start address   : 0000", "Save to         : " + file("out.bin"),
                               "Start address read  0000", "Conversion write started",
                               "File part 1 loaded, startaddress = 0000 endaddress = 0000",
@@ -1047,7 +1055,8 @@ class WindowTest : public QObject {
     retype("ehexsavefile", "typed.bin");
     QTest::keyClick(box("ehexsavefile"), Qt::Key_Tab);
     click("bconvrt");
-    QCOMPARE(status(), lines({"Conversion started", "File to convert : ", file("other.bin"),
+    QCOMPARE(status(), lines({"in.bin: input format Binary (.bin), by its extension",
+                              "Conversion started", "File to convert : ", file("other.bin"),
                               "Start address   : 0000", "Save to         : " + file("typed.bin"),
                               "Start address read  0000", "Conversion write started",
                               "File part 1 loaded, startaddress = 0000 endaddress = 0001",
@@ -1146,7 +1155,7 @@ class WindowTest : public QObject {
   void opensAtItsDefaultSizeWhereTheScreenAllows_data() {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("1280 x 1024") << "large" << QSize(605, 837);
+    QTest::newRow("1280 x 1024") << "large" << QSize();  // the default size
     QTest::newRow("1024 x 768") << "small" << QSize(605, 768);
   }
 
@@ -1161,8 +1170,172 @@ class WindowTest : public QObject {
     window->setScreen(shownOn);
     window->move(shownOn->availableGeometry().topLeft());
     showWindow();
-    QCOMPARE(window->size(), size);
+    QCOMPARE(window->size(), size.isValid() ? size : defaultSize());
     verifyEveryControlShowsWhole();
+  }
+
+  void droppedOrChosenInputSelectsItsFormat_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("name");  // the name it is dropped or chosen under
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("line");
+    const auto row = [](const char* tag, const char* fixture, const char* name, const char* before,
+                        const char* selected, const char* line) {
+      QTest::newRow(tag) << fixture << name << before << selected << line;
+    };
+    row("Intel HEX named .hex", "intelhex/objcopy-binary.hex", "prog.hex", "blbin", "blintelhex",
+        "prog.hex holds Intel HEX records: input format Intel HEX (.ihex), not HEX (.hex) as its "
+        "extension says");
+    row("Intel HEX without an extension", "intelhex/srec_cat-two-parts.ihex", "prog", "blbin",
+        "blintelhex", "prog holds Intel HEX records: input format Intel HEX (.ihex)");
+    row("S-records named .txt", "srecord/objcopy-binary.srec", "prog.txt", "blhex", "blmotosrec",
+        "prog.txt holds Motorola S-records: input format Motorola Srec (.srec)");
+    row("MOS papertape", "papertape/srec_cat-mos.pap", "tape.ptp", "blbin", "blmospaper",
+        "tape.ptp holds MOS papertape records: input format MOS papertape (.pap, .ptp)");
+    row("TIM papertape", "papertape/three-bytes.tim", "tape.tim", "blbin", "blTIMpaper",
+        "tape.tim holds TIM papertape records: input format TIM papertape (.tim)");
+    row("Apple 1 hex", "apple1/eighteen-bytes.ahex", "monitor.txt", "blbin", "blapple1",
+        "monitor.txt holds Apple 1 hex lines: input format Apple 1 HEX (.ahex)");
+    row("KIM-1 tape", "kimtape/three-bytes.tap", "tape", "blbin", "blkimtape",
+        "tape holds a KIM-1 tape: input format KIM-1 Tape (.tap)");
+    row("plain hex by its extension", "plainhex/xxd-upper-case.hex", "dump.hex", "blbin", "blhex",
+        "dump.hex: input format HEX (.hex), by its extension");
+    row("binary in capitals", "binary/ld65-raw.bin", "GAME.BIN", "blhex", "blbin",
+        "GAME.BIN: input format Binary (.bin), by its extension");
+    row("PRG by its extension", "binary/ld65-c64.prg", "game.prg", "blbin", "blPRG",
+        "game.prg: input format PRG (.prg), by its extension");
+    row("nothing tells", "binary/ld65-raw.bin", "game.rom", "blPRG", "blPRG",
+        "game.rom: input format PRG (.prg) kept, neither its content nor its extension names one");
+  }
+
+  // Dropped, then chosen through the chooser: the same choice and the same line each time.
+  void droppedOrChosenInputSelectsItsFormat() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, name);
+    QFETCH(QString, before);
+    QFETCH(QString, selected);
+    QFETCH(QString, line);
+    QVERIFY(QFile::copy(QString(ZANTHERY_FIXTURES "/") + fixture, file(name)));
+    click(qPrintable(before));
+    QVERIFY(dropFile(window.get(), file(name)));
+    QCOMPARE(checkedIn("RadioGroup1"), QStringList{selected});
+    QCOMPARE(status(), line);
+    click(qPrintable(before));
+    desktop->choices = {file(name)};
+    click("bload");
+    QCOMPARE(checkedIn("RadioGroup1"), QStringList{selected});
+    const QString filter = chooser("Loaddialog")->filter();
+    click(qPrintable(selected));
+    QCOMPARE(filter, chooser("Loaddialog")->filter());
+    QCOMPARE(status(), lines({line, line}));
+  }
+
+  // After the run's own last line: what the plain hex reader skipped.
+  void warnsOfSkippedPlainHexDigits() {
+    QVERIFY(QFile::copy(ZANTHERY_FIXTURES "/plainhex/xxd-lower-case.hex", file("dump.hex")));
+    desktop->choices = {file("dump.hex"), file("dump.bin")};
+    click("bload");
+    click("bsave");
+    click("bconvrt");
+    QCOMPARE(
+        status(),
+        lines({"dump.hex: input format HEX (.hex), by its extension", "Conversion started",
+               "File to convert : ", file("dump.hex"), "Start address   : 0000",
+               "Save to         : " + file("dump.bin"), "Start address read  0000",
+               "Conversion write started",
+               "File part 1 loaded, startaddress = 0000 endaddress = 0021", "Bytes in part 1 34",
+               "Total bytes 34", "Conversion finished to ", file("dump.bin"),
+               "dump.hex: 21 lower-case hex digits skipped: plain hex reads capital digits "
+               "only"}));
+  }
+
+  void memoryMapPicturesTheImageRead_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("parts");  // each part as hovering shows it, and its row
+    QTest::addColumn<QString>("description");
+    QTest::newRow("two parts and a gap")
+        << "intelhex/srec_cat-two-parts.ihex"
+        << QStringList{"Part 1: 0200-0213, 20 bytes|0", "Part 2: 1000-1003, 4 bytes|0"}
+        << "Part 1: 0200-0213, 20 bytes; Part 2: 1000-1003, 4 bytes";
+    QTest::newRow("overlapping parts")
+        << "intelhex/three-parts-gap-overlap.ihex"
+        << QStringList{"Part 1: 0400-07FF, 1024 bytes|0", "Part 2: 0C00-0C1F, 32 bytes|0",
+                       "Part 3: 07F0-080F, 32 bytes|1"}
+        << "Part 1: 0400-07FF, 1024 bytes; Part 2: 0C00-0C1F, 32 bytes; Part 3: 07F0-080F, 32 "
+           "bytes; Parts 1 and 3 overlap at 07F0-07FF";
+  }
+
+  // Each part where its addresses lie along the strip, in a row of its own where it shares
+  // addresses with another; its text on hover; nothing drawn over a gap.
+  void memoryMapPicturesTheImageRead() {
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, parts);
+    QFETCH(QString, description);
+    auto* map = control<MemoryMap>("mapimage");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(map);
+    QCOMPARE(accessible->text(QAccessible::Name), QString("Memory map"));
+    QCOMPARE(accessible->text(QAccessible::Description), QString("No parts"));
+    convertFixture(fixture);
+    showWindow();
+    QCOMPARE(accessible->text(QAccessible::Description), description);
+    QStringList drawn;
+    const QRect strip = map->rect();
+    for (const PartInfo& part : map->image().parts) {
+      const QRect shown = map->partRect(part);
+      const int row = shown.top() > strip.top() + strip.height() / 4 ? 1 : 0;
+      drawn << partText(part) + "|" + QString::number(row);
+      const double middle = (part.start + part.end + 1) / 2.0 / 65536.0;
+      QVERIFY(qAbs(shown.center().x() - middle * strip.width()) <= 3);
+      QCOMPARE(map->partAt(shown.center()), &part);
+      QHelpEvent hover(QEvent::ToolTip, shown.center(), map->mapToGlobal(shown.center()));
+      QApplication::sendEvent(map, &hover);
+      QCOMPARE(QToolTip::text(), partText(part));
+    }
+    QCOMPARE(drawn, parts);
+    const QPoint gap(strip.width() * 0x8000 / 0x10000,
+                     map->partRect(map->image().parts[0]).center().y());
+    QCOMPARE(map->partAt(gap), nullptr);
+
+    desktop->choices = {file("missing.ihex")};
+    click("bload");
+    click("bconvrt");
+    QCOMPARE(accessible->text(QAccessible::Description), QString("No parts"));
+    QVERIFY(map->image().parts.empty());
+  }
+
+  // A click on a part shows its bytes; Close puts them away. The arrow keys and Return reach
+  // the same view.
+  void partBytesShowAsAHexDump() {
+    convertFixture("intelhex/srec_cat-two-parts.ihex");
+    showActiveWindow();
+    auto* map = control<MemoryMap>("mapimage");
+    QTest::mouseClick(map, Qt::LeftButton, {}, map->partRect(map->image().parts[0]).center());
+    auto* view = control<QDialog>("FDump");
+    auto* dump = control<QPlainTextEdit>("memodump");
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->windowTitle(), QString("Part 1: 0200-0213, 20 bytes"));
+    QCOMPARE(dump->toPlainText(),
+             QString("0200  48 65 6C 6C 6F 2C 20 77 6F 72 6C 64 21 0D 0A 00  Hello, world!...\n"
+                     "0210  01 02 03 04                                      ...."));
+    QVERIFY(dump->isReadOnly());
+    QCOMPARE(QAccessible::queryAccessibleInterface(dump)->text(QAccessible::Name),
+             QString("Bytes of part 1"));
+    control<QPushButton>("bdumpclose")->click();
+    QVERIFY(!view->isVisible());
+
+    map->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(map, Qt::Key_Right);
+    QTest::keyClick(map, Qt::Key_Right);
+    QTest::keyClick(map, Qt::Key_Return);
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->windowTitle(), QString("Part 2: 1000-1003, 4 bytes"));
+    QCOMPARE(dump->toPlainText(),
+             QString("1000  A9 00 8D 20                                      ... "));
+    QCOMPARE(QAccessible::queryAccessibleInterface(dump)->text(QAccessible::Name),
+             QString("Bytes of part 2"));
+    QTest::keyClick(dump, Qt::Key_Escape);
+    QVERIFY(!view->isVisible());
   }
 
  private:
@@ -1187,7 +1360,7 @@ class WindowTest : public QObject {
 
   void verifyControlsStartAsCreated() {
     QCOMPARE(window->windowTitle(), QString("Zanthery 2023 V2.7 Korvald"));
-    QCOMPARE(window->size(), QSize(605, 837));
+    QCOMPARE(window->size(), defaultSize());
     for (const char* name : {"ehexloadfile", "ehexsavefile"})
       QCOMPARE(box(name)->text(), QString());
     QCOMPARE(box("estartaddress")->text(), QString("0"));
@@ -1202,6 +1375,24 @@ class WindowTest : public QObject {
     QCOMPARE(checkedIn("RadioGroup2"), QStringList{"bsBIN"});
     QVERIFY(window->inputFormat().key == "bin");
     QVERIFY(window->outputFormat().key == "bin");
+  }
+
+  // 605 x 837 for the controls, and the strip below the status box.
+  QSize defaultSize() {
+    return {605, 837 + control<QWidget>("mapimage")->sizeHint().height() +
+                     window->centralWidget()->layout()->spacing()};
+  }
+
+  // Read as Intel HEX and written as Intel HEX, whatever the detection made of it.
+  void convertFixture(const QString& fixture) {
+    QVERIFY(QFile::copy(QString(ZANTHERY_FIXTURES "/") + fixture, file("in.ihex")));
+    desktop->choices = {file("in.ihex"), file("out.ihex")};
+    click("bload");
+    click("blintelhex");
+    click("bsintelhex");
+    click("bsave");
+    click("bconvrt");
+    QCOMPARE(desktop->messages + desktop->errors, QStringList{});
   }
 
   void newWindow() {
