@@ -246,17 +246,8 @@ std::string counted(int64_t count, std::string_view one, std::string_view many) 
 
 // What a plain hex read skipped that may have spelt data.
 void warnOfSkipped(const std::string& name, Console& console) {
-  const SkippedCharacters& skipped = HEXSKIPPED;
-  if (skipped == SkippedCharacters{}) return;
-  std::string what;
-  if (skipped.lowerCaseDigits > 0) {
-    what = counted(skipped.lowerCaseDigits, "lower-case hex digit", "lower-case hex digits");
-  }
-  if (skipped.others > 0) {
-    if (!what.empty()) what += " and ";
-    what += counted(skipped.others, "other character", "other characters");
-  }
-  console.err(said(name + ": " + what + " skipped: plain hex reads capital digits only"));
+  const std::string text = SKIPPEDTEXT(HEXSKIPPED);
+  if (!text.empty()) console.err(said(name + ": " + text));
 }
 
 // The window as a terminal shows it: status lines on one stream, boxes and questions on the

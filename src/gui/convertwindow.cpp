@@ -582,20 +582,9 @@ void TFConvert::pictureTheRun() {
 // Plain hex takes capital digits only; what else a file held, and was skipped, may have been
 // its data.
 void TFConvert::warnOfSkippedCharacters() {
-  const SkippedCharacters& skipped = HEXSKIPPED;
-  if (skipped == SkippedCharacters{}) return;
-  const auto counted = [](int64_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-  };
-  std::string what;
-  if (skipped.lowerCaseDigits > 0)
-    what = counted(skipped.lowerCaseDigits, "lower-case hex digit", "lower-case hex digits");
-  if (skipped.others > 0) {
-    if (!what.empty()) what += " and ";
-    what += counted(skipped.others, "other character", "other characters");
-  }
-  statusLine(fileSystemName(fileNamePart(Loaddialog->fileName())) + ": " + what +
-                 " skipped: plain hex reads capital digits only",
+  const std::string text = SKIPPEDTEXT(HEXSKIPPED);
+  if (text.empty()) return;
+  statusLine(fileSystemName(fileNamePart(Loaddialog->fileName())) + ": " + text,
              StatusKind::Failure);
 }
 
