@@ -6,8 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+// A test build of the command line defines this to hold a replacement after a buffer of it is
+// written, with the old file not yet replaced; the program itself leaves it undefined.
+extern "C" void zanthery_replacement_flushed(const char* temporary) __attribute__((weak));
 
 namespace zanthery {
 
@@ -17,6 +26,99 @@ constexpr size_t MIN_CHUNK = 64 * 1024;
 constexpr size_t MAX_CHUNK = 16 * 1024 * 1024;
 constexpr size_t SAVE_BUFFER = 64 * 1024;
 constexpr size_t MAP_AT_LEAST = 64 * 1024;
+
+constexpr const char* DANGLINGLINKTEXT = "Symbolic link to a missing file, not followed";
+constexpr int CREATEATTEMPTS = 100;
+// Room for the base name in a temporary name, whose dot, number and ending make it longer.
+constexpr size_t TEMPORARYBASE = 200;
+
+// The temporary file of the replacement being written, for a signal handler to remove: the
+// pointer is set only once the name is whole in its buffer.
+char PENDINGNAME[PATH_MAX];
+std::atomic<const char*> PENDINGTEMPORARY{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+bool claimPending(const std::string& temporary) {
+  if (PENDINGTEMPORARY.load() || temporary.size() >= sizeof PENDINGNAME) return false;
+  std::memcpy(PENDINGNAME, temporary.c_str(), temporary.size() + 1);
+  PENDINGTEMPORARY.store(PENDINGNAME);
+  return true;
+}
+
+void releasePending() {
+  PENDINGTEMPORARY.store(nullptr);
+}
+
+int openRetrying(const std::string& name, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The directory part of a name, with its separator; empty for a name in the current directory.
+std::string directoryOf(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+// A hidden name in the directory of `target` that no other file is likely to have; creating it
+// exclusively settles the rest.
+std::string temporaryNameBeside(const std::string& target) {
+  static uint64_t counter = 0;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t mixed = (static_cast<uint64_t>(::getpid()) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
+                   (static_cast<uint64_t>(now.tv_sec) << 20) ^ (++counter * 0x9E3779B97F4A7C15u);
+  mixed ^= mixed >> 31;
+  mixed *= 0xBF58476D1CE4E5B9u;
+  mixed ^= mixed >> 29;
+  char number[17];
+  std::snprintf(number, sizeof number, "%016llx", static_cast<unsigned long long>(mixed));
+  const std::string directory = directoryOf(target);
+  const std::string base = target.substr(directory.size(), TEMPORARYBASE);
+  return directory + "." + base + "." + number + ".tmp";
+}
+
+// The descriptor number that a name such as /dev/fd/1 or /proc/self/fd/1 spells; -1 for others.
+int descriptorOfPath(std::string_view path) {
+  const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  for (const std::string_view prefix :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+        std::string_view("/proc/thread-self/fd/"), std::string_view(own)}) {
+    if (!path.starts_with(prefix)) continue;
+    const std::string_view number = path.substr(prefix.size());
+    if (number.empty() || number.size() > 9) return -1;
+    int fd = 0;
+    for (const char c : number) {
+      if (c < '0' || c > '9') return -1;
+      fd = fd * 10 + (c - '0');
+    }
+    return fd;
+  }
+  return -1;
+}
+
+// The open descriptor of ours that `name` stands for, following symbolic links such as
+// /dev/stdout; -1 for a name that stands for none, or for one only open for reading, which
+// is then opened anew by its name. A name of a descriptor that is not open is refused.
+int descriptorNamed(const std::string& name) {
+  std::string path = name;
+  for (int hop = 0; hop < 40; ++hop) {
+    if (const int fd = descriptorOfPath(path); fd >= 0) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags < 0) throw IoError(name, systemDescription(EBADF));
+      return (flags & O_ACCMODE) == O_RDONLY ? -1 : fd;
+    }
+    char link[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), link, sizeof link);
+    if (length <= 0 || static_cast<size_t>(length) == sizeof link) return -1;
+    const std::string next(link, static_cast<size_t>(length));
+    path = next[0] == '/' ? next : directoryOf(path) + next;
+  }
+  return -1;
+}
 
 ssize_t readRetrying(int fd, uint8_t* into, size_t most) {
   ssize_t got;
@@ -106,8 +208,21 @@ void LoadByteFile::close() {
   fd_ = -1;
   consumed_ = 0;
   readLimit_ = 0;
+  taken_ = 0;
   ended_ = false;
   next_ = end_ = nullptr;
+}
+
+size_t LoadByteFile::take(uint8_t* into, size_t most) {
+  // A stream is asked for one byte past the limit at most: that byte is the proof it goes on.
+  if (!regular_) most = std::min(most, static_cast<size_t>(STREAMLIMIT + 1 - taken_));
+  const ssize_t got = readRetrying(fd_, into, most);
+  if (got < 0) throw IoError(name_, systemDescription(errno));
+  taken_ += got;
+  if (!regular_ && taken_ > STREAMLIMIT) {
+    throw InputTooLong(name_, "Input longer than 64 MiB, read no further");
+  }
+  return static_cast<size_t>(got);
 }
 
 bool LoadByteFile::refill() {
@@ -116,9 +231,8 @@ bool LoadByteFile::refill() {
   consumed_ += end_ - buffer_.data();
   const size_t most =
       readLimit_ > 0 ? std::min(readLimit_, buffer_.capacity()) : buffer_.capacity();
-  const ssize_t got = readRetrying(fd_, buffer_.data(), most);
   next_ = end_ = buffer_.data();
-  if (got < 0) throw IoError(name_, systemDescription(errno));
+  const size_t got = take(buffer_.data(), most);
   end_ += got;
   ended_ = got == 0;
   return got > 0;
@@ -152,9 +266,8 @@ int64_t LoadByteFile::size() {
   for (;;) {
     const size_t have = rest.size();
     rest.resize(have + MIN_CHUNK);
-    const ssize_t got = readRetrying(fd_, rest.data() + have, MIN_CHUNK);
-    if (got < 0) throw IoError(name_, systemDescription(errno));
-    rest.resize(have + static_cast<size_t>(got));
+    const size_t got = take(rest.data() + have, MIN_CHUNK);
+    rest.resize(have + got);
     if (got == 0) break;
   }
   ended_ = true;
@@ -167,31 +280,107 @@ int64_t LoadByteFile::size() {
 }
 
 SaveByteFile::~SaveByteFile() {
-  if (fd_ >= 0) release();
+  discard();
 }
 
 void SaveByteFile::create(const std::string& name) {
+  discard();
   buffer_.reserve(SAVE_BUFFER);
   used_ = 0;
   written_ = 0;
+  failed_ = false;
+  cutAtClose_ = false;
+  name_ = name;
   if (capture_) {
     (*capture_)[name].clear();
-    name_ = name;
     open_ = true;
     return;
   }
-  // An existing file is written over in place and cut to its new length when it is closed:
-  // emptying it first would cost the file system more than a short conversion costs us, and a
-  // rerun that writes the same length reuses every page. Links, permissions and owner stay.
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw IoError(name, systemDescription(errno));
+  if (const int descriptor = descriptorNamed(name); descriptor >= 0) {
+    // Written through the descriptor, at its position and with its flags: an output appended
+    // to keeps what it holds.
+    const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) throw IoError(name, systemDescription(errno));
+    openDirect(fd);
+    return;
+  }
+  if (name.ends_with('/')) throw IoError(name, systemDescription(EISDIR));
   struct stat info {};
-  cutAtClose_ = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  if (::lstat(name.c_str(), &info) != 0) {
+    if (errno != ENOENT) throw IoError(name, systemDescription(errno));
+    openReplacement(name, nullptr);
+    return;
+  }
+  std::string target = name;
+  if (S_ISLNK(info.st_mode)) {
+    // The link stays a link: the file it names is the one replaced.
+    if (::stat(name.c_str(), &info) != 0) {
+      throw IoError(name, errno == ENOENT ? DANGLINGLINKTEXT : systemDescription(errno));
+    }
+    char* const resolved = ::realpath(name.c_str(), nullptr);
+    if (!resolved) throw IoError(name, systemDescription(errno));
+    target = resolved;
+    std::free(resolved);
+  }
+  if (S_ISDIR(info.st_mode)) throw IoError(name, systemDescription(EISDIR));
+  if (!S_ISREG(info.st_mode)) {
+    // A device, a FIFO or a socket takes the bytes as they come; it is never cut or replaced.
+    const int fd = openRetrying(name, O_WRONLY | O_CLOEXEC, 0);
+    if (fd < 0) throw IoError(name, systemDescription(errno));
+    openDirect(fd);
+    return;
+  }
+  // A file the user could not write stays protected, although its directory may take a new one.
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    throw IoError(name, systemDescription(errno));
+  }
+  openReplacement(target, &info);
+}
+
+void SaveByteFile::openDirect(int fd) {
   fd_ = fd;
-  name_ = name;
+  mode_ = Mode::Direct;
+  open_ = true;
+}
+
+void SaveByteFile::openReplacement(const std::string& target, const struct stat* old) {
+  // A replacement starts private and takes the old file's bits once it is ours; a new file gets
+  // what creating it under its own name would give.
+  int error = 0;
+  for (int attempt = 0; attempt < CREATEATTEMPTS; ++attempt) {
+    std::string temporary = temporaryNameBeside(target);
+    const int fd =
+        openRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
+    if (fd < 0) {
+      error = errno;
+      if (error == EEXIST) continue;
+      break;
+    }
+    if (old) {
+      // Owner first: changing it clears set-user-ID bits that the mode then restores.
+      if (::fchown(fd, old->st_uid, old->st_gid) != 0) (void)::fchown(fd, -1, old->st_gid);
+      (void)::fchmod(fd, old->st_mode & 07777);
+    }
+    fd_ = fd;
+    mode_ = Mode::Replace;
+    target_ = target;
+    temporary_ = std::move(temporary);
+    pending_ = claimPending(temporary_);
+    open_ = true;
+    return;
+  }
+  if (!old) throw IoError(name_, systemDescription(error));
+  openInPlace(target, *old);
+}
+
+void SaveByteFile::openInPlace(const std::string& target, const struct stat& old) {
+  // The directory takes no new file: the old one is written over and cut to its new length.
+  const int fd = openRetrying(target, O_WRONLY | O_CLOEXEC, 0);
+  if (fd < 0) throw IoError(name_, systemDescription(errno));
+  fd_ = fd;
+  mode_ = Mode::InPlace;
+  target_ = target;
+  cutAtClose_ = old.st_size > 0;
   open_ = true;
 }
 
@@ -212,47 +401,83 @@ void SaveByteFile::flush() {
     used_ = 0;
     return;
   }
+  if (used_ == 0) return;
   size_t done = 0;
   while (done < used_) {
     const ssize_t put = ::write(fd_, buffer_.data() + done, used_ - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       const int error = put < 0 ? errno : EIO;
-      // What could not be written is gone; a later close must not try again.
+      // What could not be written is gone, and so is the file: it is never put in place.
       used_ = 0;
+      failed_ = true;
       throw IoError(name_, systemDescription(error));
     }
     done += static_cast<size_t>(put);
     written_ += put;
   }
   used_ = 0;
-}
-
-void SaveByteFile::release() {
-  // What was written before a failure stays, and nothing of the file's former contents.
-  if (cutAtClose_) (void)::ftruncate(fd_, static_cast<off_t>(written_));
-  ::close(fd_);
-  fd_ = -1;
+  if (mode_ == Mode::Replace && zanthery_replacement_flushed) {
+    zanthery_replacement_flushed(temporary_.c_str());
+  }
 }
 
 void SaveByteFile::close() {
   if (!open_) return;
-  open_ = false;
+  if (failed_ || capture_) {
+    if (!failed_) flush();
+    discard();
+    return;
+  }
   try {
     flush();
+    commit();
   } catch (...) {
-    if (fd_ >= 0) release();
+    discard();
     throw;
   }
-  if (fd_ < 0) return;
-  if (cutAtClose_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
-    const int error = errno;
-    release();
-    throw IoError(name_, systemDescription(error));
+}
+
+void SaveByteFile::commit() {
+  if (mode_ == Mode::InPlace && cutAtClose_ &&
+      ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
+    throw IoError(name_, systemDescription(errno));
   }
   const int result = ::close(fd_);
   fd_ = -1;
   if (result != 0 && errno != EINTR) throw IoError(name_, systemDescription(errno));
+  if (mode_ == Mode::Replace) {
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+      throw IoError(name_, systemDescription(errno));
+    }
+    temporary_.clear();
+  }
+  // After the rename: a signal in between finds no temporary file of that name to remove.
+  if (pending_) releasePending();
+  pending_ = false;
+  cutAtClose_ = false;
+  open_ = false;
 }
 
+void SaveByteFile::discard() noexcept {
+  open_ = false;
+  used_ = 0;
+  if (fd_ >= 0) {
+    // What was written in place stays, and nothing of the file's former contents.
+    if (mode_ == Mode::InPlace && cutAtClose_) (void)::ftruncate(fd_, static_cast<off_t>(written_));
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+  if (pending_) releasePending();
+  pending_ = false;
+  cutAtClose_ = false;
+}
+
+void removeUnfinishedOutput() noexcept {
+  if (const char* temporary = PENDINGTEMPORARY.load()) ::unlink(temporary);
+}
 }  // namespace zanthery

@@ -1,13 +1,22 @@
 #include "bytefile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <thread>
 
 #include "enginetest.h"
 
 namespace zanthery {
 namespace {
 
+using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
@@ -81,6 +90,55 @@ TEST(LoadByteFile, KnowsTheSizeOfAPipeWithoutLosingABite) {
   EXPECT_EQ(readAll(file), "\x08xyz");
 }
 
+// A stream is read up to its limit, far above any image, and a byte past it fails the read
+// with its reason: an endless input is not read on and on, nor held whole to learn its size.
+TEST(LoadByteFile, ReadsAStreamUpToItsLimitAndNoFurther) {
+  std::signal(SIGPIPE, SIG_IGN);
+  for (const int64_t length : {STREAMLIMIT, STREAMLIMIT + 1}) {
+    SCOPED_TRACE(length);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&ends, length] {
+      const std::string chunk(1 << 20, 'x');
+      for (int64_t left = length; left > 0;) {
+        const ssize_t put = ::write(ends[1], chunk.data(), std::min<int64_t>(left, chunk.size()));
+        if (put <= 0) break;
+        left -= put;
+      }
+      ::close(ends[1]);
+    });
+    const std::string name = "/dev/fd/" + std::to_string(ends[0]);
+    LoadByteFile file;
+    file.open(name);
+    ::close(ends[0]);
+    std::vector<uint8_t> into(STREAMLIMIT + 2);
+    if (length == STREAMLIMIT) {
+      EXPECT_EQ(file.readBlock(into.data(), into.size()), static_cast<size_t>(STREAMLIMIT));
+      EXPECT_TRUE(file.eof());
+    } else {
+      try {
+        file.readBlock(into.data(), into.size());
+        ADD_FAILURE() << "read past the limit";
+      } catch (const InputTooLong& error) {
+        EXPECT_EQ(std::string(error.what()), name + ": Input longer than 64 MiB, read no further");
+      }
+    }
+    file.close();
+    writer.join();
+  }
+
+  LoadByteFile zeros;
+  zeros.open("/dev/zero");
+  EXPECT_THROW(
+      {
+        while (!zeros.eof())
+          zeros.skip(zeros.buffered().size());
+      },
+      InputTooLong);
+  zeros.open("/dev/zero");
+  EXPECT_THROW(zeros.size(), InputTooLong);
+}
+
 TEST(LoadByteFile, ServesMemoryAsAFile) {
   const uint8_t bytes[] = {1, 2};
   LoadByteFile file;
@@ -101,7 +159,7 @@ TEST(SaveByteFile, WritesEveryByteInOrder) {
     file.write(static_cast<uint8_t>(c));
   file.close();
   EXPECT_FALSE(file.isOpen());
-  EXPECT_EQ(test::readFile(dir.file("out")), bytes);
+  EXPECT_EQ(readFile(dir.file("out")), bytes);
 }
 
 TEST(SaveByteFile, ReportsAFullDeviceNoLaterThanAtClose) {
@@ -127,61 +185,359 @@ TEST(SaveByteFile, DropsWhatAFailedFlushCouldNotWrite) {
   EXPECT_NO_THROW(file.close());
 }
 
-TEST(SaveByteFile, RefusesAFileInAMissingDirectory) {
-  TempDir dir;
-  SaveByteFile file;
-  try {
-    file.create(dir.file("missing/out"));
-    FAIL();
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.description(), "No such file or directory");
-  }
-  EXPECT_FALSE(file.isOpen());
+// The names of the files in a directory, sorted.
+std::vector<std::string> namesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-TEST(SaveByteFile, ReplacesAFileKeepingItsPermissions) {
+// The names of a directory's files, with every temporary file of ours shown as "temporary".
+std::vector<std::string> namesShowingTemporaries(const std::string& directory) {
+  static const std::regex temporary(R"(\..+\.[0-9a-f]{16}\.tmp)");
+  std::vector<std::string> names;
+  for (const std::string& name : namesIn(directory)) {
+    names.push_back(std::regex_match(name, temporary) ? "temporary" : name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t modeOf(const std::string& name) {
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) != 0) throw std::runtime_error("lstat " + name);
+  return info.st_mode;
+}
+
+TEST(SaveByteFile, RefusesWhatItCannotWriteAndCreatesNothing) {
   TempDir dir;
-  const std::string name = dir.file("out");
+  ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("nowhere", dir.file("dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("dangling", dir.file("to-dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("missing/out", dir.file("into-missing").c_str()), 0);
+  writeFile(dir.file("read-only"), "kept");
+  ASSERT_EQ(::chmod(dir.file("read-only").c_str(), 0444), 0);
+  const std::vector<std::string> before = dir.names();
+  struct Case {
+    std::string name;
+    const char* description;
+  };
+  std::vector<Case> cases = {
+      {dir.file("missing/out"), "No such file or directory"},
+      {dir.file("sub"), "Is a directory"},
+      {dir.file("sub/"), "Is a directory"},
+      {dir.file("dangling"), "Symbolic link to a missing file, not followed"},
+      {dir.file("to-dangling"), "Symbolic link to a missing file, not followed"},
+      {dir.file("into-missing"), "Symbolic link to a missing file, not followed"},
+      {"/dev/fd/987", "Bad file descriptor"},
+  };
+  // The superuser may write any file, as writing it in place always let it.
+  if (::geteuid() != 0) cases.push_back({dir.file("read-only"), "Permission denied"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveByteFile file;
+    try {
+      file.create(c.name);
+      FAIL() << "created";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.fileName(), c.name);
+      EXPECT_EQ(error.description(), c.description);
+    }
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(dir.names(), before);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("sub")));
+    EXPECT_EQ(readFile(dir.file("read-only")), "kept");
+  }
+}
+
+TEST(SaveByteFile, ReplacesAnOldFileOnlyWhenTheNewOneIsClosed) {
+  TempDir dir;
+  const std::string name = dir.file("out.bin");
   writeFile(name, "old contents");
-  ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
   SaveByteFile file;
   file.create(name);
   file.write("new");
+  file.flush();
+  EXPECT_EQ(readFile(name), "old contents");
+  EXPECT_EQ(namesShowingTemporaries(dir.path()),
+            (std::vector<std::string>{"out.bin", "temporary"}));
   file.close();
-  EXPECT_EQ(test::readFile(name), "new");
-  struct stat info {};
-  ASSERT_EQ(::stat(name.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(readFile(name), "new");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"out.bin"});
 
-  // A file a failed run never closed holds what was written, none of what it held before.
-  {
-    SaveByteFile unclosed;
-    unclosed.create(name);
-    unclosed.write("ab");
-    unclosed.flush();
-    unclosed.write("lost");
-  }
-  EXPECT_EQ(test::readFile(name), "ab");
+  // A name too long to take more characters still gets a temporary file beside it.
+  const std::string longName(250, 'n');
+  file.create(dir.file(longName));
+  file.write("long");
+  file.close();
+  EXPECT_EQ(readFile(dir.file(longName)), "long");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{longName, "out.bin"}));
 }
 
-TEST(SaveByteFile, WritesThroughLinksToTheFileTheyName) {
+// Every way a replacement can end short of a clean close leaves the old file as it was and no
+// temporary file behind, for a file that existed and for a new name alike.
+TEST(SaveByteFile, LeavesTheOldFileWhereTheNewOneIsNotFinished) {
+  const struct {
+    const char* name;
+    void (*end)(SaveByteFile& file);
+    const char* closeError;  // what close() then raises, if anything
+  } endings[] = {
+      {"never closed",
+       [](SaveByteFile& file) {
+         file.~SaveByteFile();
+         new (&file) SaveByteFile;
+       },
+       nullptr},
+      {"discarded", [](SaveByteFile& file) { file.discard(); }, nullptr},
+      {"full file system",
+       [](SaveByteFile& file) {
+         test::FileSizeLimit limit(4096);
+         file.write(std::string(100000, 'x'));
+         ADD_FAILURE() << "wrote past the limit";
+       },
+       nullptr},
+      {"full file system at close",
+       [](SaveByteFile& file) {
+         test::FileSizeLimit limit(2);
+         try {
+           file.close();
+           ADD_FAILURE() << "closed";
+         } catch (const IoError& error) {
+           EXPECT_EQ(error.description(), "File too large");
+         }
+       },
+       nullptr},
+      {"temporary file removed by a signal handler",
+       [](SaveByteFile&) { removeUnfinishedOutput(); }, "No such file or directory"},
+  };
+  for (const bool existed : {true, false}) {
+    for (const auto& ending : endings) {
+      SCOPED_TRACE(std::string(ending.name) + (existed ? ", over an old file" : ", new name"));
+      TempDir dir;
+      const std::string name = dir.file("out.hex");
+      if (existed) writeFile(name, "old contents");
+      SaveByteFile file;
+      file.create(name);
+      file.write("new");
+      try {
+        ending.end(file);
+      } catch (const IoError& error) {
+        EXPECT_EQ(error.fileName(), name);
+        EXPECT_EQ(error.description(), "File too large");
+      }
+      if (ending.closeError) {
+        try {
+          file.close();
+          ADD_FAILURE() << "closed";
+        } catch (const IoError& error) {
+          EXPECT_EQ(error.fileName(), name);
+          EXPECT_EQ(error.description(), ending.closeError);
+        }
+      } else {
+        EXPECT_NO_THROW(file.close());
+      }
+      EXPECT_FALSE(file.isOpen());
+      EXPECT_EQ(dir.names(),
+                existed ? std::vector<std::string>{"out.hex"} : std::vector<std::string>{});
+      if (existed) {
+        EXPECT_EQ(readFile(name), "old contents");
+      }
+    }
+  }
+}
+
+TEST(SaveByteFile, GivesAReplacementTheOldPermissionsAndANewNameTheUsualOnes) {
   TempDir dir;
-  const std::string target = dir.file("target");
-  writeFile(target, "old");
-  ASSERT_EQ(::symlink(target.c_str(), dir.file("symbolic").c_str()), 0);
+  const std::string name = dir.file("out");
+  const bool superuser = ::geteuid() == 0;
+  for (const mode_t mode : {0640, 0604, 0600, 0755, 02750}) {
+    SCOPED_TRACE(mode);
+    writeFile(name, "old");
+    // Where the process may give files away, the owner and group stay too.
+    if (superuser) {
+      ASSERT_EQ(::chown(name.c_str(), 4321, 8765), 0);
+    }
+    ASSERT_EQ(::chmod(name.c_str(), mode), 0);
+    SaveByteFile file;
+    file.create(name);
+    file.write("new");
+    file.close();
+    EXPECT_EQ(readFile(name), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(name.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    if (superuser) {
+      EXPECT_EQ(info.st_uid, 4321u);
+      EXPECT_EQ(info.st_gid, 8765u);
+    }
+    std::remove(name.c_str());
+  }
+  for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}, {0, 0666}}) {
+    SCOPED_TRACE(mask);
+    const mode_t before = ::umask(mask);
+    SaveByteFile file;
+    file.create(name);
+    file.write("new");
+    file.close();
+    ::umask(before);
+    EXPECT_EQ(modeOf(name) & 07777, mode);
+    std::remove(name.c_str());
+  }
+}
+
+// A symbolic link stays a link and its file is replaced; the other names of a hard-linked file
+// keep what it held.
+TEST(SaveByteFile, ReplacesTheFileALinkNamesAndKeepsTheLink) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+  const std::string target = dir.file("sub/target");
+  const struct {
+    const char* link;
+    std::string to;
+  } links[] = {
+      {"relative", "sub/target"},
+      {"absolute", target},
+      {"chained", "relative"},
+  };
+  for (const auto& link : links) {
+    ASSERT_EQ(::symlink(link.to.c_str(), dir.file(link.link).c_str()), 0);
+  }
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.link);
+    writeFile(target, "old");
+    SaveByteFile file;
+    file.create(dir.file(link.link));
+    file.write(link.link);
+    file.close();
+    EXPECT_EQ(readFile(target), link.link);
+    EXPECT_TRUE(S_ISLNK(modeOf(dir.file(link.link))));
+    EXPECT_EQ(std::filesystem::read_symlink(dir.file(link.link)), link.to);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"absolute", "chained", "relative", "sub"}));
+    EXPECT_EQ(namesIn(dir.file("sub")), std::vector<std::string>{"target"});
+  }
+
   ASSERT_EQ(::link(target.c_str(), dir.file("hard").c_str()), 0);
   SaveByteFile file;
-  file.create(dir.file("symbolic"));
-  file.write("via symbolic");
-  file.close();
-  EXPECT_EQ(test::readFile(target), "via symbolic");
   file.create(dir.file("hard"));
   file.write("via hard");
   file.close();
-  EXPECT_EQ(test::readFile(target), "via hard");
-  struct stat info {};
-  ASSERT_EQ(::lstat(dir.file("symbolic").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(readFile(dir.file("hard")), "via hard");
+  EXPECT_EQ(readFile(target), "chained");
+}
+
+// A name of an open descriptor, such as /dev/stdout, is written through it where it stands:
+// appended to a file opened for appending, at the position of any other, never cut.
+TEST(SaveByteFile, WritesANameOfAnOpenDescriptorThroughIt) {
+  TempDir dir;
+  const std::string log = dir.file("log");
+  writeFile(log, "earlier\n");
+  const int appending = ::open(log.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(appending, 0);
+  const std::string fd = std::to_string(appending);
+  ASSERT_EQ(::symlink(("/proc/self/fd/" + fd).c_str(), dir.file("link").c_str()), 0);
+  const std::vector<std::string> names = {"/dev/fd/" + fd, "/proc/self/fd/" + fd,
+                                          "/proc/" + std::to_string(::getpid()) + "/fd/" + fd,
+                                          dir.file("link")};
+  std::string expected = "earlier\n";
+  for (const std::string& name : names) {
+    SaveByteFile file;
+    file.create(name);
+    file.write(name + "\n");
+    file.close();
+    expected += name + "\n";
+  }
+  ::close(appending);
+  EXPECT_EQ(readFile(log), expected);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"link", "log"}));
+
+  writeFile(log, "abcdef");
+  const int positioned = ::open(log.c_str(), O_WRONLY);
+  ASSERT_GE(positioned, 0);
+  ASSERT_EQ(::lseek(positioned, 2, SEEK_SET), 2);
+  SaveByteFile file;
+  file.create("/dev/fd/" + std::to_string(positioned));
+  file.write("XY");
+  file.close();
+  EXPECT_EQ(::lseek(positioned, 0, SEEK_CUR), 4);
+  ::close(positioned);
+  EXPECT_EQ(readFile(log), "abXYef");
+}
+
+TEST(SaveByteFile, WritesFifosAndDevicesAsTheyAre) {
+  TempDir dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = readFile(fifo); });
+  std::string bytes(200000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(i * 7);
+  SaveByteFile file;
+  file.create(fifo);
+  file.write(bytes);
+  file.close();
+  reader.join();
+  EXPECT_EQ(received, bytes);
+  EXPECT_TRUE(S_ISFIFO(modeOf(fifo)));
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"fifo"});
+
+  file.create("/dev/null");
+  file.write(bytes);
+  file.close();
+  EXPECT_TRUE(S_ISCHR(modeOf("/dev/null")));
+}
+
+// Where the directory takes no new file, a writable old file is written over in place and cut
+// to its new length, as it was before replacements: the bytes go in, though a failure could no
+// longer keep the old ones.
+TEST(SaveByteFile, WritesInPlaceWhereTheDirectoryTakesNoNewFile) {
+  TempDir dir;
+  const std::string closed = dir.file("closed");
+  ASSERT_EQ(::mkdir(closed.c_str(), 0755), 0);
+  const std::string name = closed + "/out";
+  writeFile(name, "old contents, longer than the new");
+  writeFile(closed + "/read-only", "kept");
+  ASSERT_EQ(::chmod(name.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod((closed + "/read-only").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(name.c_str(), &before), 0);
+  // The superuser writes into any directory: the child takes the rights of the user nobody.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(10);
+    SaveByteFile file;
+    try {
+      file.create(name);
+      file.write("new");
+      file.close();
+    } catch (const IoError&) {
+      ::_exit(11);
+    }
+    for (const char* refused : {"/read-only", "/new"}) {
+      try {
+        file.create(closed + refused);
+        ::_exit(12);
+      } catch (const IoError& error) {
+        if (error.description() != "Permission denied") ::_exit(13);
+      }
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod(closed.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(readFile(name), "new");
+  struct stat after {};
+  ASSERT_EQ(::stat(name.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(readFile(closed + "/read-only"), "kept");
+  EXPECT_EQ(namesIn(closed), (std::vector<std::string>{"out", "read-only"}));
 }
 
 TEST(SaveByteFile, KeepsFilesInMemoryWhenCapturing) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -75,15 +76,40 @@ Parts partsLoaded();
 // in random order, no two of them overlapping or touching; the same seed gives the same image.
 void makeRandomImage(uint32_t seed, int32_t count, int32_t maxSize);
 
+// While it lives, a write that would take a file past `bytes` fails with "File too large"
+// instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  // The same limit in a child about to start a program.
+  static void setInChild(uint64_t bytes);
+
+ private:
+  uint64_t before_;
+  void (*handler_)(int);
+};
+
 // A program run without a shell, with its exit status and what it wrote.
 struct ProcessResult {
   int status;  // the exit status, or 128 + the signal that ended it
   std::string out;
   std::string err;
+  long peakKiB = 0;  // the most memory it held
 };
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input = "");
+// As runProcess, calling `inChild` in the child just before the program starts: to set a limit,
+// take another user or point a stream elsewhere.
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input,
+                         const std::function<void()>& inChild);
 // The built zanthery-cli.
 std::string cliPath();
+// A test copy of zanthery-cli that, with ZANTHERY_TEST_PAUSE naming a file, stops at the first
+// buffer of a replacement written: it writes the temporary file's name into that file and waits
+// for a signal.
+std::string pausingCliPath();
 
 // The failure text of the writer of format `key` when it cannot create the file it would write
 // for a one-part image under the chosen name `chosenName`.

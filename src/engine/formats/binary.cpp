@@ -13,13 +13,14 @@ namespace {
 void LOADBINPRGFILE(bool DOPRGFILE) {
   HLOADED = false;
   if (DOPRGFILE) {
-    if (LOADFILE.size() < 2) {
+    // A file shorter than 2 bytes ends before its address is whole. Told so, a stream is read
+    // no further than it must be: it has no size to ask for.
+    uint8_t address[2];
+    if (LOADFILE.readBlock(address, 2) < 2) {
       EXITREASON = "Error reading start address in PRG file";
       return;
     }
-    const uint8_t low = LOADFILE.read();
-    const uint8_t high = LOADFILE.read();
-    STARTADDRESS = low + 256 * high;
+    STARTADDRESS = address[0] + 256 * address[1];
   }
   assert(STARTADDRESS >= 0 && STARTADDRESS <= 0xFFFF);
   // The image takes the data up to FFFF; a byte left over fails the read.

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 namespace zanthery {
 
 // An input/output failure of the file layer: the operating system's description and the file.
@@ -24,6 +26,14 @@ class IoError : public std::runtime_error {
   std::string fileName_;
   std::string description_;
 };
+
+// A stream (a pipe, a device, standard input) read past STREAMLIMIT bytes: far more than any
+// program image, so it is read no further.
+class InputTooLong : public IoError {
+ public:
+  using IoError::IoError;
+};
+inline constexpr int64_t STREAMLIMIT = 64 * 1024 * 1024;
 
 // The description the operating system gives for an error number.
 std::string systemDescription(int errorNumber);
@@ -59,7 +69,8 @@ class LoadByteFile {
   LoadByteFile& operator=(const LoadByteFile&) = delete;
   ~LoadByteFile();
 
-  // Opens a file for reading; a directory, a missing or unreadable file raise IoError.
+  // Opens a file for reading; a directory, a missing or unreadable file raise IoError. What is
+  // not a regular file is read up to STREAMLIMIT bytes; a read past that raises InputTooLong.
   void open(const std::string& name);
   // Serves the given bytes as if they were a file of that name.
   void openMemory(std::span<const uint8_t> bytes, const std::string& name = "memory");
@@ -112,6 +123,7 @@ class LoadByteFile {
   void skip(size_t count) { next_ += count; }
   // The bytes the buffer holds that are not yet taken.
   std::span<const uint8_t> buffered() const { return {next_, static_cast<size_t>(end_ - next_)}; }
+  // A stream tells no size: it is read to its end, up to the limit, keeping what it holds.
   int64_t size();
   // How many bytes of the file have been taken; 0 when none is open.
   int64_t position() const { return next_ ? consumed_ + (next_ - buffer_.data()) : 0; }
@@ -119,6 +131,8 @@ class LoadByteFile {
 
  private:
   bool refill();
+  // Reads up to `most` bytes, counting them against the stream limit.
+  size_t take(uint8_t* into, size_t most);
   [[noreturn]] void throwPastEnd() const;
 
   std::string name_;
@@ -127,21 +141,30 @@ class LoadByteFile {
   bool ended_ = false;    // a read met the end of the file
   int64_t consumed_ = 0;  // bytes before the buffer's start
   size_t readLimit_ = 0;  // none when 0
+  int64_t taken_ = 0;     // bytes read from the file
   RawBuffer buffer_;
   const uint8_t* next_ = nullptr;
   const uint8_t* end_ = nullptr;
 };
 
+// An output file. A regular file is written to a hidden temporary file beside it and put in
+// place under its name only by a clean close(), so the file it replaces stays whole until then.
+// Devices, FIFOs and sockets are written directly; a name such as /dev/stdout that stands for one
+// of the process's open descriptors is written through that descriptor at its position. Where
+// the directory takes no new file, a writable old file is written in place.
 class SaveByteFile {
  public:
   SaveByteFile() = default;
   SaveByteFile(const SaveByteFile&) = delete;
   SaveByteFile& operator=(const SaveByteFile&) = delete;
-  // Releases a file a failed run left open, without writing what it still holds.
+  // Discards a file that was never closed: an unfinished output never takes the place of one.
   ~SaveByteFile();
 
-  // Creates a file for writing, or takes an existing one whose contents it replaces; failures
-  // raise IoError.
+  // Opens `name` for writing: a new file, or the replacement of an existing one, which takes
+  // the old file's permission bits (and owner and group, where the process may set them). A
+  // symbolic link is followed to the file it names and stays a link; a link to nothing, a
+  // directory and a read-only file are refused. Failures raise IoError. An output still open
+  // is discarded first.
   void create(const std::string& name);
   // With a capture set, files are kept there under their names instead of being created;
   // benchmarks and fuzzing run the writers without touching the disk.
@@ -168,25 +191,45 @@ class SaveByteFile {
   void write(std::string_view bytes) {
     write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
-  // Hands what is buffered to the operating system; a failed write raises IoError.
+  // Hands what is buffered to the operating system; a failed write raises IoError, and the file
+  // is then one that close() discards.
   void flush();
-  // Flushes and closes; a failure raises IoError and the file counts as closed.
+  // Flushes, closes and puts the file in place under its name. A failure raises IoError and
+  // discards the file; either way it counts as closed. A file whose write failed earlier is
+  // discarded without a further error.
   void close();
+  // Drops the file unfinished: a replacement's temporary file is removed, leaving the old file
+  // as it was; a file written in place keeps what was written; a direct output is closed.
+  void discard() noexcept;
   bool isOpen() const { return open_; }
   const std::string& name() const { return name_; }
 
  private:
-  // Cuts the file to what was written and closes it, whatever fails.
-  void release();
+  enum class Mode { Replace, InPlace, Direct };
+
+  // Takes `fd` as the output, written as it stands.
+  void openDirect(int fd);
+  void openReplacement(const std::string& target, const struct stat* old);
+  void openInPlace(const std::string& target, const struct stat& old);
+  void commit();
 
   std::string name_;
+  std::string target_;     // the name a replacement is renamed to, links followed
+  std::string temporary_;  // a replacement's temporary file
+  Mode mode_ = Mode::Direct;
   int fd_ = -1;
   bool open_ = false;
-  bool cutAtClose_ = false;  // a file that held bytes before, to be cut to its new length
+  bool failed_ = false;      // a write failed: the file is discarded, never put in place
+  bool pending_ = false;     // the temporary file is the one a signal handler removes
+  bool cutAtClose_ = false;  // written in place over bytes it held before, cut to its new length
   int64_t written_ = 0;      // bytes handed to the operating system
   std::map<std::string, std::string>* capture_ = nullptr;
   RawBuffer buffer_;
   size_t used_ = 0;
 };
+
+// Removes the temporary file of the replacement being written, if there is one, so that a host
+// ending on a signal leaves nothing behind. Safe to call from a signal handler.
+void removeUnfinishedOutput() noexcept;
 
 }  // namespace zanthery
