@@ -85,13 +85,22 @@ void WRITEOUTPUT(RunHost& host) {
   host.statusLine("Conversion write started", StatusKind::Progress);
   const Format& output = host.outputFormat();
   EXITREASON.clear();
+  SAVEFILEERROR.clear();
   SAVED = false;
   // The Tape ID box is read only for a tape: any other writer runs whatever it holds.
   if (output.tapeId) TAPEID = HEXTEXTTOINT(host.tapeIdText());
   const std::string defineText = host.defineText();
-  output.writer({TAPEID, defineText});
-  // A write error the output's buffer still holds surfaces here, before any report.
-  if (SAVEFILEOPEN) SAVEFILE.flush();
+  try {
+    output.writer({TAPEID, defineText});
+    // The file a writer left open is finished: it is put in place here, so that a failure to
+    // write or close it surfaces before any report.
+    if (SAVEFILEOPEN) SAVEFILE.close();
+  } catch (...) {
+    // An output the writer did not finish never takes the place of the old file. The flag
+    // stays as the error left it; closing the discarded file again does nothing.
+    SAVEFILE.discard();
+    throw;
+  }
 }
 
 void REPORTPARTS(RunHost& host) {
@@ -118,6 +127,9 @@ void REPORTRESULT(RunHost& host, const Format& input, const std::string& saveNam
     host.statusLine(saveName, StatusKind::Progress);
   } else {
     host.statusLine("Conversion failed " + EXITREASON, StatusKind::Failure);
+    if (!SAVEFILEERROR.empty()) {
+      host.statusLine("Error creating " + SAVEFILEERROR, StatusKind::Failure);
+    }
   }
   if (input.tapeId) host.statusLine("KIM tape ID = " + INTTOHEX(TAPEID, 2), StatusKind::Progress);
 }

@@ -29,14 +29,16 @@ std::string headerLines(const std::string& in, const std::string& out) {
 struct OutputFault {
   const char* name;
   std::string (*output)(const TempDir& dir);
-  const char* reason;  // the end of what the run says
+  const char* reason;        // the end of what the run says where the writer opened its file
+  const char* cannotCreate;  // the system's reason where it could not
 };
 
 const OutputFault OUTPUT_FAULTS[] = {
     {"full device", [](const TempDir&) { return "/dev/full"s; },
-     "zanthery-cli: /dev/full: No space left on device\n"},
-    {"missing directory", [](const TempDir& dir) { return dir.file("none/out"); }, nullptr},
-    {"directory", [](const TempDir& dir) { return dir.file("sub"); }, nullptr},
+     "zanthery-cli: /dev/full: No space left on device\n", nullptr},
+    {"missing directory", [](const TempDir& dir) { return dir.file("none/out"); }, nullptr,
+     "No such file or directory"},
+    {"directory", [](const TempDir& dir) { return dir.file("sub"); }, nullptr, "Is a directory"},
 };
 
 TEST(OutputFaults, EveryWriterReportsAnOutputThatCannotBeWritten) {
@@ -57,9 +59,10 @@ TEST(OutputFaults, EveryWriterReportsAnOutputThatCannotBeWritten) {
       if (fault.reason) {
         EXPECT_EQ(result.err, fault.reason);
       } else {
-        // The writer could not open its file and says which.
+        // The writer could not open its file and says which, and the run says why.
         EXPECT_EQ(result.err, "");
-        status += "Conversion failed " + test::cannotCreateText(format, out) + "\n";
+        status += "Conversion failed " + test::cannotCreateText(format, out) + "\nError creating " +
+                  out + "  " + fault.cannotCreate + "\n";
       }
       EXPECT_EQ(result.out, status);
       EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.bin", "sub"}));
@@ -245,7 +248,8 @@ TEST(QuietRuns, StillGiveTheReasonOfAFailure) {
   EXPECT_EQ(failedWrite.status, 1);
   EXPECT_EQ(failedWrite.out, "");
   EXPECT_EQ(failedWrite.err, "zanthery-cli: Conversion failed Error writing bin file " +
-                                 dir.file("none/out.bin") + "\n");
+                                 dir.file("none/out.bin") + "\nzanthery-cli: Error creating " +
+                                 dir.file("none/out.bin") + "  No such file or directory\n");
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <regex>
 #include <thread>
 
 #include "enginetest.h"
@@ -194,12 +193,20 @@ std::vector<std::string> namesIn(const std::string& directory) {
   return names;
 }
 
+// A hidden name, a dot, sixteen hex digits and ".tmp".
+bool isTemporaryName(std::string_view name) {
+  constexpr size_t tail = 1 + 16 + 4;
+  if (name.size() < 2 + tail || name[0] != '.' || !name.ends_with(".tmp")) return false;
+  const std::string_view number = name.substr(name.size() - tail + 1, 16);
+  return name[name.size() - tail] == '.' &&
+         number.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 // The names of a directory's files, with every temporary file of ours shown as "temporary".
 std::vector<std::string> namesShowingTemporaries(const std::string& directory) {
-  static const std::regex temporary(R"(\..+\.[0-9a-f]{16}\.tmp)");
   std::vector<std::string> names;
   for (const std::string& name : namesIn(directory)) {
-    names.push_back(std::regex_match(name, temporary) ? "temporary" : name);
+    names.push_back(isTemporaryName(name) ? "temporary" : name);
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -126,7 +126,9 @@ TEST_F(Run, AsksOnlyAboutTheChosenName) {
   ASSERT_EQ(::mkdir(host.saveName.c_str(), 0755), 0);  // a directory is not a file to replace
   EXPECT_FALSE(RUNCONVERSION(host));
   EXPECT_TRUE(host.questions.empty());
-  EXPECT_EQ(host.lines.back(), "Conversion failed Error writing bin file " + host.saveName);
+  EXPECT_EQ(Lines(host.lines.end() - 2, host.lines.end()),
+            (Lines{"Conversion failed Error writing bin file " + host.saveName,
+                   "Error creating " + host.saveName + "  Is a directory"}));
 }
 
 TEST_F(Run, EndsWithAnErrorOnAStartAddressThatIsNotHexadecimal) {
@@ -168,7 +170,8 @@ TEST_F(Run, ReportsAFailedWriteAndClosesBothFiles) {
   EXPECT_FALSE(RUNCONVERSION(host));
   EXPECT_EQ(Lines(host.lines.begin() + 5, host.lines.end()),
             (Lines{"Start address read  0000", "Conversion write started",
-                   "Conversion failed Error writing bin file " + host.saveName}));
+                   "Conversion failed Error writing bin file " + host.saveName,
+                   "Error creating " + host.saveName + "  No such file or directory"}));
   EXPECT_FALSE(LOADFILEOPEN);
   EXPECT_FALSE(SAVEFILEOPEN);
 }
@@ -231,7 +234,8 @@ TEST_F(Run, MarksTheLinesThatReportAFailure) {
        "\x01",
        "bin",
        "missing/out.bin",
-       {"Conversion failed Error writing bin file " + dir_.file("missing/out.bin")}},
+       {"Conversion failed Error writing bin file " + dir_.file("missing/out.bin"),
+        "Error creating " + dir_.file("missing/out.bin") + "  No such file or directory"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -48,6 +48,8 @@ inline LoadByteFile LOADFILE;
 inline bool LOADFILEOPEN = false;
 inline SaveByteFile SAVEFILE;
 inline bool SAVEFILEOPEN = false;
+// Why OPENSAVEFILE could not create its file: the name, two blanks and the system's reason.
+inline std::string SAVEFILEERROR;
 
 inline std::string SAVEFILEPATH;       // directory with its separator
 inline std::string FULLSAVEFILENAME;   // name without the directory

@@ -1,0 +1,213 @@
+// What a run does to the files it writes over: a write that fails leaves each old file whole,
+// parts that would share a name fail the writer before it writes, and a file that cannot be
+// created is reported with the system's reason.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "enginetest.h"
+#include "mainconvert.h"
+#include "savehexformats.h"
+
+namespace zanthery {
+namespace {
+
+using test::readFile;
+using test::RecordingHost;
+using test::TempDir;
+using test::writeFile;
+
+using Lines = std::vector<std::string>;
+using Files = std::map<std::string, std::string>;  // name in the directory: bytes
+
+// The files of a directory with their bytes.
+Files filesIn(const TempDir& dir) {
+  Files files;
+  for (const std::string& name : dir.names())
+    files[name] = readFile(dir.file(name));
+  return files;
+}
+
+// Writes the image as Intel HEX to `name`, as an input that gives the run these parts.
+void writeImageAsInput(const std::string& name) {
+  SPLITSAVEFILENAME(name);
+  SAVEINTELHEXFILE();
+  ASSERT_TRUE(SAVED);
+}
+
+// Three parts: a short one, a long one and a short one, in three corners of the image.
+void threeParts() {
+  test::resetEngine();
+  test::addPart(0x0200, std::string(16, '\x11'));
+  std::string bytes(3000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(i * 13);
+  test::addPart(0x1000, bytes);
+  test::addPart(0xE000, std::string(16, '\x22'));
+}
+
+std::string outputName(const Format& format) {
+  return "out" + std::string(format.extensions[0].empty() ? ".asm" : format.extensions[0]);
+}
+
+RecordingHost hostFor(const std::string& input, const TempDir& dir, const Format& format) {
+  RecordingHost host;
+  host.loadName = input;
+  host.input = "ihex";
+  host.output = format.key;
+  host.answerYes = true;
+  host.chooseSaveName(dir.file(outputName(format)));
+  return host;
+}
+
+// Every writer, with the file system full at its first write and at its last, which for a short
+// file is the one in close: the run ends with the error, every old file the writer did not finish
+// holds its old bytes, and no temporary file is left. A writer of one file per part has put the
+// parts before in place. The next run, with room again, writes everything.
+TEST(FailedWrites, LeaveEveryOldFileTheWriterDidNotFinish) {
+  TempDir inputs;
+  threeParts();
+  writeImageAsInput(inputs.file("in.ihex"));
+  const struct {
+    const char* name;
+    uint64_t (*limit)(uint64_t failingSize);
+  } faults[] = {
+      {"full at the first write", [](uint64_t) -> uint64_t { return 100; }},
+      {"full at the last write", [](uint64_t size) { return size - 1; }},
+  };
+  for (const Format& format : FORMATS) {
+    TempDir clean;
+    test::resetEngine();
+    RecordingHost first = hostFor(inputs.file("in.ihex"), clean, format);
+    ASSERT_TRUE(RUNCONVERSION(first)) << format.key;
+    const Files written = filesIn(clean);
+    ASSERT_EQ(written.size(), format.onePartPerFile ? 3u : 1u);
+    // The file that fails: the second part's where each part has its own.
+    const std::string failing =
+        format.onePartPerFile ? std::next(written.begin())->first : written.begin()->first;
+    for (const auto& fault : faults) {
+      SCOPED_TRACE(std::string(format.key) + ", " + fault.name);
+      TempDir dir;
+      Files old;
+      for (const auto& [name, bytes] : written) {
+        old[name] = "old " + name;
+        writeFile(dir.file(name), old[name]);
+      }
+      Files expected = old;
+      if (format.onePartPerFile) expected.begin()->second = written.begin()->second;
+      test::resetEngine();
+      RecordingHost host = hostFor(inputs.file("in.ihex"), dir, format);
+      try {
+        test::FileSizeLimit limit(fault.limit(written.at(failing).size()));
+        RUNCONVERSION(host);
+        ADD_FAILURE() << "converted";
+      } catch (const IoError& error) {
+        EXPECT_EQ(error.fileName(), dir.file(failing));
+        EXPECT_EQ(error.description(), "File too large");
+      }
+      EXPECT_EQ(host.lines.back(), "Conversion write started");
+      EXPECT_EQ(filesIn(dir), expected);
+
+      RecordingHost again = hostFor(inputs.file("in.ihex"), dir, format);
+      EXPECT_TRUE(RUNCONVERSION(again));
+      EXPECT_EQ(filesIn(dir), written);
+    }
+  }
+}
+
+// The Intel HEX file of a user who wrote 0200-02FF and later 0200-020F: written to a format of
+// one file per part, the second file would take the first one's name and place.
+TEST(CollidingPartNames, FailTheWriterBeforeItOpensAnyFile) {
+  for (const Format& format : FORMATS) {
+    if (!format.onePartPerFile) continue;
+    SCOPED_TRACE(format.key);
+    test::resetEngine();
+    TempDir dir;
+    const std::string extension(format.extensions[0]);
+    writeFile(dir.file("out0200" + extension), "old");
+    RecordingHost host;
+    host.loadName = test::fixture("intelhex/same-start-twice.ihex");
+    host.input = "ihex";
+    host.output = format.key;
+    host.answerYes = true;
+    host.chooseSaveName(dir.file("out" + extension));
+    EXPECT_FALSE(RUNCONVERSION(host));
+    EXPECT_EQ(Lines(host.lines.begin() + 5, host.lines.end()),
+              (Lines{"Start address read  0000", "Conversion write started",
+                     "Conversion failed Parts 1 and 2 both start at 0200, so both would be "
+                     "written to " +
+                         dir.file("out0200" + extension)}));
+    EXPECT_EQ(host.kinds.back(), StatusKind::Failure);
+    EXPECT_EQ(filesIn(dir), (Files{{"out0200" + extension, "old"}}));
+    EXPECT_FALSE(SAVEFILEOPEN);
+  }
+}
+
+TEST(CollidingPartNames, NameTheFirstTwoPartsThatShareAName) {
+  test::resetEngine();
+  TempDir dir;
+  SPLITSAVEFILENAME(dir.file("out.bin"));
+  for (const int32_t start : {0x0300, 0x0100, 0x0200, 0x0100, 0x0200})
+    test::addPart(start, "\x01");
+  SAVEBINFILE();
+  EXPECT_FALSE(SAVED);
+  EXPECT_EQ(EXITREASON, "Parts 2 and 4 both start at 0100, so both would be written to " +
+                            dir.file("out0100.bin"));
+  EXPECT_EQ(dir.names(), Lines{});
+}
+
+// A writer that cannot create its file says so with its own text, and the run adds the name and
+// the system's reason as a second failure line.
+TEST(FailedCreates, AreFollowedByTheSystemsReason) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+  writeFile(dir.file("in.bin"), "\x01\x02");
+  const std::map<std::string_view, std::string> writerTexts = {
+      {"bin", "Error writing bin file "},
+      {"prg", "Error writing bin file "},
+      {"hex", "Error writing hex file "},
+      {"ihex", "Error writing to Intel hex file "},
+      {"srec", "Error writing to S-record file "},
+      {"mos", "Error writing to MOS papertape file "},
+      {"tim", "Error writing to TIM papertape file "},
+      {"apple1", "Error writing hex file "},
+      {"kim", "Error writing KIM tape file "},
+      {"asm", "Error writing hex file "},
+  };
+  const struct {
+    const char* name;
+    std::string directory;
+    std::string file;
+    const char* reason;
+  } faults[] = {
+      {"missing directory", dir.file("none/"), "out", "No such file or directory"},
+      {"a directory", dir.file(""), "sub", "Is a directory"},
+      {"link to nothing", dir.file(""), "dangling",
+       "Symbolic link to a missing file, not followed"},
+  };
+  ASSERT_EQ(::symlink("nowhere", dir.file("dangling").c_str()), 0);
+  for (const Format& format : FORMATS) {
+    for (const auto& fault : faults) {
+      SCOPED_TRACE(std::string(format.key) + ", " + fault.name);
+      test::resetEngine();
+      RecordingHost host;
+      host.loadName = dir.file("in.bin");
+      host.output = format.key;
+      host.chooseSaveName(fault.directory + fault.file);
+      EXPECT_FALSE(RUNCONVERSION(host));
+      // Some writers name the file without its directory.
+      const bool shortName = format.key == "ihex" || format.key == "srec" || format.key == "mos" ||
+                             format.key == "tim";
+      const std::string named = (shortName ? "" : fault.directory) + fault.file;
+      EXPECT_EQ(Lines(host.lines.end() - 2, host.lines.end()),
+                (Lines{"Conversion failed " + writerTexts.at(format.key) + named,
+                       "Error creating " + fault.directory + fault.file + "  " + fault.reason}));
+      EXPECT_EQ(host.kinds.back(), StatusKind::Failure);
+      EXPECT_EQ(dir.names(), (Lines{"dangling", "in.bin", "sub"}));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zanthery
