@@ -1,8 +1,8 @@
 // The hex text reader's fast paths against one character at a time, on the fuzzer's bytes read
 // from a real file. The first byte picks the accepted-character set, the second the size of each
-// read (0: the whole file at once), the third how many step bytes follow; the rest is the text.
-// Every step must leave the same bytes, result, DATABYTE, position and EXITREASON on both paths
-// and in the model.
+// read (0: the whole file at once), the third how many step bytes follow; the rest, up to 4 KiB,
+// is the text. Every step must leave the same bytes, result, DATABYTE, position and EXITREASON
+// on both paths and in the model.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -73,19 +73,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TCHARSET& set = *SETS[data[0] % std::size(SETS)];
   const size_t readLimit = data[1] % 17;
   const size_t codeCount = std::min<size_t>(data[2] % 64, size - 3);
-  const std::string_view text = bytes.substr(3 + codeCount);
+  // Longer texts show nothing new and would slow every run down.
+  const std::string_view text = bytes.substr(3 + codeCount, 4096);
   const std::vector<hexpaths::Step> steps = stepsOf(bytes.substr(3, codeCount), text.size());
 
-  const auto expected = hexpaths::describe(hexpaths::model(set, text, steps));
+  const std::vector<hexpaths::Outcome> expected = hexpaths::model(set, text, steps);
   const std::string& name = inputFile(text);
   for (const hexpaths::Path path : {hexpaths::Path::Fast, hexpaths::Path::ByCharacter}) {
     LOADFILE.open(name);
     LOADFILE.limitReads(readLimit);
     EXPECTEDSET = set;
-    const auto got = hexpaths::describe(hexpaths::run(path, steps));
+    const std::vector<hexpaths::Outcome> got = hexpaths::run(path, steps);
     if (got != expected) {
-      report("model", expected);
-      report(path == hexpaths::Path::Fast ? "fast paths" : "one character at a time", got);
+      report("model", hexpaths::describe(expected));
+      report(path == hexpaths::Path::Fast ? "fast paths" : "one character at a time",
+             hexpaths::describe(got));
       std::abort();
     }
   }
