@@ -18,6 +18,17 @@ namespace {
 
 constexpr std::string_view PROGRAM = "zanthery-cli";
 
+// "-" as INPUT or OUTPUT: the process's own streams, which the file layer reads and writes
+// through these names.
+constexpr std::string_view STREAM = "-";
+const std::string STANDARDINPUT = "/dev/stdin";
+const std::string STANDARDOUTPUT = "/dev/stdout";
+
+// What messages call an input.
+std::string shownName(const std::string& input) {
+  return input == STREAM ? "standard input" : input;
+}
+
 std::string lowerCase(std::string_view text) {
   std::string lower(text);
   std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -75,6 +86,9 @@ std::string helpText() {
          "MOS or TIM papertape, Apple 1 hex) is read whatever its extension; otherwise the\n"
          "extension decides, then the layout of a KIM-1 tape, then raw binary. Content\n"
          "does not tell PRG from raw binary, nor plain hex from a binary of digits.\n"
+         "\n"
+         "INPUT - is standard input; OUTPUT - is standard output, and the status lines\n"
+         "then go to standard error.\n"
          "\n"
          "Formats that hold one address range per file write one file per part, named\n"
          "after OUTPUT with the part's start address before the extension.\n"
@@ -186,6 +200,9 @@ void checkUsage(const Options& options) {
   } else if (options.outputDir) {
     if (!options.to) throw UsageError("--output-dir needs the format to write: give --to");
     if (options.files.empty()) throw UsageError("expected INPUT files for --output-dir");
+    if (std::find(options.files.begin(), options.files.end(), STREAM) != options.files.end()) {
+      throw UsageError("standard input has no name to take into --output-dir");
+    }
   } else if (options.files.size() != 2) {
     throw UsageError("expected INPUT and OUTPUT");
   }
@@ -224,7 +241,7 @@ const Format& chooseInput(const Options& options, const std::string& name, Conso
   if (options.from) {
     const Format& named = namedFormat(*options.from, "input");
     if (const Format* other = CONTRADICTEDBY(detection, named)) {
-      console.err(said(name + " holds " + std::string(other->contents) + ": read as " +
+      console.err(said(shownName(name) + " holds " + std::string(other->contents) + ": read as " +
                        std::string(named.key) + ", as --from asks; give --from " +
                        std::string(other->key) + " to read it as " + std::string(other->name)));
     }
@@ -232,8 +249,8 @@ const Format& chooseInput(const Options& options, const std::string& name, Conso
   }
   const FormatChoice choice = CHOOSEINPUTFORMAT(detection, name);
   if (choice.overruled && !options.quiet) {
-    console.err(said(name + " holds " + std::string(choice.format->contents) + ": read as " +
-                     std::string(choice.format->key) + "; give --from " +
+    console.err(said(shownName(name) + " holds " + std::string(choice.format->contents) +
+                     ": read as " + std::string(choice.format->key) + "; give --from " +
                      std::string(choice.overruled->key) + " to read it as " +
                      std::string(choice.overruled->name)));
   }
@@ -247,7 +264,7 @@ std::string counted(int64_t count, std::string_view one, std::string_view many) 
 // What a plain hex read skipped that may have spelt data.
 void warnOfSkipped(const std::string& name, Console& console) {
   const std::string text = SKIPPEDTEXT(HEXSKIPPED);
-  if (!text.empty()) console.err(said(name + ": " + text));
+  if (!text.empty()) console.err(said(shownName(name) + ": " + text));
 }
 
 // The window as a terminal shows it: status lines on one stream, boxes and questions on the
@@ -263,8 +280,8 @@ class TerminalHost final : public RunHost {
         outputName_(output),
         console_(console) {}
 
-  std::string loadFileName() override { return inputName_; }
-  std::string saveFileName() override { return outputName_; }
+  std::string loadFileName() override { return inputName_ == STREAM ? STANDARDINPUT : inputName_; }
+  std::string saveFileName() override { return toStream() ? STANDARDOUTPUT : outputName_; }
   std::string startAddressText() override { return options_.start; }
   std::string tapeIdText() override { return tapeId_; }
   void setTapeIdText(const std::string& text) override { tapeId_ = text; }
@@ -273,19 +290,31 @@ class TerminalHost final : public RunHost {
     if (!input_) input_ = &chooseInput(options_, inputName_, console_);
     return *input_;
   }
-  const Format& outputFormat() override { return cli::outputFormat(options_, outputName_); }
+  // One stream takes one file: the parts of a format of one file a part have no names there.
+  const Format& outputFormat() override {
+    const Format& format = cli::outputFormat(options_, outputName_);
+    if (toStream() && format.onePartPerFile && BUFFERS_INUSE > 1) {
+      throw std::runtime_error(std::to_string(BUFFERS_INUSE) +
+                               " parts cannot go to standard output: " + std::string(format.key) +
+                               " writes one file a part; name an OUTPUT file");
+    }
+    return format;
+  }
+  // Standard output holds the converted file itself, so the status lines go to the other stream.
   void statusLine(const std::string& line, StatusKind kind) override {
     if (!options_.quiet) {
-      console_.out(line + '\n');
+      toStream() ? console_.err(line + '\n') : console_.out(line + '\n');
     } else if (kind == StatusKind::Failure) {
       // Quiet drops the progress, not the reason a run failed.
       console_.err(said(line));
     }
   }
   void message(const std::string& text) override { console_.err(said(text)); }
+  // Standard output is written whatever it is; standard input that holds the data holds no
+  // answer.
   bool askYesNo(const std::string&, const std::string& text) override {
-    if (options_.yes) return true;
-    if (!console_.interactive()) {
+    if (options_.yes || toStream()) return true;
+    if (!console_.interactive() || inputName_ == STREAM) {
       console_.err(said(text) +
                    said("not overwritten: no terminal to ask; use --yes to overwrite"));
       return false;
@@ -304,13 +333,15 @@ class TerminalHost final : public RunHost {
   std::string outputName_;
   const Format* input_ = nullptr;
   Console& console_;
+
+  bool toStream() const { return outputName_ == STREAM; }
 };
 
 // One run of the window's Convert button; true when it converted.
 bool convert(const Options& options, const std::string& input, const std::string& output,
              Console& console) {
   TerminalHost host(options, input, output, console);
-  SPLITSAVEFILENAME(output);
+  SPLITSAVEFILENAME(host.saveFileName());
   HEXSKIPPED = {};
   try {
     const bool converted = RUNCONVERSION(host);
@@ -476,7 +507,7 @@ int describe(const Options& options, Console& console) {
   INITBUFFER();
   closeInput();
   try {
-    LOADFILE.open(input);
+    LOADFILE.open(input == STREAM ? STANDARDINPUT : input);
     LOADFILEOPEN = true;
     const Format& format = chooseInput(options, input, console);
     STARTADDRESS = HEXTEXTTOINT(options.start);

@@ -1,0 +1,128 @@
+// "-" as INPUT reads standard input and as OUTPUT writes standard output, with the status lines
+// on standard error; the built program between two pipes.
+#include "clitest.h"
+
+namespace zanthery {
+namespace {
+
+using namespace std::string_literals;
+using test::cliPath;
+using test::convertedLines;
+using test::fixture;
+using test::lines;
+using test::readFile;
+using test::runProcess;
+using test::TempDir;
+
+const std::string IN = "/dev/stdin";
+const std::string OUT = "/dev/stdout";
+
+std::string image() {
+  return readFile(fixture("binary/forty-five-bytes.bin"));
+}
+
+TEST(Pipes, ConvertFromStandardInputToStandardOutput) {
+  const test::ProcessResult toHex = runProcess({cliPath(), "-t", "ihex", "-", "-"}, image());
+  EXPECT_EQ(toHex.status, 0);
+  EXPECT_EQ(toHex.out,
+            ":20000000A9008D20D0A200BD10029D0004E8E00CD0F56048454C4C4F20574F524C44210072\n"
+            ":0D0020000102030405060708090A0B0C0D78\n"
+            ":00000001FF\n");
+  EXPECT_EQ(toHex.err, lines(convertedLines(IN, OUT, {{0, 0x2C}})));
+
+  // Back again: detection finds the records on standard input.
+  const test::ProcessResult back = runProcess({cliPath(), "-q", "-t", "bin", "-", "-"}, toHex.out);
+  EXPECT_EQ(back.status, 0);
+  EXPECT_EQ(back.out, image());
+  EXPECT_EQ(back.err, "");
+}
+
+TEST(Pipes, EitherEndAlone) {
+  TempDir dir;
+  const std::string out = dir.file("out.srec");
+  const test::ProcessResult fromPipe =
+      runProcess({cliPath(), "-", out}, readFile(fixture("papertape/srec_cat-mos.pap")));
+  EXPECT_EQ(fromPipe.status, 0);
+  EXPECT_EQ(fromPipe.out, lines(convertedLines(IN, out, {{0x200, 0x22C}})));
+  EXPECT_EQ(fromPipe.err, "");
+
+  const test::ProcessResult toPipe = runProcess({cliPath(), "-t", "bin", out, "-"});
+  EXPECT_EQ(toPipe.status, 0);
+  EXPECT_EQ(toPipe.out, image());
+  EXPECT_EQ(toPipe.err, lines(convertedLines(out, OUT, {{0x200, 0x22C}})));
+}
+
+// Notes and warnings speak of standard input by that name.
+TEST(Pipes, WarnOfStandardInputByItsName) {
+  const test::ProcessResult lower = runProcess({cliPath(), "-q", "-t", "bin", "-", "-"},
+                                               readFile(fixture("plainhex/xxd-lower-case.hex")));
+  EXPECT_EQ(lower.status, 0);
+  EXPECT_EQ(lower.err, "");  // without --from or an extension, digits are binary
+  EXPECT_EQ(lower.out, readFile(fixture("plainhex/xxd-lower-case.hex")));
+
+  const test::ProcessResult asHex =
+      runProcess({cliPath(), "-q", "-f", "hex", "-t", "bin", "-", "-"},
+                 readFile(fixture("plainhex/xxd-lower-case.hex")));
+  EXPECT_EQ(asHex.status, 0);
+  EXPECT_EQ(asHex.err,
+            "zanthery-cli: standard input: 21 lower-case hex digits skipped: plain hex reads "
+            "capital digits only\n");
+
+  const test::ProcessResult asBinary =
+      runProcess({cliPath(), "-q", "-f", "bin", "-t", "bin", "-", "-"},
+                 readFile(fixture("intelhex/objcopy-binary.hex")));
+  EXPECT_EQ(asBinary.err,
+            "zanthery-cli: standard input holds Intel HEX records: read as bin, as --from asks; "
+            "give --from ihex to read it as Intel HEX\n");
+}
+
+TEST(Pipes, SeveralPartsOfAFormatOfOneFileAPartFailBeforeAnythingIsWritten) {
+  const std::string threeParts = readFile(fixture("intelhex/three-parts-gap-overlap.ihex"));
+  const test::ProcessResult result = runProcess({cliPath(), "-t", "bin", "-", "-"}, threeParts);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(
+      result.err,
+      lines({"Conversion started", "File to convert : ", IN, "Start address   : 0000",
+             "Save to         : " + OUT, "Start address read  0000", "Conversion write started"}) +
+          "zanthery-cli: 3 parts cannot go to standard output: bin writes one file a part; "
+          "name an OUTPUT file\n");
+
+  // A format that holds every part in one file takes them all.
+  const test::ProcessResult oneFile = runProcess({cliPath(), "-t", "srec", "-", "-"}, threeParts);
+  EXPECT_EQ(oneFile.status, 0);
+  EXPECT_EQ(oneFile.out.substr(0, 17), "S00600004844521B\n");
+}
+
+TEST(Pipes, DescribeStandardInput) {
+  const test::ProcessResult result =
+      runProcess({cliPath(), "--info", "-"}, readFile(fixture("kimtape/three-bytes.tap")));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "Format   kim, KIM-1 tape\n"
+            "Tape ID  01\n"
+            "Part  Start  End    Length  CRC-32\n"
+            "   1  0200   0202        3  645ADEA5\n"
+            "Total    3 bytes in 1 part, 3 addresses filled\n"
+            "Map      0000-FFFF, 1 KiB a mark: # full, + partly filled, . empty\n"
+            "         +...............................................................\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(Pipes, NeedTheOutputFormatNamedAndNoDirectory) {
+  TempDir dir;
+  const std::string hint = "Try 'zanthery-cli --help' for more information.\n";
+  const test::ProcessResult noFormat = runProcess({cliPath(), "-", "-"}, image());
+  EXPECT_EQ(noFormat.status, 2);
+  EXPECT_EQ(noFormat.err,
+            "zanthery-cli: no output format known for \"-\"; name one with --to\n" + hint);
+  const test::ProcessResult intoDirectory =
+      runProcess({cliPath(), "-t", "bin", "-o", dir.path(), "-"}, image());
+  EXPECT_EQ(intoDirectory.status, 2);
+  EXPECT_EQ(intoDirectory.err,
+            "zanthery-cli: standard input has no name to take into --output-dir\n" + hint);
+  EXPECT_TRUE(dir.names().empty());
+}
+
+}  // namespace
+}  // namespace zanthery
