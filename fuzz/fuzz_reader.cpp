@@ -1,5 +1,6 @@
-// One reader fed the fuzzer's bytes as its input file. What it reads must lie inside the image
-// and the part table; what it reads then goes through every writer. The reader is the format
+// One reader fed the fuzzer's bytes as its input file, after every format's detector. What it
+// reads must lie inside the image and the part table; what it reads then goes through every
+// writer. The reader is the format
 // named by ZANTHERY_FUZZ_FORMAT; with "list" there, the target prints the formats it can fuzz.
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "detect.h"
 #include "formats.h"
 #include "mainconvert.h"
 
@@ -30,6 +32,15 @@ void checkPartTable() {
   }
 }
 
+bool startsCollide() {
+  for (int32_t part = 2; part <= BUFFERS_INUSE; ++part) {
+    for (int32_t earlier = 1; earlier < part; ++earlier) {
+      if (BUFFERPARTS[part].BUFFERSTART == BUFFERPARTS[earlier].BUFFERSTART) return true;
+    }
+  }
+  return false;
+}
+
 void writeEveryFormat() {
   static std::map<std::string, std::string> files;
   static const std::string DEFINETEXT = ".byte $";
@@ -40,7 +51,8 @@ void writeEveryFormat() {
     EXITREASON.clear();
     SAVED = false;
     format.writer({TAPEID, DEFINETEXT});
-    require(SAVED);
+    // Parts that start alike would share a per-part file name: such a writer refuses them.
+    require(SAVED != (format.onePartPerFile && startsCollide()));
     if (SAVEFILEOPEN) SAVEFILE.close();
     SAVEFILEOPEN = false;
   }
@@ -65,6 +77,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The detectors look at the same bytes as a beginning and as a whole file.
+  for (const bool whole : {false, true}) {
+    const Detection detection = DETECTFORMATS({data, size}, whole);
+    for (const Format* format : detection.marked())
+      require(detection.of(*format) == Likeness::Marked);
+  }
   INITBUFFER();
   HLOADED = false;
   STARTADDRESS = 0x0200;
