@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -213,9 +214,12 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
   ::close(err[1]);
   ProcessResult result{0, "", ""};
   // The input is small; it fits the pipe, so writing it first cannot block the child's output.
-  if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0) {
-    throw std::runtime_error("write to child");
-  }
+  // A child that has already ended without reading it must not end the test with SIGPIPE.
+  const auto pipeHandler = std::signal(SIGPIPE, SIG_IGN);
+  const bool written =
+      input.empty() || ::write(in[1], input.data(), input.size()) >= 0 || errno == EPIPE;
+  std::signal(SIGPIPE, pipeHandler);
+  if (!written) throw std::runtime_error("write to child");
   ::close(in[1]);
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
