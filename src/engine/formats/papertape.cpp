@@ -78,8 +78,27 @@ void WRITEDATARECORD(int32_t RECORDADDRESS, int32_t TOTALINLINE) {
   WRITECRLF();
 }
 
-// A TIM tape ends with an empty line instead of the final record.
+// The data records the parts are cut into.
+int32_t RECORDSNEEDED() {
+  int32_t records = 0;
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+    CUTRECORDS(part, NRDATABYTESONLINE, [&records](int32_t, int32_t) { ++records; });
+  }
+  return records;
+}
+
+// A TIM tape ends with an empty line instead of the final record. A MOS tape's final record
+// holds the record count in 16 bits: a tape of more records could not be read back, and is
+// refused before any file is opened.
 void SAVEPAPERTAPE(bool TIMTAPE) {
+  if (!TIMTAPE) {
+    if (const int32_t records = RECORDSNEEDED(); records > 0xFFFF) {
+      SAVED = false;
+      EXITREASON =
+          "Too many records for a MOS papertape: " + std::to_string(records) + ", at most 65535";
+      return;
+    }
+  }
   if (!OPENCHOSENFILE(std::string(TIMTAPE ? "Error writing to TIM papertape file "
                                           : "Error writing to MOS papertape file ") +
                       FULLSAVEFILENAME)) {

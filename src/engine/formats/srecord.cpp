@@ -120,6 +120,21 @@ void WRITEWORDRECORD(const char* head, int32_t word) {
   WRITECRLF();
 }
 
+// The count of data records: S5 while it fits 16 bits, S6 with a 24-bit count beyond, as the
+// S-record convention has it, where S5 would wrap to a count that fails the file's own check.
+void WRITECOUNTRECORD(int32_t TOTALLINES) {
+  if (TOTALLINES <= 0xFFFF) {
+    WRITEWORDRECORD("S503", TOTALLINES);
+    return;
+  }
+  const auto high = static_cast<uint8_t>(TOTALLINES >> 16);
+  SAVEFILE.write("S604");
+  WRITEHEXBYTE(high);
+  WRITEHEXWORD(TOTALLINES);
+  WRITEHEXBYTE(static_cast<uint8_t>(255 - (4 + high + WORDBYTESUM(TOTALLINES))));
+  WRITECRLF();
+}
+
 }  // namespace
 
 void LOADMOTOROLASREC() {
@@ -144,7 +159,7 @@ void SAVEMOTOROLASREC() {
       ++TOTALLINES;
     });
   }
-  WRITEWORDRECORD("S503", TOTALLINES);
+  WRITECOUNTRECORD(TOTALLINES);
   WRITEWORDRECORD("S903", STARTADDRESS);
   SAVED = true;
   CLOSESAVEFILE();
