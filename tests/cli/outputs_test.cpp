@@ -1,0 +1,298 @@
+// What the built program does to the files it writes over: stopped by a signal or a full file
+// system in the middle of a write, every writer leaves the old file whole; a stream it is
+// pointed at, a FIFO, a device or a link gets the bytes without being cut or replaced; an
+// endless input ends soon, with a reason.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include "enginetest.h"
+
+namespace zanthery {
+namespace {
+
+using test::cliPath;
+using test::readFile;
+using test::runProcess;
+using test::TempDir;
+using test::writeFile;
+
+using Names = std::vector<std::string>;
+
+std::string outputName(const Format& format) {
+  return "out" + std::string(format.extensions[0]);
+}
+
+// An input of one part, long enough to take more than one buffer as text.
+std::string inputBytes() {
+  std::string bytes(30000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(i * 13 + (i >> 8));
+  return bytes;
+}
+
+// What the program writes for `format` from in.bin in `dir`, converted into a directory of its own.
+std::string cleanOutput(const TempDir& dir, const Format& format) {
+  TempDir clean;
+  const std::string out = clean.file(outputName(format));
+  const test::ProcessResult result = runProcess(
+      {cliPath(), "-q", "-f", "bin", "-t", std::string(format.key), dir.file("in.bin"), out});
+  EXPECT_EQ(result.status, 0) << result.err;
+  return readFile(out);
+}
+
+// Waits up to ten seconds for a file to appear; its contents, or nothing.
+std::string awaitFile(const std::string& name) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    if (test::fileExists(name)) return readFile(name);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return "";
+}
+
+// Every writer, stopped by each ending signal while its first buffer is written and the old file
+// not yet replaced: the old file is whole, and the temporary file is gone where the program
+// could handle the signal. SIGKILL leaves at most that one hidden file beside the old one.
+TEST(StoppedWrites, LeaveTheOldFileWholeWhateverTheSignal) {
+  for (const Format& format : FORMATS) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+      SCOPED_TRACE(std::string(format.key) + ", " + strsignal(signal));
+      TempDir dir;
+      writeFile(dir.file("in.bin"), inputBytes());
+      TempDir markers;
+      const std::string marker = markers.file("paused");
+      const std::string out = dir.file(outputName(format));
+      writeFile(out, "old file");
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::setenv("ZANTHERY_TEST_PAUSE", marker.c_str(), 1);
+        const int null = ::open("/dev/null", O_RDWR);
+        for (const int fd : {0, 1, 2})
+          ::dup2(null, fd);
+        const std::string program = test::pausingCliPath();
+        const std::string key(format.key);
+        ::execl(program.c_str(), program.c_str(), "-y", "-f", "bin", "-t", key.c_str(),
+                dir.file("in.bin").c_str(), out.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      const std::string temporary = awaitFile(marker);
+      ASSERT_FALSE(temporary.empty());
+      const std::string hidden = std::filesystem::path(temporary).filename();
+      EXPECT_EQ(std::filesystem::path(temporary).parent_path(), dir.path());
+      EXPECT_EQ(dir.names(), (Names{hidden, "in.bin", outputName(format)}));
+      EXPECT_EQ(readFile(out), "old file");
+      ASSERT_EQ(::kill(child, signal), 0);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), signal);
+      EXPECT_EQ(readFile(out), "old file");
+      if (signal == SIGKILL) {
+        EXPECT_EQ(dir.names(), (Names{hidden, "in.bin", outputName(format)}));
+        std::remove(temporary.c_str());
+      }
+      EXPECT_EQ(dir.names(), (Names{"in.bin", outputName(format)}));
+    }
+  }
+}
+
+// Every writer with the file system full at its first write and at its last: exit status 1,
+// the reason, the old file whole and nothing else left.
+TEST(FullFileSystems, LeaveTheOldFileWholeForEveryWriter) {
+  for (const Format& format : FORMATS) {
+    TempDir dir;
+    writeFile(dir.file("in.bin"), inputBytes());
+    const std::string converted = cleanOutput(dir, format);
+    for (const uint64_t limit : {uint64_t{100}, converted.size() - 1}) {
+      SCOPED_TRACE(std::string(format.key) + ", " + std::to_string(limit) + " bytes");
+      const std::string out = dir.file(outputName(format));
+      writeFile(out, "old file");
+      const test::ProcessResult result =
+          runProcess({cliPath(), "-q", "-y", "-f", "bin", "-t", std::string(format.key),
+                      dir.file("in.bin"), out},
+                     "", [limit] { test::FileSizeLimit::setInChild(limit); });
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, "zanthery-cli: " + out + ": File too large\n");
+      EXPECT_EQ(readFile(out), "old file");
+      EXPECT_EQ(dir.names(), (Names{"in.bin", outputName(format)}));
+    }
+  }
+}
+
+// The output may be the input itself: it is read whole before it is replaced, and a write that
+// fails keeps the only copy.
+TEST(FullFileSystems, KeepTheOnlyCopyWhereTheOutputIsTheInput) {
+  TempDir dir;
+  const std::string file = dir.file("x.srec");
+  writeFile(file, "S00600004844521B\nS1060200010203F1\nS9030000FC\n");
+  const test::ProcessResult failed = runProcess({cliPath(), "-q", "-y", file, file}, "",
+                                                [] { test::FileSizeLimit::setInChild(10); });
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "zanthery-cli: " + file + ": File too large\n");
+  EXPECT_EQ(readFile(file), "S00600004844521B\nS1060200010203F1\nS9030000FC\n");
+  EXPECT_EQ(dir.names(), Names{"x.srec"});
+
+  const test::ProcessResult converted = runProcess({cliPath(), "-q", "-y", file, file});
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(readFile(file), "S00600004844521B\nS1060200010203F1\nS5030001FB\nS9030000FC\n");
+}
+
+// The status lines of a run of in.bin with one part of `bytes` bytes to `out`.
+std::string convertedLines(const std::string& in, const std::string& out, size_t bytes) {
+  const std::string end = INTTOHEX(static_cast<int32_t>(bytes) - 1, 4);
+  return "Conversion started\nFile to convert : \n" + in +
+         "\nStart address   : 0000\nSave to         : " + out +
+         "\nStart address read  0000\nConversion write started\n"
+         "File part 1 loaded, startaddress = 0000 endaddress = " +
+         end + "\nBytes in part 1 " + std::to_string(bytes) + "\nTotal bytes " +
+         std::to_string(bytes) + "\nConversion finished to \n" + out + "\n";
+}
+
+TEST(StandardStreams, AnOutputAppendedToKeepsWhatItHeld) {
+  TempDir dir;
+  writeFile(dir.file("in.bin"), inputBytes());
+  const std::string converted = cleanOutput(dir, FORMAT("ihex"));
+  const std::string log = dir.file("log.txt");
+  writeFile(log, "earlier\n");
+  // As `zanthery-cli ... /dev/stdout >> log.txt`.
+  const test::ProcessResult result = runProcess(
+      {cliPath(), "-q", "-y", "-t", "ihex", dir.file("in.bin"), "/dev/stdout"}, "", [&log] {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+        ::dup2(fd, 1);
+        ::close(fd);
+      });
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(readFile(log), "earlier\n" + converted);
+  EXPECT_EQ(dir.names(), (Names{"in.bin", "log.txt"}));
+}
+
+TEST(Devices, TakeTheBytesAsTheyAre) {
+  TempDir dir;
+  const std::string in = dir.file("in.bin");
+  writeFile(in, inputBytes());
+  const test::ProcessResult toNull = runProcess({cliPath(), "-y", "-t", "srec", in, "/dev/null"});
+  EXPECT_EQ(toNull.status, 0) << toNull.err;
+  EXPECT_EQ(toNull.out, convertedLines(in, "/dev/null", 30000));
+
+  const std::string converted = cleanOutput(dir, FORMAT("srec"));
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = readFile(fifo); });
+  const test::ProcessResult toFifo = runProcess({cliPath(), "-q", "-y", "-t", "srec", in, fifo});
+  reader.join();
+  EXPECT_EQ(toFifo.status, 0) << toFifo.err;
+  EXPECT_EQ(received, converted);
+  struct stat info {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(dir.names(), (Names{"fifo", "in.bin"}));
+}
+
+TEST(Links, ToAFileStayLinksAndToNothingAreRefused) {
+  TempDir dir;
+  const std::string in = dir.file("in.bin");
+  writeFile(in, inputBytes());
+  const std::string converted = cleanOutput(dir, FORMAT("ihex"));
+  ASSERT_EQ(::symlink("target.ihex", dir.file("link.ihex").c_str()), 0);
+  writeFile(dir.file("target.ihex"), "old");
+  ASSERT_EQ(::chmod(dir.file("target.ihex").c_str(), 0640), 0);
+  const test::ProcessResult linked = runProcess({cliPath(), "-q", "-y", in, dir.file("link.ihex")});
+  EXPECT_EQ(linked.status, 0) << linked.err;
+  EXPECT_EQ(readFile(dir.file("target.ihex")), converted);
+  EXPECT_EQ(std::filesystem::read_symlink(dir.file("link.ihex")), "target.ihex");
+  struct stat info {};
+  ASSERT_EQ(::stat(dir.file("target.ihex").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  ASSERT_EQ(::symlink("elsewhere/nothing.ihex", dir.file("dangling.ihex").c_str()), 0);
+  const std::string out = dir.file("dangling.ihex");
+  const test::ProcessResult refused = runProcess({cliPath(), in, out});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "");
+  EXPECT_EQ(refused.out, "Conversion started\nFile to convert : \n" + in +
+                             "\nStart address   : 0000\nSave to         : " + out +
+                             "\nStart address read  0000\nConversion write started\n"
+                             "Conversion failed Error writing to Intel hex file dangling.ihex\n"
+                             "Error creating " +
+                             out + "  Symbolic link to a missing file, not followed\n");
+  EXPECT_EQ(dir.names(), (Names{"dangling.ihex", "in.bin", "link.ihex", "target.ihex"}));
+}
+
+TEST(CollidingPartNames, EndTheRunWithNothingWritten) {
+  TempDir dir;
+  const std::string in = test::fixture("intelhex/same-start-twice.ihex");
+  const std::string out = dir.file("out.bin");
+  const test::ProcessResult result = runProcess({cliPath(), "-t", "bin", in, out});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, "Conversion started\nFile to convert : \n" + in +
+                            "\nStart address   : 0000\nSave to         : " + out +
+                            "\nStart address read  0000\nConversion write started\n"
+                            "Conversion failed Parts 1 and 2 both start at 0200, so both would be "
+                            "written to " +
+                            dir.file("out0200.bin") + "\n");
+  EXPECT_EQ(dir.names(), Names{});
+}
+
+// An endless input read as any format ends soon, holding little memory; a limit on processor
+// time guards against a hang.
+TEST(EndlessInputs, EndEveryReaderSoonWithAReason) {
+  TempDir dir;
+  const std::string out = dir.file("out.bin");
+  const std::string read =
+      "Conversion started\nFile to convert : \n/dev/zero\nStart address   : "
+      "0000\nSave to         : " +
+      out + "\n";
+  const std::string endless =
+      "zanthery-cli: /dev/zero: Input longer than 64 MiB, read no further\n";
+  const struct {
+    const char* format;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"bin",
+       read + "File is not a valid hex file, not loaded\nError is Input file too big, size is "
+              "maximum $FFFF\n",
+       ""},
+      {"prg",
+       read + "File is not a valid hex file, not loaded\nError is Input file too big, size is "
+              "maximum $FFFF\n",
+       ""},
+      {"hex", read, endless},
+      {"ihex", read, endless},
+      {"mos", read, endless},
+      {"tim", read, endless},
+      {"srec", read, endless},
+      {"apple1", read, endless},
+      {"kim",
+       read + "File is not a valid hex file, not loaded\nError is Not the start of a KIM-1 tape "
+              "file\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    const test::ProcessResult result =
+        runProcess({cliPath(), "-y", "-f", c.format, "/dev/zero", out}, "", [] {
+          const rlimit seconds{20, 20};
+          ::setrlimit(RLIMIT_CPU, &seconds);
+        });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    // Far below the 64 MiB it reads, also in a sanitizer build.
+    EXPECT_LT(result.peakKiB, 32 * 1024);
+    EXPECT_EQ(dir.names(), Names{});
+  }
+}
+
+}  // namespace
+}  // namespace zanthery
