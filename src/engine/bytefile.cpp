@@ -365,6 +365,7 @@ void SaveByteFile::openReplacement(const std::string& target, const struct stat*
     mode_ = Mode::Replace;
     target_ = target;
     temporary_ = std::move(temporary);
+    replacesOld_ = old != nullptr;
     pending_ = claimPending(temporary_);
     open_ = true;
     return;
@@ -446,17 +447,26 @@ void SaveByteFile::commit() {
   const int result = ::close(fd_);
   fd_ = -1;
   if (result != 0 && errno != EINTR) throw IoError(name_, systemDescription(errno));
-  if (mode_ == Mode::Replace) {
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-      throw IoError(name_, systemDescription(errno));
-    }
-    temporary_.clear();
-  }
-  // After the rename: a signal in between finds no temporary file of that name to remove.
+  if (mode_ == Mode::Replace) putInPlace();
+  // Only now: a signal before this removes the temporary file, whichever file it then holds.
   if (pending_) releasePending();
   pending_ = false;
   cutAtClose_ = false;
   open_ = false;
+}
+
+void SaveByteFile::putInPlace() {
+  // The new file and the old one trade names in one step, and the old one, now under the
+  // temporary name, is removed. Renamed over the old file instead, ext4 would write the new one
+  // out to the disk first, which costs a short conversion a third of its time. A file system
+  // that cannot trade names gets the rename.
+  if (replacesOld_ &&
+      ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(temporary_.c_str());
+  } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    throw IoError(name_, systemDescription(errno));
+  }
+  temporary_.clear();
 }
 
 void SaveByteFile::discard() noexcept {

@@ -212,6 +212,8 @@ class SaveByteFile {
   void openReplacement(const std::string& target, const struct stat* old);
   void openInPlace(const std::string& target, const struct stat& old);
   void commit();
+  // Puts a finished replacement under its name.
+  void putInPlace();
 
   std::string name_;
   std::string target_;     // the name a replacement is renamed to, links followed
@@ -219,10 +221,11 @@ class SaveByteFile {
   Mode mode_ = Mode::Direct;
   int fd_ = -1;
   bool open_ = false;
-  bool failed_ = false;      // a write failed: the file is discarded, never put in place
-  bool pending_ = false;     // the temporary file is the one a signal handler removes
-  bool cutAtClose_ = false;  // written in place over bytes it held before, cut to its new length
-  int64_t written_ = 0;      // bytes handed to the operating system
+  bool failed_ = false;       // a write failed: the file is discarded, never put in place
+  bool pending_ = false;      // the temporary file is the one a signal handler removes
+  bool replacesOld_ = false;  // a replacement of a file that was there when it was created
+  bool cutAtClose_ = false;   // written in place over bytes it held before, cut to its new length
+  int64_t written_ = 0;       // bytes handed to the operating system
   std::map<std::string, std::string>* capture_ = nullptr;
   RawBuffer buffer_;
   size_t used_ = 0;
