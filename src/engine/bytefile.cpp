@@ -296,18 +296,23 @@ void SaveByteFile::create(const std::string& name) {
     open_ = true;
     return;
   }
-  if (const int descriptor = descriptorNamed(name); descriptor >= 0) {
-    // Written through the descriptor, at its position and with its flags: an output appended
-    // to keeps what it holds.
-    const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) throw IoError(name, systemDescription(errno));
-    openDirect(fd);
-    return;
-  }
   if (name.ends_with('/')) throw IoError(name, systemDescription(EISDIR));
   struct stat info {};
-  if (::lstat(name.c_str(), &info) != 0) {
-    if (errno != ENOENT) throw IoError(name, systemDescription(errno));
+  const bool found = ::lstat(name.c_str(), &info) == 0;
+  const int lookupError = errno;
+  // Only a link, or a name such as /dev/fd/1, can stand for a descriptor.
+  if (descriptorOfPath(name) >= 0 || (found && S_ISLNK(info.st_mode))) {
+    if (const int descriptor = descriptorNamed(name); descriptor >= 0) {
+      // Written through the descriptor, at its position and with its flags: an output appended
+      // to keeps what it holds.
+      const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+      if (fd < 0) throw IoError(name, systemDescription(errno));
+      openDirect(fd);
+      return;
+    }
+  }
+  if (!found) {
+    if (lookupError != ENOENT) throw IoError(name, systemDescription(lookupError));
     openReplacement(name, nullptr);
     return;
   }
@@ -358,7 +363,10 @@ void SaveByteFile::openReplacement(const std::string& target, const struct stat*
     }
     if (old) {
       // Owner first: changing it clears set-user-ID bits that the mode then restores.
-      if (::fchown(fd, old->st_uid, old->st_gid) != 0) (void)::fchown(fd, -1, old->st_gid);
+      if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
+          ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+        (void)::fchown(fd, -1, old->st_gid);
+      }
       (void)::fchmod(fd, old->st_mode & 07777);
     }
     fd_ = fd;
