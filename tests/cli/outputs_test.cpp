@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "enginetest.h"
@@ -82,6 +83,11 @@ TEST(StoppedWrites, LeaveTheOldFileWholeWhateverTheSignal) {
                 dir.file("in.bin").c_str(), out.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
       }
+      // Whatever fails below, the child does not outlive the case; once reaped, it is left be.
+      pid_t running = child;
+      const std::unique_ptr<pid_t, void (*)(pid_t*)> reaper(&running, [](pid_t* pid) {
+        if (*pid > 0 && ::kill(*pid, SIGKILL) == 0) ::waitpid(*pid, nullptr, 0);
+      });
       const std::string temporary = awaitFile(marker);
       ASSERT_FALSE(temporary.empty());
       const std::string hidden = std::filesystem::path(temporary).filename();
@@ -91,6 +97,7 @@ TEST(StoppedWrites, LeaveTheOldFileWholeWhateverTheSignal) {
       ASSERT_EQ(::kill(child, signal), 0);
       int status = 0;
       ASSERT_EQ(::waitpid(child, &status, 0), child);
+      running = -1;
       ASSERT_TRUE(WIFSIGNALED(status));
       EXPECT_EQ(WTERMSIG(status), signal);
       EXPECT_EQ(readFile(out), "old file");

@@ -1,6 +1,6 @@
 // Linked into the test copy of zanthery-cli only: the file layer calls this after each buffer of
 // a replacement it has written. With ZANTHERY_TEST_PAUSE naming a file, the first call writes
-// the temporary file's name there and waits until a signal ends the program.
+// the temporary file's name there and waits until a signal ends the program, a minute at most.
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +19,8 @@ extern "C" void zanthery_replacement_flushed(const char* temporary) {
     std::fclose(file);
     std::rename(written.c_str(), marker);
   }
-  for (;;)
-    ::pause();
+  // A test that never sends its signal does not leave the program behind for long.
+  for (int second = 0; second < 60; ++second)
+    ::sleep(1);
+  ::_exit(99);
 }
