@@ -24,7 +24,7 @@ class RecordParts {
   // Stores the next byte of the record; false, with EXITREASON set, past address FFFF.
   bool store(uint8_t byte) {
     if (next_ > 0xFFFF) return FAILWITH(pastEndText_);
-    BUFFER[static_cast<uint16_t>(next_)] = byte;
+    BUFFER[static_cast<size_t>(next_)] = byte;
     ++next_;
     return true;
   }

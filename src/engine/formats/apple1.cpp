@@ -50,7 +50,7 @@ void WRITEAPPLE1PART(int32_t part) {
   WRITEADDRESS(BUFFERPARTS[part].BUFFERSTART, ONLINE);
   for (int32_t CNT = BUFFERPARTS[part].BUFFERSTART; CNT <= BUFFERPARTS[part].BUFFEREND; ++CNT) {
     SAVEFILE.write(' ');
-    WRITEHEXBYTE(BUFFER[static_cast<uint16_t>(CNT)]);
+    WRITEHEXBYTE(BUFFER[static_cast<size_t>(CNT)]);
     if (++ONLINE == MAXONLINE) {
       SAVEFILE.write(" \r\n");
       WRITEADDRESS(CNT + 1, ONLINE);

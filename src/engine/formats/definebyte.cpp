@@ -21,7 +21,7 @@ void WRITEDEFINEPART(int32_t part, const std::string& DEFINESTRING) {
   for (int32_t CNT = start; CNT <= ENDADDRESS; ++CNT) {
     SAVEFILE.write(INDENT);
     SAVEFILE.write(DEFINESTRING);
-    WRITEHEXBYTE(BUFFER[static_cast<uint16_t>(CNT)]);
+    WRITEHEXBYTE(BUFFER[static_cast<size_t>(CNT)]);
     WRITECRLF();
   }
 }

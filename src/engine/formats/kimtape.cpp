@@ -35,7 +35,7 @@ void WRITEKIMPART(int32_t part, int32_t ID) {
   WRITEWORD(end);
   int32_t CHECKSUM = WORDBYTESUM(start) + WORDBYTESUM(end);
   for (int32_t CNT = start; CNT <= end; ++CNT) {
-    const uint8_t MBYTE = BUFFER[static_cast<uint16_t>(CNT)];
+    const uint8_t MBYTE = BUFFER[static_cast<size_t>(CNT)];
     SAVEFILE.write(MBYTE);
     CHECKSUM += MBYTE;
   }
@@ -63,7 +63,7 @@ void LOADKIMTAPE() {
     const uint8_t DATABYTE = LOADFILE.read();
     CHECKSUM += DATABYTE;
     ++BUFFERPOS;
-    BUFFER[static_cast<uint16_t>(BUFFERPOS)] = DATABYTE;
+    BUFFER[static_cast<size_t>(BUFFERPOS)] = DATABYTE;
   }
   if (LOADFILE.read() != ENDMARK) {
     EXITREASON = "Not a KIM-1 tape file";
