@@ -16,7 +16,7 @@ _zanthery_cli() {
       COMPREPLY=($(compgen -W "${_zanthery_cli_formats/|/}" -- "$cur"))
       return
       ;;
-    -o)
+    -o | --output-dir)
       _filedir -d
       return
       ;;
@@ -28,7 +28,7 @@ _zanthery_cli() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-f --from= -t --to= -s --start= -i --tape-id= -d --define= -o
-      --info --json -y --yes -q --quiet -h --help -V --version' -- "$cur"))
+      --output-dir= --info --json -y --yes -q --quiet -h --help -V --version' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi

@@ -1,38 +1,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include "bytefile.h"
 #include "cli.h"
 
 namespace {
-
-// A signal that ends the program takes the replacement being written with it, leaving the old
-// file as it was; the signal's own default action then ends the program, so its exit status
-// tells the signal.
-constexpr int ENDINGSIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-
-void endOnSignal(int number) {
-  zanthery::removeUnfinishedOutput();
-  ::raise(number);
-}
-
-void handleEndingSignals() {
-  struct sigaction action {};
-  action.sa_handler = endOnSignal;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  for (const int number : ENDINGSIGNALS) {
-    sigaddset(&action.sa_mask, number);
-  }
-  for (const int number : ENDINGSIGNALS) {
-    ::sigaction(number, &action, nullptr);
-  }
-  // Past a file-size limit a write fails and the run reports it, instead of ending the program
-  // with the replacement half written.
-  ::signal(SIGXFSZ, SIG_IGN);
-}
 
 // Standard output is gathered and written before anything goes to standard error, when a
 // question is asked, and at the end, so a terminal shows both streams in the order of the run.
@@ -81,7 +54,7 @@ class StandardConsole final : public zanthery::cli::Console {
 }  // namespace
 
 int main(int argc, char** argv) {
-  handleEndingSignals();
+  zanthery::removeUnfinishedOutputOnSignals();
   StandardConsole console;
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const int status = zanthery::cli::run(args, console);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -497,5 +498,28 @@ void SaveByteFile::discard() noexcept {
 
 void removeUnfinishedOutput() noexcept {
   if (const char* temporary = PENDINGTEMPORARY.load()) ::unlink(temporary);
+}
+
+namespace {
+
+constexpr int ENDINGSIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+void endOnSignal(int number) {
+  removeUnfinishedOutput();
+  ::raise(number);
+}
+
+}  // namespace
+
+void removeUnfinishedOutputOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = endOnSignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (const int number : ENDINGSIGNALS)
+    sigaddset(&action.sa_mask, number);
+  for (const int number : ENDINGSIGNALS)
+    ::sigaction(number, &action, nullptr);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 }  // namespace zanthery

@@ -1,9 +1,12 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "bytefile.h"
 #include "convertwindow.h"
 
 int main(int argc, char** argv) {
+  // A conversion that a signal ends leaves the file it replaces as it was, and nothing beside it.
+  zanthery::removeUnfinishedOutputOnSignals();
   QApplication application(argc, argv);
   // Only the name: a display name would be appended to every window title.
   QApplication::setApplicationName("Zanthery");

@@ -235,4 +235,9 @@ class SaveByteFile {
 // ending on a signal leaves nothing behind. Safe to call from a signal handler.
 void removeUnfinishedOutput() noexcept;
 
+// For a host's process: SIGINT, SIGTERM and SIGHUP remove the unfinished output before their own
+// default action ends the program, so its exit status still tells the signal; past a file-size
+// limit a write fails and the run reports it, instead of SIGXFSZ ending the program.
+void removeUnfinishedOutputOnSignals();
+
 }  // namespace zanthery
