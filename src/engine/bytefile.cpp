@@ -522,4 +522,5 @@ void removeUnfinishedOutputOnSignals() {
     ::sigaction(number, &action, nullptr);
   ::signal(SIGXFSZ, SIG_IGN);
 }
+
 }  // namespace zanthery
