@@ -496,16 +496,11 @@ std::string infoJson(const std::string& input, const Format& format, const Image
   return json + "]\n}\n";
 }
 
-void closeInput() {
-  if (LOADFILEOPEN) LOADFILE.close();
-  LOADFILEOPEN = false;
-}
-
 // The input read as a run reads it, and described; nothing is written.
 int describe(const Options& options, Console& console) {
   const std::string& input = options.files[0];
   INITBUFFER();
-  closeInput();
+  CLOSEINPUT();
   try {
     LOADFILE.open(input == STREAM ? STANDARDINPUT : input);
     LOADFILEOPEN = true;
@@ -514,7 +509,7 @@ int describe(const Options& options, Console& console) {
     HLOADED = false;
     HEXSKIPPED = {};
     format.reader();
-    closeInput();
+    CLOSEINPUT();
     if (&format == &FORMAT("hex")) warnOfSkipped(input, console);
     if (!HLOADED) {
       console.err(said(input + ": not read: " + EXITREASON));
@@ -524,7 +519,7 @@ int describe(const Options& options, Console& console) {
     console.out(options.json ? infoJson(input, format, info) : infoText(format, info));
     return 0;
   } catch (const IoError& error) {
-    closeInput();
+    CLOSEINPUT();
     console.err(said(error.what()));
     return 1;
   }

@@ -1,7 +1,5 @@
 #include "detect.h"
 
-#include <sys/stat.h>
-
 #include "detectors.h"
 #include "mainconvert.h"
 
@@ -41,10 +39,10 @@ Detection DETECTFORMATS(std::span<const uint8_t> bytes, bool whole) {
 Detection DETECTLOADFILE() {
   LOADFILE.eof();  // the first read, where none was made yet
   const std::span<const uint8_t> bytes = LOADFILE.buffered();
-  // The buffer holds all of a regular file that was read in one go.
-  struct stat info {};
-  const bool whole = ::stat(LOADFILE.name().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-                     static_cast<size_t>(info.st_size) == bytes.size();
+  // The buffer holds all of a regular file that was read in one go; the size is the opened
+  // file's own, whatever its name stands for by now.
+  const bool whole = LOADFILE.regular() && LOADFILE.position() == 0 &&
+                     static_cast<int64_t>(bytes.size()) == LOADFILE.size();
   return DETECTFORMATS(bytes, whole);
 }
 

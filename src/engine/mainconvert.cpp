@@ -20,12 +20,6 @@ bool FILEEXISTS(const std::string& name) {
   return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-void CLOSEINPUT() {
-  if (!LOADFILEOPEN) return;
-  LOADFILE.close();
-  LOADFILEOPEN = false;
-}
-
 // The names, the input opened, the overwrite question and the start address, each of which
 // may stop the run with a message; then the header lines.
 bool OPENINPUTCHECKNAMES(RunHost& host, std::string& saveName) {
@@ -94,7 +88,7 @@ void WRITEOUTPUT(RunHost& host) {
     output.writer({TAPEID, defineText});
     // The file a writer left open is finished: it is put in place here, so that a failure to
     // write or close it surfaces before any report.
-    if (SAVEFILEOPEN) SAVEFILE.close();
+    if (SAVEFILEOPEN) CLOSESAVEFILE();
   } catch (...) {
     // An output the writer did not finish never takes the place of the old file. The flag
     // stays as the error left it; closing the discarded file again does nothing.
@@ -135,6 +129,12 @@ void REPORTRESULT(RunHost& host, const Format& input, const std::string& saveNam
 }
 
 }  // namespace
+
+void CLOSEINPUT() {
+  if (!LOADFILEOPEN) return;
+  LOADFILE.close();
+  LOADFILEOPEN = false;
+}
 
 void INITBUFFER() {
   BUFFERS_INUSE = 0;
@@ -224,7 +224,6 @@ bool RUNCONVERSION(RunHost& host) {
   WRITEOUTPUT(host);
   REPORTRESULT(host, input, saveName);
   CLOSEINPUT();
-  if (SAVEFILEOPEN) CLOSESAVEFILE();
   return SAVED;
 }
 

@@ -127,6 +127,8 @@ class LoadByteFile {
   int64_t size();
   // How many bytes of the file have been taken; 0 when none is open.
   int64_t position() const { return next_ ? consumed_ + (next_ - buffer_.data()) : 0; }
+  // A regular file, or bytes served from memory, whose size is known without reading it.
+  bool regular() const { return regular_; }
   const std::string& name() const { return name_; }
 
  private:

@@ -72,6 +72,8 @@ class ConvertError : public std::runtime_error {
 void INITBUFFER();
 // The state a newly created window starts from.
 void RESETCONVERSIONSTATE();
+// Closes the input an earlier run or read left open.
+void CLOSEINPUT();
 void SPLITSAVEFILENAME(const std::string& chosenName);
 // The file a writer of one range per file puts part `part` in.
 std::string PARTFILENAME(int32_t part);
