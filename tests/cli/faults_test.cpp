@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "enginetest.h"
+#include "clitest.h"
 
 namespace zanthery {
 namespace {
@@ -21,9 +21,8 @@ using test::TempDir;
 using test::writeFile;
 
 // The status lines of a run up to the reader, with the default start address.
-std::string headerLines(const std::string& in, const std::string& out) {
-  return "Conversion started\nFile to convert : \n" + in +
-         "\nStart address   : 0000\nSave to         : " + out + "\n";
+std::string headerText(const std::string& in, const std::string& out) {
+  return test::lines(test::headerLines(in, out));
 }
 
 struct OutputFault {
@@ -55,7 +54,7 @@ TEST(OutputFaults, EveryWriterReportsAnOutputThatCannotBeWritten) {
           runProcess({cliPath(), "-y", "-f", "bin", "-t", format, in, out});
       EXPECT_EQ(result.status, 1);
       std::string status =
-          headerLines(in, out) + "Start address read  0000\nConversion write started\n";
+          headerText(in, out) + "Start address read  0000\nConversion write started\n";
       if (fault.reason) {
         EXPECT_EQ(result.err, fault.reason);
       } else {
@@ -85,7 +84,7 @@ TEST(InputFaults, AnInputThatCannotBeOpenedOrHoldsNothingIsReported) {
   };
   const std::string cannotRead =
       "zanthery-cli: Error opening " + dir.file("sub") + "  Is a directory\n";
-  const std::string read = headerLines(dir.file("empty"), out);
+  const std::string read = headerText(dir.file("empty"), out);
   const std::string failed = read + "File is not a valid hex file, not loaded\nError is ";
   const Case cases[] = {
       {dir.file("sub"), "ihex", "Conversion started\n", cannotRead},
@@ -222,7 +221,7 @@ TEST(CutShortInputs, EveryBeginningOfEveryFormatEndsWithAReasonOrItsBytes) {
       const bool empty = result.out.ends_with("Empty input file, nothing to convert to\n");
       EXPECT_TRUE(failed != std::string::npos || empty) << result.out;
       if (const auto reason = format.reasons.find(length); reason != format.reasons.end()) {
-        EXPECT_EQ(result.out, headerLines(in, out) +
+        EXPECT_EQ(result.out, headerText(in, out) +
                                   "File is not a valid hex file, not loaded\nError is " +
                                   reason->second + "\n");
       }

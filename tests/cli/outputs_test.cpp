@@ -14,7 +14,7 @@
 #include <memory>
 #include <thread>
 
-#include "enginetest.h"
+#include "clitest.h"
 
 namespace zanthery {
 namespace {
@@ -151,17 +151,6 @@ TEST(FullFileSystems, KeepTheOnlyCopyWhereTheOutputIsTheInput) {
   EXPECT_EQ(readFile(file), "S00600004844521B\nS1060200010203F1\nS5030001FB\nS9030000FC\n");
 }
 
-// The status lines of a run of in.bin with one part of `bytes` bytes to `out`.
-std::string convertedLines(const std::string& in, const std::string& out, size_t bytes) {
-  const std::string end = INTTOHEX(static_cast<int32_t>(bytes) - 1, 4);
-  return "Conversion started\nFile to convert : \n" + in +
-         "\nStart address   : 0000\nSave to         : " + out +
-         "\nStart address read  0000\nConversion write started\n"
-         "File part 1 loaded, startaddress = 0000 endaddress = " +
-         end + "\nBytes in part 1 " + std::to_string(bytes) + "\nTotal bytes " +
-         std::to_string(bytes) + "\nConversion finished to \n" + out + "\n";
-}
-
 TEST(StandardStreams, AnOutputAppendedToKeepsWhatItHeld) {
   TempDir dir;
   writeFile(dir.file("in.bin"), inputBytes());
@@ -187,7 +176,7 @@ TEST(Devices, TakeTheBytesAsTheyAre) {
   writeFile(in, inputBytes());
   const test::ProcessResult toNull = runProcess({cliPath(), "-y", "-t", "srec", in, "/dev/null"});
   EXPECT_EQ(toNull.status, 0) << toNull.err;
-  EXPECT_EQ(toNull.out, convertedLines(in, "/dev/null", 30000));
+  EXPECT_EQ(toNull.out, test::lines(test::convertedLines(in, "/dev/null", {{0, 30000 - 1}})));
 
   const std::string converted = cleanOutput(dir, FORMAT("srec"));
   const std::string fifo = dir.file("fifo");
@@ -225,9 +214,8 @@ TEST(Links, ToAFileStayLinksAndToNothingAreRefused) {
   const test::ProcessResult refused = runProcess({cliPath(), in, out});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "");
-  EXPECT_EQ(refused.out, "Conversion started\nFile to convert : \n" + in +
-                             "\nStart address   : 0000\nSave to         : " + out +
-                             "\nStart address read  0000\nConversion write started\n"
+  EXPECT_EQ(refused.out, test::lines(test::headerLines(in, out)) +
+                             "Start address read  0000\nConversion write started\n"
                              "Conversion failed Error writing to Intel hex file dangling.ihex\n"
                              "Error creating " +
                              out + "  Symbolic link to a missing file, not followed\n");
@@ -241,9 +229,8 @@ TEST(CollidingPartNames, EndTheRunWithNothingWritten) {
   const test::ProcessResult result = runProcess({cliPath(), "-t", "bin", in, out});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out, "Conversion started\nFile to convert : \n" + in +
-                            "\nStart address   : 0000\nSave to         : " + out +
-                            "\nStart address read  0000\nConversion write started\n"
+  EXPECT_EQ(result.out, test::lines(test::headerLines(in, out)) +
+                            "Start address read  0000\nConversion write started\n"
                             "Conversion failed Parts 1 and 2 both start at 0200, so both would be "
                             "written to " +
                             dir.file("out0200.bin") + "\n");
@@ -255,10 +242,7 @@ TEST(CollidingPartNames, EndTheRunWithNothingWritten) {
 TEST(EndlessInputs, EndEveryReaderSoonWithAReason) {
   TempDir dir;
   const std::string out = dir.file("out.bin");
-  const std::string read =
-      "Conversion started\nFile to convert : \n/dev/zero\nStart address   : "
-      "0000\nSave to         : " +
-      out + "\n";
+  const std::string read = test::lines(test::headerLines("/dev/zero", out));
   const std::string endless =
       "zanthery-cli: /dev/zero: Input longer than 64 MiB, read no further\n";
   const struct {
