@@ -139,6 +139,7 @@ void CLOSEINPUT() {
 void INITBUFFER() {
   BUFFERS_INUSE = 0;
   BUFFERPARTS = TBUFFERPART{};
+  EXECADDRESS = {};
 }
 
 void RESETCONVERSIONSTATE() {
@@ -168,6 +169,14 @@ std::string PARTFILENAME(int32_t part) {
   if (BUFFERS_INUSE == 1) return SAVEFILEPATH + FULLSAVEFILENAME;
   return SAVEFILEPATH + SAVEFILENAME + INTTOHEX(BUFFERPARTS[part].BUFFERSTART, 4) +
          SAVEFILEEXTENSION;
+}
+
+std::vector<std::string> OUTPUTFILENAMES(const Format& format) {
+  if (!format.onePartPerFile) return {SAVEFILEPATH + FULLSAVEFILENAME};
+  std::vector<std::string> names;
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
+    names.push_back(PARTFILENAME(part));
+  return names;
 }
 
 int32_t HEXTEXTTOINT(const std::string& text) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bytefile.h"
 #include "formats.h"
@@ -44,6 +45,15 @@ inline int32_t STARTADDRESS = 0;
 inline int32_t ENDADDRESS = 0;
 inline int32_t TAPEID = 0;
 
+// The address a program starts at, where the input names one: an image holds one or none.
+struct TEXECADDRESS {
+  bool present = false;
+  int32_t address = 0;
+  std::string source;  // what named it, as "S9 record" or "--exec"
+  bool operator==(const TEXECADDRESS&) const = default;
+};
+inline TEXECADDRESS EXECADDRESS;
+
 inline LoadByteFile LOADFILE;
 inline bool LOADFILEOPEN = false;
 inline SaveByteFile SAVEFILE;
@@ -68,7 +78,7 @@ class ConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Empties the part table; the image keeps its bytes.
+// Empties the part table and drops the execution address; the image keeps its bytes.
 void INITBUFFER();
 // The state a newly created window starts from.
 void RESETCONVERSIONSTATE();
@@ -77,6 +87,9 @@ void CLOSEINPUT();
 void SPLITSAVEFILENAME(const std::string& chosenName);
 // The file a writer of one range per file puts part `part` in.
 std::string PARTFILENAME(int32_t part);
+// Every file a writer of `format` writes for the parts in use under the split output name, in
+// the order it writes them.
+std::vector<std::string> OUTPUTFILENAMES(const Format& format);
 
 // Optional leading blanks, an optional "$", hex digits of either case, at most 32 bits.
 int32_t HEXTEXTTOINT(const std::string& text);
