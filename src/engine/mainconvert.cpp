@@ -222,7 +222,7 @@ std::string INTTOHEX(int32_t value, int digits) {
   return text;
 }
 
-bool RUNCONVERSION(RunHost& host) {
+bool RUNCONVERSION(RunHost& host, const RunSteps& /*steps*/) {
   INITBUFFER();
   host.statusLine("Conversion started", StatusKind::Progress);
   CLOSEINPUT();

@@ -119,8 +119,12 @@ class RunHost {
   virtual bool askYesNo(const std::string& title, const std::string& text) = 0;
 };
 
+// What a host asks of a run beyond the window's boxes: the steps between reading and writing
+// and the shape of what is written. Left as it is made, a run is the Convert button's.
+struct RunSteps {};
+
 // The conversion run of the Convert button. True when it reported a written conversion.
 // IoError and ConvertError leave it at the point where they arise.
-bool RUNCONVERSION(RunHost& host);
+bool RUNCONVERSION(RunHost& host, const RunSteps& steps = {});
 
 }  // namespace zanthery
