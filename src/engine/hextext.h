@@ -11,14 +11,18 @@
 
 namespace zanthery {
 
-// The characters the digit readers take: 0-9 and every capital letter.
+// The characters the digit readers take: 0-9, every capital letter and the lower-case hex
+// digits a-f, which tools and people write as often as capitals.
 inline constexpr bool isDigitCharacter(uint8_t c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'f');
 }
 
-// A capital letter counts from A = 10 to Z = 35; every other character from "0".
+// A capital letter counts from A = 10 to Z = 35, a to f from 10 to 15; every other character
+// from "0".
 inline constexpr uint8_t CONVERTFROMHEX(uint8_t HEXCHAR) {
-  return static_cast<uint8_t>(HEXCHAR >= 'A' && HEXCHAR <= 'Z' ? HEXCHAR - 55 : HEXCHAR - 48);
+  if (HEXCHAR >= 'A' && HEXCHAR <= 'Z') return static_cast<uint8_t>(HEXCHAR - 55);
+  if (HEXCHAR >= 'a' && HEXCHAR <= 'f') return static_cast<uint8_t>(HEXCHAR - 87);
+  return static_cast<uint8_t>(HEXCHAR - 48);
 }
 
 // A set over the 256 byte values. For each value it also keeps what the digit readers need to
@@ -44,13 +48,14 @@ class TCHARSET {
   std::array<uint8_t, 256> class_{};
 };
 
-inline constexpr TCHARSET HEXDIGITSET{"0123456789ABCDEF"};
+// The letters G to Z count as digits in S-records only; their lower case is no digit anywhere.
+inline constexpr TCHARSET HEXDIGITSET{"0123456789ABCDEFabcdef"};
 inline constexpr TCHARSET COLONSET{":"};
 inline constexpr TCHARSET SEMICOLONSET{";"};
-inline constexpr TCHARSET PAPERTAPESET{"\n\r0123456789;ABCDEF"};
+inline constexpr TCHARSET PAPERTAPESET{"\n\r0123456789;ABCDEFabcdef"};
 inline constexpr TCHARSET SLETTERSET{"S"};
-inline constexpr TCHARSET ALPHANUMSET{"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
-inline constexpr TCHARSET APPLE1SET{"\n0123456789:ABCDEF"};
+inline constexpr TCHARSET ALPHANUMSET{"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"};
+inline constexpr TCHARSET APPLE1SET{"\n0123456789:ABCDEFabcdef"};
 
 inline TCHARSET EXPECTEDSET{};
 
@@ -65,7 +70,7 @@ inline bool GETBYTE(uint8_t& DATABYTE) {
   return LOADFILE.acceptBuffered(EXPECTEDSET, DATABYTE) || GETBYTEREADINGON(DATABYTE);
 }
 
-// GETBYTE, and true only for a digit or a capital letter A-Z.
+// GETBYTE, and true only for a digit, a capital letter A-Z or a lower-case a-f.
 inline bool GETHEXBYTE(uint8_t& DATABYTE) {
   return GETBYTE(DATABYTE) && isDigitCharacter(DATABYTE);
 }

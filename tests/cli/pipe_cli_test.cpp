@@ -61,12 +61,11 @@ TEST(Pipes, WarnOfStandardInputByItsName) {
   EXPECT_EQ(lower.out, readFile(fixture("plainhex/xxd-lower-case.hex")));
 
   const test::ProcessResult asHex =
-      runProcess({cliPath(), "-q", "-f", "hex", "-t", "bin", "-", "-"},
-                 readFile(fixture("plainhex/xxd-lower-case.hex")));
+      runProcess({cliPath(), "-q", "-f", "hex", "-t", "bin", "-", "-"}, "A9 00 zz\n");
   EXPECT_EQ(asHex.status, 0);
   EXPECT_EQ(asHex.err,
-            "zanthery-cli: standard input: 21 lower-case hex digits skipped: plain hex reads "
-            "capital digits only\n");
+            "zanthery-cli: standard input: 2 other characters skipped: plain hex reads hex "
+            "digits only\n");
 
   const test::ProcessResult asBinary =
       runProcess({cliPath(), "-q", "-f", "bin", "-t", "bin", "-", "-"},

@@ -105,7 +105,7 @@ TEST(PapertapeReaders, ReadRecordsAndRefuseWhatIsNotATape) {
       {"TitleBeforeTheFirstRecord", "PROGRAM 1\n\x00\x00\x00"s + EXAMPLE, loaded(THREEBYTES)},
       {"BlanksAndCrBetweenFields", "; 03 0200 A9 00 60 010E\r\n; 00 0001 0001\r\n",
        loaded(THREEBYTES)},
-      {"LowerCaseIsSkipped", ";010200a950098\n;0000010001\n", loaded({{0x200, 0x200, "\x95"}})},
+      {"LowerCaseIsRead", ";030200a90060010e\n;0000010001\n", loaded(THREEBYTES)},
       {"CountCutByCr", ";0\r30200A90060010E\n", failed("Not a MOS papertape?")},
       {"CountMissing", ";\n;00", failed("Not a MOS papertape?")},
       {"AddressCutByLf", ";0302\n00A90060010E\n", failed("error reading in MOS startaddress ")},

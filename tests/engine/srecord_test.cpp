@@ -85,6 +85,9 @@ TEST(SRecordReader, PlacesEachDataRecordAtItsAddress) {
       {"letters past F count as digits",
        "S1040100G0FA\n" + TERMINATION,
        {{0x0100, 0x0100, std::string(1, '\0')}}},
+      {"lower-case digits, letters past F in capitals only",
+       "S1060200aa0Gff3e\nS9030000fc\n",
+       {{0x0200, 0x0202, "\xAA\x10\xFF"}}},
       {"nothing after the termination is read", TERMINATION + "S1 not a record S2", {{0, -1, ""}}},
   };
   for (const auto& c : cases) {
@@ -115,8 +118,6 @@ TEST(SRecordReader, FailsWithTheTextOfTheFirstFault) {
        "Error in reading databytes"},
       {"end before the checksum", "S104020011", "Error reading checksum"},
       {"wrong checksum", "S104020011E9\n" + TERMINATION, "Checksum error in data record"},
-      {"lower-case digits are skipped, not read", "S1040200aa51\n" + TERMINATION,
-       "Checksum error in data record"},
       {"data past FFFF", srec('1', 0xFFF8, bytesFrom(1, 16)) + TERMINATION,
        "Data past address FFFF in S record file"},
       {"S2 record", "S20500020001F7\nS804000000FB\n",

@@ -1233,7 +1233,7 @@ class WindowTest : public QObject {
 
   // After the run's own last line: what the plain hex reader skipped.
   void warnsOfSkippedPlainHexDigits() {
-    QVERIFY(QFile::copy(ZANTHERY_FIXTURES "/plainhex/xxd-lower-case.hex", file("dump.hex")));
+    writeAll(file("dump.hex"), "A9 00 zz\n");
     desktop->choices = {file("dump.hex"), file("dump.bin")};
     click("bload");
     click("bsave");
@@ -1244,10 +1244,9 @@ class WindowTest : public QObject {
                "File to convert : ", file("dump.hex"), "Start address   : 0000",
                "Save to         : " + file("dump.bin"), "Start address read  0000",
                "Conversion write started",
-               "File part 1 loaded, startaddress = 0000 endaddress = 0021", "Bytes in part 1 34",
-               "Total bytes 34", "Conversion finished to ", file("dump.bin"),
-               "dump.hex: 21 lower-case hex digits skipped: plain hex reads capital digits "
-               "only"}));
+               "File part 1 loaded, startaddress = 0000 endaddress = 0001", "Bytes in part 1 2",
+               "Total bytes 2", "Conversion finished to ", file("dump.bin"),
+               "dump.hex: 2 other characters skipped: plain hex reads hex digits only"}));
   }
 
   void memoryMapPicturesTheImageRead_data() {

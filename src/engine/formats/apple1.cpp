@@ -88,16 +88,14 @@ void SAVEAPPLE1HEX() {
   }
 }
 
-// Lines of four capital hex digits and ":", then capital hex digits and blanks. Nothing checks
-// the bytes, so lower-case digits, which the reader skips, leave a file unmarked.
+// Lines of four hex digits and ":", then hex digits and blanks. The reader fails at any other
+// line, so none is passed over before the first.
 Likeness DETECTAPPLE1HEX(std::span<const uint8_t> bytes, bool whole) {
-  const auto capital = [](uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
-  const int lines = DETECTLINES(bytes, whole, [&capital](std::span<const uint8_t> line) {
+  const int lines = DETECTLINES(bytes, whole, 0, [](std::span<const uint8_t> line) {
     if (line.size() < 5 || line[4] != ':') return false;
     for (size_t at = 0; at < line.size(); ++at) {
-      if (at != 4 && !capital(line[at]) && (at < 4 || (line[at] != ' ' && line[at] != '\t'))) {
-        return false;
-      }
+      const bool blank = line[at] == ' ' || line[at] == '\t';
+      if (at != 4 && HEXVALUE(line[at]) < 0 && (at < 4 || !blank)) return false;
     }
     return true;
   });

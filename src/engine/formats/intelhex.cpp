@@ -136,7 +136,7 @@ void SAVEINTELHEXFILE() {
 // data, whose bytes sum to 0 with the checksum.
 Likeness DETECTINTELHEXFILE(std::span<const uint8_t> bytes, bool whole) {
   std::vector<uint8_t> record;
-  const int lines = DETECTLINES(bytes, whole, [&record](std::span<const uint8_t> line) {
+  const int lines = DETECTLINES(bytes, whole, ':', [&record](std::span<const uint8_t> line) {
     if (line[0] != ':' || !HEXPAIRBYTES(line.subspan(1), record)) return false;
     if (record.size() < 5 || record.size() != record[0] + 5u || record[3] > 5) return false;
     uint8_t sum = 0;

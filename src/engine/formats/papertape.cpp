@@ -162,7 +162,7 @@ struct TapeSeen {
 TapeSeen DETECTTAPE(std::span<const uint8_t> bytes, bool whole) {
   TapeSeen seen;
   std::vector<uint8_t> record;
-  const int lines = DETECTLINES(bytes, whole, [&](std::span<const uint8_t> line) {
+  const int lines = DETECTLINES(bytes, whole, ';', [&](std::span<const uint8_t> line) {
     if (seen.final) return true;
     const TapeLine kind = DETECTTAPELINE(line, record);
     seen.final = kind == TapeLine::Final;

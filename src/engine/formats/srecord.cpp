@@ -170,7 +170,7 @@ void SAVEMOTOROLASREC() {
 Likeness DETECTMOTOROLASREC(std::span<const uint8_t> bytes, bool whole) {
   constexpr int ADDRESSBYTES[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};  // S4 is reserved
   std::vector<uint8_t> record;
-  const int lines = DETECTLINES(bytes, whole, [&](std::span<const uint8_t> line) {
+  const int lines = DETECTLINES(bytes, whole, 'S', [&](std::span<const uint8_t> line) {
     if (line.size() < 2 || line[0] != 'S' || line[1] < '0' || line[1] > '9') return false;
     const int addressBytes = ADDRESSBYTES[line[1] - '0'];
     if (addressBytes == 0 || !HEXPAIRBYTES(line.subspan(2), record)) return false;
