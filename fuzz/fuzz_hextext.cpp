@@ -24,7 +24,7 @@ namespace {
 using namespace zanthery;
 
 const TCHARSET* const SETS[] = {&HEXDIGITSET, &COLONSET,    &SEMICOLONSET, &PAPERTAPESET,
-                                &SLETTERSET,  &ALPHANUMSET, &APPLE1SET};
+                                &SLETTERSET,  &ALPHANUMSET, &APPLE1SET,    &APPLE1AFTERADDRESSSET};
 
 // A step byte: its low two bits the kind (two of the four a run), the next four a run's count
 // (15: all there are), the top two whether take refuses half way through the run (3) or not.

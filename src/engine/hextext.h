@@ -56,6 +56,8 @@ inline constexpr TCHARSET PAPERTAPESET{"\n\r0123456789;ABCDEFabcdef"};
 inline constexpr TCHARSET SLETTERSET{"S"};
 inline constexpr TCHARSET ALPHANUMSET{"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"};
 inline constexpr TCHARSET APPLE1SET{"\n0123456789:ABCDEFabcdef"};
+// After an Apple 1 line's address: its colon, or the R of a run line.
+inline constexpr TCHARSET APPLE1AFTERADDRESSSET{"\n0123456789:ABCDEFRabcdef"};
 
 inline TCHARSET EXPECTEDSET{};
 

@@ -85,6 +85,8 @@ TEST(Detection, TellsWhichFormatsAnInputCanBe) {
       {"AppleOneHex", file("apple1/eighteen-bytes.ahex"), true, ANY + " apple1=marked"},
       {"AppleOneHexAddressOnlyLine", "0300:\n", true, ANY + " apple1=marked"},
       {"AppleOneHexInLowerCase", "0300: a9 00\n", true, ANY + " apple1=marked"},
+      {"AppleOneHexWithARunLine", "0300: A9 00 60\n0300R\n", true, ANY + " apple1=marked"},
+      {"AppleOneHexWithMoreAfterAnR", "0300: A9 00 60\n0300R1\n", true, ANY},
       {"AppleOneHexBehindAByteOrderMark",
        "\xEF\xBB\xBF"
        "0300: A9\n",

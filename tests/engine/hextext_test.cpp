@@ -29,6 +29,7 @@ TEST(AcceptedCharacterSets, HoldExactlyTheirMembers) {
   EXPECT_EQ(members(SLETTERSET), "S");
   EXPECT_EQ(members(ALPHANUMSET), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef");
   EXPECT_EQ(members(APPLE1SET), "\n0123456789:ABCDEFabcdef");
+  EXPECT_EQ(members(APPLE1AFTERADDRESSSET), "\n0123456789:ABCDEFRabcdef");
 }
 
 // Every character GETBYTE delivers from `input` until it fails.
@@ -186,7 +187,7 @@ TEST(HexByteNumbers, FastPathsReadAsOneCharacterAtATime) {
   } sets[] = {{"HEXDIGITSET", &HEXDIGITSET},   {"COLONSET", &COLONSET},
               {"SEMICOLONSET", &SEMICOLONSET}, {"PAPERTAPESET", &PAPERTAPESET},
               {"SLETTERSET", &SLETTERSET},     {"ALPHANUMSET", &ALPHANUMSET},
-              {"APPLE1SET", &APPLE1SET}};
+              {"APPLE1SET", &APPLE1SET},       {"APPLE1AFTERADDRESSSET", &APPLE1AFTERADDRESSSET}};
   const size_t readLimits[] = {0, 1, 2, 3, 5, 16};  // 0: the whole file in one read
   test::TempDir dir;
   const std::string name = dir.file("input");

@@ -154,6 +154,11 @@ Parts partsLoaded() {
   return parts;
 }
 
+std::string execAddressHeld() {
+  return EXECADDRESS.present ? INTTOHEX(EXECADDRESS.address, 4) + ", " + EXECADDRESS.source
+                             : "none";
+}
+
 void makeRandomImage(uint32_t seed, int32_t count, int32_t maxSize) {
   std::mt19937 rng(seed);
   const int32_t slot = 65536 / count;  // each part lies inside its own slot, leaving a gap

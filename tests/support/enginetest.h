@@ -72,6 +72,9 @@ void PrintTo(const Part& part, std::ostream* out);
 // The parts in use with their bytes.
 Parts partsLoaded();
 
+// The execution address the image holds, as "0300, S9 record"; "none" where it holds none.
+std::string execAddressHeld();
+
 // Replaces the part table by `count` parts of 1 to `maxSize` random bytes at random addresses,
 // in random order, no two of them overlapping or touching; the same seed gives the same image.
 void makeRandomImage(uint32_t seed, int32_t count, int32_t maxSize);

@@ -27,13 +27,30 @@ bool READAPPLE1BYTES(RecordParts& parts, int32_t LSTARTADDR) {
   }
 }
 
+// A run line, the address and "R" as the monitor takes it to start a program, says where the
+// image starts.
+bool READAPPLE1RUNLINE(int32_t LSTARTADDR) {
+  uint8_t DATABYTE = 0;
+  if (!GETBYTE(DATABYTE) || DATABYTE != '\n') {
+    return FAILWITH("Error reading Apple 1 hex file run line");
+  }
+  EXECADDRESS = {true, LSTARTADDR, "run line"};
+  return true;
+}
+
 // Every line's address is honoured, as the monitor does: one that is not where the last line
-// ended begins a new part.
-bool READAPPLE1LINE(RecordParts& parts, int32_t& LSTARTADDR) {
+// ended begins a new part. Only the character after the address may be the run line's "R":
+// elsewhere an R is skipped as before.
+bool READAPPLE1LINE(RecordParts& parts, int32_t& LSTARTADDR, bool& data) {
   if (!GETHEXWORD(LSTARTADDR)) return FAILWITH("Error reading Apple 1 hex file start adress");
   uint8_t DATABYTE = 0;
-  if (!GETBYTE(DATABYTE)) return FAILWITH("Error reading Apple 1 hex file colon");
-  if (DATABYTE != ':') return FAILWITH("Error reading Apple 1 hex file , no colon");
+  EXPECTEDSET = APPLE1AFTERADDRESSSET;
+  const bool read = GETBYTE(DATABYTE);
+  EXPECTEDSET = APPLE1SET;
+  if (!read) return FAILWITH("Error reading Apple 1 hex file colon");
+  data = DATABYTE == ':';
+  if (DATABYTE == 'R') return READAPPLE1RUNLINE(LSTARTADDR);
+  if (!data) return FAILWITH("Error reading Apple 1 hex file , no colon");
   return READAPPLE1BYTES(parts, LSTARTADDR);
 }
 
@@ -69,8 +86,9 @@ void LOADAPPLE1HEX() {
   int32_t FIRSTADDR = -1;
   while (!LOADFILE.eof()) {
     int32_t LSTARTADDR = 0;
-    if (!READAPPLE1LINE(parts, LSTARTADDR)) return;
-    if (FIRSTADDR < 0) FIRSTADDR = LSTARTADDR;
+    bool data = false;
+    if (!READAPPLE1LINE(parts, LSTARTADDR, data)) return;
+    if (FIRSTADDR < 0 && data) FIRSTADDR = LSTARTADDR;
   }
   // A file that stores no byte still gives one empty part, at its first address.
   if (BUFFERS_INUSE == 0 && FIRSTADDR >= 0) parts.begin(FIRSTADDR);
@@ -88,11 +106,11 @@ void SAVEAPPLE1HEX() {
   }
 }
 
-// Lines of four hex digits and ":", then hex digits and blanks. The reader fails at any other
-// line, so none is passed over before the first.
+// Lines of four hex digits and ":", then hex digits and blanks, or a run line of four hex digits
+// and "R". The reader fails at any other line, so none is passed over before the first.
 Likeness DETECTAPPLE1HEX(std::span<const uint8_t> bytes, bool whole) {
   const int lines = DETECTLINES(bytes, whole, 0, [](std::span<const uint8_t> line) {
-    if (line.size() < 5 || line[4] != ':') return false;
+    if (line.size() < 5 || (line[4] != ':' && (line[4] != 'R' || line.size() > 5))) return false;
     for (size_t at = 0; at < line.size(); ++at) {
       const bool blank = line[at] == ' ' || line[at] == '\t';
       if (at != 4 && HEXVALUE(line[at]) < 0 && (at < 4 || !blank)) return false;

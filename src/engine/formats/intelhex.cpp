@@ -46,31 +46,61 @@ bool READDATARECORD(TRECORD& record, RecordParts& parts) {
          READRECORDDATA(parts, record.TOTALINLINE, record.CHECKSUM) && READRECORDCHECKSUM(record);
 }
 
+// The data of a record that carries an address, as one number high byte first, and its
+// checksum.
+bool READRECORDNUMBER(TRECORD& record, uint64_t& value) {
+  value = 0;
+  for (int32_t INLINECNT = 1; INLINECNT <= record.TOTALINLINE; ++INLINECNT) {
+    uint8_t byte = 0;
+    if (!GETSUMMEDBYTE(record.CHECKSUM, byte, "Error in reading databytes")) return false;
+    value = value << 8 | byte;
+  }
+  return READRECORDCHECKSUM(record);
+}
+
 // Segment (02) and upper linear address (04) records. Tools put one with the value 0000 at the
 // head of a 16-bit file, where it changes nothing; any other value would place the data outside
 // the 16-bit image.
 bool READEXTENSIONRECORD(TRECORD& record) {
-  bool zero = true;
-  for (int32_t INLINECNT = 1; INLINECNT <= record.TOTALINLINE; ++INLINECNT) {
-    uint8_t byte = 0;
-    if (!GETSUMMEDBYTE(record.CHECKSUM, byte, "Error in reading databytes")) return false;
-    zero = zero && byte == 0;
+  uint64_t value = 0;
+  if (!READRECORDNUMBER(record, value)) return false;
+  if (record.TOTALINLINE != 2 || record.LSTARTADDR != 0) return FAILWITH("Invalid record type");
+  if (value == 0) return true;
+  if (record.RECORDTYPE == 0x02) return FAILWITH("Invalid record type");
+  return FAILWITH("Extended linear address " + INTTOHEX(static_cast<int32_t>(value << 16), 8) +
+                  " is past FFFF in Intel hex file");
+}
+
+// The address a program starts at: within the image, or no address of it.
+bool SETEXECADDRESS(uint64_t address, const char* source) {
+  if (address > 0xFFFF) {
+    return FAILWITH("Start address " + INTTOHEX(static_cast<int32_t>(address), 8) +
+                    " is past FFFF in Intel hex file");
   }
-  if (!READRECORDCHECKSUM(record)) return false;
-  if (record.TOTALINLINE != 2 || record.LSTARTADDR != 0 || !zero) {
-    return FAILWITH("Invalid record type");
-  }
+  EXECADDRESS = {true, static_cast<int32_t>(address), source};
   return true;
 }
 
-// The end-of-file record may lack its checksum where the input ends.
+// Start segment (03) and start linear (05) address records: CS and IP, or the 32-bit EIP.
+bool READSTARTRECORD(TRECORD& record) {
+  uint64_t value = 0;
+  if (!READRECORDNUMBER(record, value)) return false;
+  if (record.TOTALINLINE != 4 || record.LSTARTADDR != 0) {
+    return FAILWITH("Invalid start address record in Intel hex file");
+  }
+  if (record.RECORDTYPE == 0x05) return SETEXECADDRESS(value, "type 05 record");
+  return SETEXECADDRESS((value >> 16) * 16 + (value & 0xFFFF), "type 03 record");
+}
+
+// The end-of-file record may lack its checksum where the input ends. Its address field, 0000 as
+// a rule, is where the program starts in the files of tools that write no start record.
 bool READENDRECORD(const TRECORD& record) {
   if (record.TOTALINLINE != 0) return FAILWITH("Invalid end of file record linecount");
-  if (record.LSTARTADDR != 0) return FAILWITH("Invalid end of file record startaddress");
   uint8_t RCHECKSUM = 0;
-  if (GETHEXBYTENUMBER(RCHECKSUM) && RCHECKSUM != 0xFF)
+  if (GETHEXBYTENUMBER(RCHECKSUM) && RCHECKSUM != static_cast<uint8_t>(256 - record.CHECKSUM)) {
     return FAILWITH("Invalid end of file record");
-  return true;
+  }
+  return record.LSTARTADDR == 0 || SETEXECADDRESS(record.LSTARTADDR, "end-of-file record");
 }
 
 // One record; MORERECORDS turns false at the end-of-file record.
@@ -86,6 +116,9 @@ bool READRECORD(RecordParts& parts, bool& MORERECORDS) {
     case 0x02:
     case 0x04:
       return READEXTENSIONRECORD(record);
+    case 0x03:
+    case 0x05:
+      return READSTARTRECORD(record);
     default:
       return FAILWITH("Invalid record type");
   }

@@ -19,16 +19,47 @@ struct TSRECREADER {
   bool MORERECORDS = true;
   bool MOREDATA = true;     // until an S5 record
   uint8_t RECORDTYPE = 0;   // of the last record until the next type is read
-  int32_t TOTALLINES = 0;   // S1 records accepted
-  uint8_t TOTALINLINE = 0;  // count - 3: the data bytes
+  int32_t TOTALLINES = 0;   // data records accepted
+  uint8_t TOTALINLINE = 0;  // count - the address bytes - 1: the data bytes
   uint8_t CHECKSUM = 0;     // of the record being read
 };
 
-bool GETCHECKSUM(TSRECREADER& reader, const char* missingText, const char* wrongText) {
+// The bytes of a record's address field: S1, S5 and S9 two, S2 and S8 three, S3 and S7 four.
+int32_t ADDRESSBYTES(uint8_t RECORDTYPE) {
+  switch (RECORDTYPE) {
+    case '2':
+    case '8':
+      return 3;
+    case '3':
+    case '7':
+      return 4;
+    default:
+      return 2;
+  }
+}
+
+// The failure texts of the data and termination records name their type, as in "S1 record".
+std::string TYPENAMED(const char* before, uint8_t RECORDTYPE, const char* after) {
+  return before + std::string(1, static_cast<char>(RECORDTYPE)) + after;
+}
+
+bool GETCHECKSUM(TSRECREADER& reader, std::string_view missingText, std::string_view wrongText) {
   uint8_t RCHECKSUM = 0;
   if (!GETHEXBYTENUMBER(RCHECKSUM)) return FAILWITH(missingText);
   const uint8_t BCHECKSUM = static_cast<uint8_t>(255 - reader.CHECKSUM);
   if (BCHECKSUM != RCHECKSUM) return FAILWITH(wrongText);
+  return true;
+}
+
+// The address field of the current record, added to its sum; false where it can't be read.
+bool GETADDRESS(TSRECREADER& reader, int64_t& address) {
+  address = 0;
+  for (int32_t i = ADDRESSBYTES(reader.RECORDTYPE); i > 0; --i) {
+    uint8_t byte = 0;
+    if (!GETHEXBYTENUMBER(byte)) return false;
+    reader.CHECKSUM += byte;
+    address = address * 256 + byte;
+  }
   return true;
 }
 
@@ -44,12 +75,16 @@ bool GETRECORDMARK(TSRECREADER& reader) {
   return true;
 }
 
+// S1, S2 and S3 records alike: their wider addresses are read, and hold, while they lie within
+// the 16-bit image.
 bool READDATARECORD(TSRECREADER& reader) {
   if (!reader.MOREDATA) return FAILWITH("Data records following S5 record");
-  int32_t LSTARTADDR = 0;
-  if (!GETSUMMEDWORD(reader.CHECKSUM, LSTARTADDR, "error reading startaddres in S1 record"))
-    return false;
-  if (!reader.parts.begin(LSTARTADDR)) return false;
+  int64_t LSTARTADDR = 0;
+  if (!GETADDRESS(reader, LSTARTADDR)) {
+    return FAILWITH(TYPENAMED("error reading startaddres in S", reader.RECORDTYPE, " record"));
+  }
+  if (LSTARTADDR > 0xFFFF) return FAILWITH("Data past address FFFF in S record file");
+  if (!reader.parts.begin(static_cast<int32_t>(LSTARTADDR))) return false;
   if (!READRECORDDATA(reader.parts, reader.TOTALINLINE, reader.CHECKSUM)) return false;
   if (!GETCHECKSUM(reader, "Error reading checksum", "Checksum error in data record")) {
     return false;
@@ -67,13 +102,26 @@ bool READCOUNTRECORD(TSRECREADER& reader) {
   return GETCHECKSUM(reader, "Error reading checksum", "Checksum error in S5 record");
 }
 
-// The start address is checked and then dropped: STARTADDRESS stays the window's.
+// S9, S8 or S7: the address a program starts at, which the image carries. STARTADDRESS stays
+// the window's.
 bool READTERMINATIONRECORD(TSRECREADER& reader) {
   reader.MORERECORDS = false;
-  if (reader.TOTALINLINE != 0) return FAILWITH("Error line count S9 record");
-  int32_t STARTADDR = 0;
-  if (!GETSUMMEDWORD(reader.CHECKSUM, STARTADDR, "Error in start address S9 record")) return false;
-  return GETCHECKSUM(reader, "Error reading checksum S9 record", "Checksum error in S9 record");
+  const uint8_t type = reader.RECORDTYPE;
+  if (reader.TOTALINLINE != 0) return FAILWITH(TYPENAMED("Error line count S", type, " record"));
+  int64_t STARTADDR = 0;
+  if (!GETADDRESS(reader, STARTADDR)) {
+    return FAILWITH(TYPENAMED("Error in start address S", type, " record"));
+  }
+  if (!GETCHECKSUM(reader, TYPENAMED("Error reading checksum S", type, " record"),
+                   TYPENAMED("Checksum error in S", type, " record"))) {
+    return false;
+  }
+  if (STARTADDR > 0xFFFF) {
+    return FAILWITH("Start address " + INTTOHEX(static_cast<int32_t>(STARTADDR), 8) +
+                    TYPENAMED(" is past FFFF in S", type, " record"));
+  }
+  EXECADDRESS = {true, static_cast<int32_t>(STARTADDR), TYPENAMED("S", type, " record")};
+  return true;
 }
 
 bool READRECORD(TSRECREADER& reader) {
@@ -84,18 +132,18 @@ bool READRECORD(TSRECREADER& reader) {
   // An input that ends here fails at the count.
   GETBYTE(reader.RECORDTYPE);
   if (!GETSUMMEDBYTE(reader.CHECKSUM, reader.TOTALINLINE, "Invalid count in srec")) return false;
-  reader.TOTALINLINE -= 3;
+  reader.TOTALINLINE -= static_cast<uint8_t>(ADDRESSBYTES(reader.RECORDTYPE) + 1);
   switch (reader.RECORDTYPE) {
     case '1':
+    case '2':
+    case '3':
       return READDATARECORD(reader);
     case '5':
       return READCOUNTRECORD(reader);
+    case '7':
+    case '8':
     case '9':
       return READTERMINATIONRECORD(reader);
-    case '2':
-    case '3':
-      // Skipping them would drop their data and still report success.
-      return FAILWITH("S2 and S3 records not supported in S record file");
     default:
       // The header and every other type: the search for the next S skips the rest.
       return true;
