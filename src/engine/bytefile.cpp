@@ -208,6 +208,9 @@ void LoadByteFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   consumed_ = 0;
+  lines_ = 0;
+  lineStart_ = 0;
+  lastDropped_ = {};
   readLimit_ = 0;
   taken_ = 0;
   ended_ = false;
@@ -226,9 +229,42 @@ size_t LoadByteFile::take(uint8_t* into, size_t most) {
   return static_cast<size_t>(got);
 }
 
+void LoadByteFile::countLines(const uint8_t* end) {
+  const uint8_t* const start = buffer_.data();
+  if (end == start) return;
+  const uint8_t* const last = end - 1;
+  for (const uint8_t* at = start;
+       (at = static_cast<const uint8_t*>(std::memchr(at, '\n', static_cast<size_t>(last - at))));
+       ++at) {
+    ++lines_;
+    lineStart_ = consumed_ + (at + 1 - start);
+  }
+  lastDropped_ = {lines_ + 1, consumed_ + (last - start) - lineStart_ + 1};
+  if (*last == '\n') {
+    ++lines_;
+    lineStart_ = consumed_ + (end - start);
+  }
+}
+
+TextPlace LoadByteFile::placeOf(int64_t offset) const {
+  if (offset < consumed_) return lastDropped_;
+  const uint8_t* const start = buffer_.data();
+  const uint8_t* const target = start + (offset - consumed_);
+  int64_t lines = lines_;
+  int64_t lineStart = lineStart_;
+  for (const uint8_t* at = start;
+       (at = static_cast<const uint8_t*>(std::memchr(at, '\n', static_cast<size_t>(target - at))));
+       ++at) {
+    ++lines;
+    lineStart = consumed_ + (at + 1 - start);
+  }
+  return {lines + 1, offset - lineStart + 1};
+}
+
 bool LoadByteFile::refill() {
   // Once a read has met the end, the end stays: every later end-of-file test costs no call.
   if (fd_ < 0 || ended_) return false;
+  countLines(end_);
   consumed_ += end_ - buffer_.data();
   const size_t most =
       readLimit_ > 0 ? std::min(readLimit_, buffer_.capacity()) : buffer_.capacity();
@@ -263,6 +299,7 @@ int64_t LoadByteFile::size() {
   }
   // A pipe or device tells no size: take in all that is left, keeping what is unread.
   const int64_t at = position();
+  countLines(next_);
   std::vector<uint8_t> rest(next_, end_);
   for (;;) {
     const size_t have = rest.size();

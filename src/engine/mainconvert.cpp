@@ -63,6 +63,7 @@ bool READINPUT(RunHost& host, const Format& input) {
   input.reader();
   if (input.tapeId) host.setTapeIdText(INTTOHEX(TAPEID, 2));
   if (!HLOADED) {
+    READFAILURE = READPLACE(!input.lines());
     host.statusLine("File is not a valid hex file, not loaded", StatusKind::Failure);
     host.statusLine("Error is " + EXITREASON, StatusKind::Failure);
     return false;
@@ -140,6 +141,26 @@ void INITBUFFER() {
   BUFFERS_INUSE = 0;
   BUFFERPARTS = TBUFFERPART{};
   EXECADDRESS = {};
+  READFAILURE = {};
+  UNREADAFTEREND = {};
+}
+
+TREADPLACE READPLACE(bool binary) {
+  TREADPLACE place;
+  place.known = true;
+  place.binary = binary;
+  const int64_t taken = LOADFILE.position();
+  place.offset = taken > 0 ? taken - 1 : 0;
+  place.atEnd = LOADFILE.eof();
+  place.text = LOADFILE.placeOf(place.offset);
+  return place;
+}
+
+std::string READPLACETEXT(const TREADPLACE& place) {
+  std::string text = place.binary ? "byte offset " + std::to_string(place.offset)
+                                  : "line " + std::to_string(place.text.line) + ", column " +
+                                        std::to_string(place.text.column);
+  return place.atEnd ? text + ", at the end of the input" : text;
 }
 
 void RESETCONVERSIONSTATE() {

@@ -112,7 +112,9 @@ bool READRECORD(RecordParts& parts, bool& MORERECORDS) {
       return READDATARECORD(record, parts);
     case 0x01:
       MORERECORDS = false;
-      return READENDRECORD(record);
+      if (!READENDRECORD(record)) return false;
+      NOTEUNREAD("end-of-file record");
+      return true;
     case 0x02:
     case 0x04:
       return READEXTENSIONRECORD(record);

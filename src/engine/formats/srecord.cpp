@@ -121,6 +121,7 @@ bool READTERMINATIONRECORD(TSRECREADER& reader) {
                     TYPENAMED(" is past FFFF in S", type, " record"));
   }
   EXECADDRESS = {true, static_cast<int32_t>(STARTADDR), TYPENAMED("S", type, " record")};
+  NOTEUNREAD(EXECADDRESS.source.c_str());
   return true;
 }
 

@@ -45,6 +45,11 @@ struct Format {
   std::string_view name;      // what messages call it, "plain hex"
   std::string_view contents;  // what a file of it holds, "Intel HEX records"; empty where
                               // nothing marks it
+  int32_t maxLineBytes;       // data bytes a record or line may hold; 0 for raw bytes
+  bool execAddress;           // the writer has a place for the execution address
+
+  // A format of lines of text; the others are raw bytes.
+  bool lines() const { return maxLineBytes > 0; }
 
   std::span<const std::string_view> extensionList() const {
     return {extensions.data(), extensions[1].empty() ? size_t{1} : size_t{2}};

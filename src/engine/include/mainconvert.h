@@ -54,6 +54,29 @@ struct TEXECADDRESS {
 };
 inline TEXECADDRESS EXECADDRESS;
 
+// Where a read stopped: the last byte it took, by its line and column in a text format or its
+// offset from 0 in a binary one; a read that took none stopped at the first. `atEnd` where the
+// input held nothing more.
+struct TREADPLACE {
+  bool known = false;
+  bool binary = false;
+  bool atEnd = false;
+  int64_t offset = 0;
+  TextPlace text{};
+  bool operator==(const TREADPLACE&) const = default;
+};
+// Where the last read of a run failed; unknown after one that did not.
+inline TREADPLACE READFAILURE;
+
+// Text after a format's end record, which its reader leaves unread: where it begins and the
+// record it follows, as "end-of-file record"; unknown where nothing but blanks follows.
+struct TUNREADTEXT {
+  TREADPLACE place;
+  std::string after;
+  bool operator==(const TUNREADTEXT&) const = default;
+};
+inline TUNREADTEXT UNREADAFTEREND;
+
 inline LoadByteFile LOADFILE;
 inline bool LOADFILEOPEN = false;
 inline SaveByteFile SAVEFILE;
@@ -78,7 +101,8 @@ class ConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Empties the part table and drops the execution address; the image keeps its bytes.
+// Empties the part table, drops the execution address and forgets where the last read failed
+// or what it left unread; the image keeps its bytes.
 void INITBUFFER();
 // The state a newly created window starts from.
 void RESETCONVERSIONSTATE();
@@ -90,6 +114,13 @@ std::string PARTFILENAME(int32_t part);
 // Every file a writer of `format` writes for the parts in use under the split output name, in
 // the order it writes them.
 std::vector<std::string> OUTPUTFILENAMES(const Format& format);
+
+// Where the reader has stopped in LOADFILE, which is still open, as a place in lines of text or,
+// where `binary`, in raw bytes.
+TREADPLACE READPLACE(bool binary);
+// How hosts tell a place: "line 3, column 12" or "byte offset 9", followed by ", at the end of the
+// input" where the input ended there.
+std::string READPLACETEXT(const TREADPLACE& place);
 
 // Optional leading blanks, an optional "$", hex digits of either case, at most 32 bits.
 int32_t HEXTEXTTOINT(const std::string& text);
