@@ -194,9 +194,24 @@ inline void WRITEHEXWORD(int32_t DATAWORD) {
   SAVEFILE.write(INT4.data(), INT4.size());
 }
 
-// The text formats end their lines with LF alone.
-inline void WRITECRLF() {
-  SAVEFILE.write('\n');
+// The text formats end their lines with LF alone, or with CR LF where the run asks for it.
+inline void WRITECRLF(bool CR = false) {
+  if (CR) {
+    SAVEFILE.write2('\r', '\n');
+  } else {
+    SAVEFILE.write('\n');
+  }
+}
+
+// How a text writer lays its lines out: the data bytes it puts on each, and their line end.
+struct TLINESHAPE {
+  int32_t perLine;
+  bool crlf;
+};
+
+// The lines a run asks for, with `perLine` bytes where it asks for no number of its own.
+inline TLINESHAPE LINESHAPE(const WriterArguments& arguments, int32_t perLine) {
+  return {arguments.lineBytes > 0 ? arguments.lineBytes : perLine, arguments.crlf};
 }
 
 }  // namespace zanthery

@@ -158,7 +158,7 @@ std::map<std::string, std::string> filesIn(const TempDir& dir) {
 
 void writeFiles(const TempDir& dir) {
   SPLITSAVEFILENAME(dir.file("out.ahex"));
-  SAVEAPPLE1HEX();
+  SAVEAPPLE1HEX(test::NOSHAPE);
   EXPECT_TRUE(SAVED);
   EXPECT_FALSE(SAVEFILEOPEN);
 }

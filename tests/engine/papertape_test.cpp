@@ -190,10 +190,10 @@ TEST(PapertapeReaders, AcceptTheFinalChecksumInBothForms) {
 }
 
 // What `writer` writes for the image in the engine into the one file it makes.
-std::string writtenBy(void (*writer)()) {
+std::string writtenBy(void (*writer)(const WriterArguments&)) {
   TempDir dir;
   SPLITSAVEFILENAME(dir.file("out.pap"));
-  writer();
+  writer(test::NOSHAPE);
   EXPECT_TRUE(SAVED);
   EXPECT_FALSE(SAVEFILEOPEN);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"out.pap"});

@@ -31,6 +31,12 @@ void PrintTo(const TBUFFERPARTS& part, std::ostream* out) {
 
 namespace zanthery::test {
 
+namespace {
+const std::string DEFINETEXT = ".byte $";
+}  // namespace
+
+const WriterArguments NOSHAPE{0, DEFINETEXT};
+
 void resetEngine() {
   if (LOADFILEOPEN) LOADFILE.close();
   if (SAVEFILEOPEN) {

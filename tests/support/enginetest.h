@@ -25,6 +25,9 @@ void resetEngine();
 // Serves `bytes` as the input file, as the run opens it before a reader.
 void openInput(std::string_view bytes);
 
+// What a run that asks for no shape of its own hands a writer.
+extern const WriterArguments NOSHAPE;
+
 // Resets the engine, serves `bytes` and calls `reader` with the start address `start`, as the run
 // does; true when it loaded.
 bool readWith(void (*reader)(), std::string_view bytes, int32_t start = 0);

@@ -61,19 +61,27 @@ void WRITEADDRESS(int32_t ADDR, int32_t& ONLINE) {
 }
 
 // After a full line the next line begins with the address of the next byte, also after the
-// part's last byte; past FFFF that address is written as its low 16 bits, 0000.
-void WRITEAPPLE1PART(int32_t part) {
+// part's last byte; past FFFF that address is written as its low 16 bits, 0000. A full line
+// ends with a blank and CR LF whatever the run asks, as the monitor's own listing does.
+void WRITEAPPLE1PART(int32_t part, const TLINESHAPE& shape) {
   int32_t ONLINE = 0;
   WRITEADDRESS(BUFFERPARTS[part].BUFFERSTART, ONLINE);
   for (int32_t CNT = BUFFERPARTS[part].BUFFERSTART; CNT <= BUFFERPARTS[part].BUFFEREND; ++CNT) {
     SAVEFILE.write(' ');
     WRITEHEXBYTE(BUFFER[static_cast<size_t>(CNT)]);
-    if (++ONLINE == MAXONLINE) {
+    if (++ONLINE == shape.perLine) {
       SAVEFILE.write(" \r\n");
       WRITEADDRESS(CNT + 1, ONLINE);
     }
   }
-  WRITECRLF();
+  WRITECRLF(shape.crlf);
+}
+
+// The monitor's command that runs the program loaded: its address and "R".
+void WRITERUNLINE(int32_t address, const TLINESHAPE& shape) {
+  WRITEHEXWORD(address);
+  SAVEFILE.write('R');
+  WRITECRLF(shape.crlf);
 }
 
 }  // namespace
@@ -96,11 +104,17 @@ void LOADAPPLE1HEX() {
   HLOADED = true;
 }
 
-void SAVEAPPLE1HEX() {
+// An execution address asked for ends the last file with a run line: the parts before it are
+// loaded first.
+void SAVEAPPLE1HEX(const WriterArguments& arguments) {
   SAVED = false;
+  const TLINESHAPE shape = LINESHAPE(arguments, MAXONLINE);
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
     if (!OPENPARTFILE(part, "Error writing hex file ")) return;
-    WRITEAPPLE1PART(part);
+    WRITEAPPLE1PART(part, shape);
+    if (arguments.execAddress && part == BUFFERS_INUSE) {
+      WRITERUNLINE(*arguments.execAddress, shape);
+    }
     CLOSESAVEFILE();
     SAVED = true;
   }

@@ -2,6 +2,7 @@
 // of an indent, the define text as typed and the byte as two hex digits.
 #include "hextext.h"
 #include "mainconvert.h"
+#include "records.h"
 #include "savehexformats.h"
 
 namespace zanthery {
@@ -10,28 +11,43 @@ namespace {
 
 constexpr std::string_view INDENT = "        ";
 
-void WRITEDEFINEPART(int32_t part, const std::string& DEFINESTRING) {
+// Further bytes on a line follow a comma and what comes after the define text's last blank, the
+// number's own prefix: ".byte $A9,$00,$60".
+std::string_view NUMBERPREFIX(std::string_view DEFINESTRING) {
+  const size_t blank = DEFINESTRING.find_last_of(" \t");
+  return blank == std::string_view::npos ? DEFINESTRING : DEFINESTRING.substr(blank + 1);
+}
+
+void WRITEDEFINEPART(int32_t part, const std::string& DEFINESTRING, const TLINESHAPE& shape) {
   const int32_t start = BUFFERPARTS[part].BUFFERSTART;
   ENDADDRESS = BUFFERPARTS[part].BUFFEREND;
   SAVEFILE.write("; ");
   WRITEHEXWORD(start);
   SAVEFILE.write('-');
   WRITEHEXWORD(ENDADDRESS);
-  WRITECRLF();
-  for (int32_t CNT = start; CNT <= ENDADDRESS; ++CNT) {
+  WRITECRLF(shape.crlf);
+  const std::string_view prefix = NUMBERPREFIX(DEFINESTRING);
+  CUTRECORDS(part, shape.perLine, [&](int32_t address, int32_t count) {
     SAVEFILE.write(INDENT);
     SAVEFILE.write(DEFINESTRING);
-    WRITEHEXBYTE(BUFFER[static_cast<size_t>(CNT)]);
-    WRITECRLF();
-  }
+    WRITEHEXBYTE(BUFFER[static_cast<size_t>(address)]);
+    for (int32_t CNT = address + 1; CNT < address + count; ++CNT) {
+      SAVEFILE.write(',');
+      SAVEFILE.write(prefix);
+      WRITEHEXBYTE(BUFFER[static_cast<size_t>(CNT)]);
+    }
+    WRITECRLF(shape.crlf);
+  });
 }
 
 }  // namespace
 
-void SAVEDEFINETYPE(const std::string& DEFINESTRING) {
+// One byte to a line unless the run asks for more.
+void SAVEDEFINETYPE(const WriterArguments& arguments) {
   if (!OPENCHOSENFILE("Error writing hex file " + SAVEFILEPATH + FULLSAVEFILENAME)) return;
+  const TLINESHAPE shape = LINESHAPE(arguments, 1);
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
-    WRITEDEFINEPART(part, DEFINESTRING);
+    WRITEDEFINEPART(part, arguments.defineText, shape);
   CLOSESAVEFILE();
   SAVED = true;
 }

@@ -126,8 +126,8 @@ bool READRECORD(RecordParts& parts, bool& MORERECORDS) {
   }
 }
 
-void WRITEINTELHEXBUFFERPART(int32_t PART) {
-  CUTRECORDS(PART, NRDATABYTESONLINE, [](int32_t RECORDADDRESS, int32_t TOTALINLINE) {
+void WRITEINTELHEXBUFFERPART(int32_t PART, const TLINESHAPE& shape) {
+  CUTRECORDS(PART, shape.perLine, [&shape](int32_t RECORDADDRESS, int32_t TOTALINLINE) {
     SAVEFILE.write(":");
     WRITEHEXBYTE(static_cast<uint8_t>(TOTALINLINE));
     WRITEHEXWORD(RECORDADDRESS);
@@ -135,13 +135,25 @@ void WRITEINTELHEXBUFFERPART(int32_t PART) {
     const int32_t CHECKSUM =
         TOTALINLINE + WORDBYTESUM(RECORDADDRESS) + WRITERECORDDATA(RECORDADDRESS, TOTALINLINE);
     WRITEHEXBYTE(static_cast<uint8_t>(256 - (CHECKSUM & 255)));
-    WRITECRLF();
+    WRITECRLF(shape.crlf);
   });
 }
 
-void WRITETOTALLINERECORD() {
+// A start linear address record (05) of EIP 0000HHHH. srec_cat, objcopy and Python's intelhex
+// all read it back as the start address, as they do a start segment address record (03) of
+// CS 0000; this one carries the address itself as one linear value, as the image holds it,
+// where 03 would split it into a segment and an offset for 8086 loaders.
+void WRITESTARTRECORD(int32_t address, const TLINESHAPE& shape) {
+  SAVEFILE.write(":04000005");
+  WRITEHEXWORD(0);
+  WRITEHEXWORD(address);
+  WRITEHEXBYTE(static_cast<uint8_t>(256 - ((4 + 5 + WORDBYTESUM(address)) & 255)));
+  WRITECRLF(shape.crlf);
+}
+
+void WRITETOTALLINERECORD(const TLINESHAPE& shape) {
   SAVEFILE.write(":00000001FF");
-  WRITECRLF();
+  WRITECRLF(shape.crlf);
 }
 
 }  // namespace
@@ -157,12 +169,15 @@ void LOADINTELHEXFILE() {
   HLOADED = true;
 }
 
-// All parts go into the one file of the chosen name, in the order of the part table.
-void SAVEINTELHEXFILE() {
+// All parts go into the one file of the chosen name, in the order of the part table; a start
+// address asked for goes in one record before the end.
+void SAVEINTELHEXFILE(const WriterArguments& arguments) {
   if (!OPENCHOSENFILE("Error writing to Intel hex file " + FULLSAVEFILENAME)) return;
+  const TLINESHAPE shape = LINESHAPE(arguments, NRDATABYTESONLINE);
   for (BUFFERCNT = 1; BUFFERCNT <= BUFFERS_INUSE; ++BUFFERCNT)
-    WRITEINTELHEXBUFFERPART(BUFFERCNT);
-  WRITETOTALLINERECORD();
+    WRITEINTELHEXBUFFERPART(BUFFERCNT, shape);
+  if (arguments.execAddress) WRITESTARTRECORD(*arguments.execAddress, shape);
+  WRITETOTALLINERECORD(shape);
   SAVED = true;
   CLOSESAVEFILE();
 }

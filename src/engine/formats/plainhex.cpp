@@ -81,14 +81,15 @@ void LOADHEXFILE() {
 }
 
 // Every file ends with one more line end, so a full last line is followed by an empty one.
-void SAVEHEXFILE() {
+void SAVEHEXFILE(const WriterArguments& arguments) {
+  const TLINESHAPE shape = LINESHAPE(arguments, MAXONLINE);
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
     if (!OPENPARTFILE(part, "Error writing hex file ")) return;
-    CUTRECORDS(part, MAXONLINE, [](int32_t address, int32_t count) {
+    CUTRECORDS(part, shape.perLine, [&shape](int32_t address, int32_t count) {
       WRITEHEXBYTES(BUFFER.data() + address, static_cast<size_t>(count));
-      if (count == MAXONLINE) WRITECRLF();
+      if (count == shape.perLine) WRITECRLF(shape.crlf);
     });
-    WRITECRLF();
+    WRITECRLF(shape.crlf);
     SAVED = true;
   }
 }

@@ -151,29 +151,29 @@ bool READRECORD(TSRECREADER& reader) {
   }
 }
 
-void WRITEDATARECORD(int32_t RECORDADDRESS, int32_t TOTALINLINE) {
+void WRITEDATARECORD(int32_t RECORDADDRESS, int32_t TOTALINLINE, const TLINESHAPE& shape) {
   SAVEFILE.write("S1");
   WRITEHEXBYTE(static_cast<uint8_t>(TOTALINLINE + 3));
   WRITEHEXWORD(RECORDADDRESS);
   const int32_t CHECKSUM =
       TOTALINLINE + 3 + WORDBYTESUM(RECORDADDRESS) + WRITERECORDDATA(RECORDADDRESS, TOTALINLINE);
   WRITEHEXBYTE(static_cast<uint8_t>(255 - (CHECKSUM & 255)));
-  WRITECRLF();
+  WRITECRLF(shape.crlf);
 }
 
 // An S5 or S9 record: "S503" or "S903", the word and its checksum.
-void WRITEWORDRECORD(const char* head, int32_t word) {
+void WRITEWORDRECORD(const char* head, int32_t word, const TLINESHAPE& shape) {
   SAVEFILE.write(head);
   WRITEHEXWORD(word);
   WRITEHEXBYTE(static_cast<uint8_t>(255 - (3 + WORDBYTESUM(word))));
-  WRITECRLF();
+  WRITECRLF(shape.crlf);
 }
 
 // The count of data records: S5 while it fits 16 bits, S6 with a 24-bit count beyond, as the
 // S-record convention has it, where S5 would wrap to a count that fails the file's own check.
-void WRITECOUNTRECORD(int32_t TOTALLINES) {
+void WRITECOUNTRECORD(int32_t TOTALLINES, const TLINESHAPE& shape) {
   if (TOTALLINES <= 0xFFFF) {
-    WRITEWORDRECORD("S503", TOTALLINES);
+    WRITEWORDRECORD("S503", TOTALLINES, shape);
     return;
   }
   const auto high = static_cast<uint8_t>(TOTALLINES >> 16);
@@ -181,7 +181,7 @@ void WRITECOUNTRECORD(int32_t TOTALLINES) {
   WRITEHEXBYTE(high);
   WRITEHEXWORD(TOTALLINES);
   WRITEHEXBYTE(static_cast<uint8_t>(255 - (4 + high + WORDBYTESUM(TOTALLINES))));
-  WRITECRLF();
+  WRITECRLF(shape.crlf);
 }
 
 }  // namespace
@@ -196,20 +196,22 @@ void LOADMOTOROLASREC() {
   HLOADED = true;
 }
 
-// All parts go into the one file of the chosen name; its S9 record carries STARTADDRESS.
-void SAVEMOTOROLASREC() {
+// All parts go into the one file of the chosen name; its S9 record carries the execution
+// address where the run asks for it, and STARTADDRESS otherwise.
+void SAVEMOTOROLASREC(const WriterArguments& arguments) {
   if (!OPENCHOSENFILE("Error writing to S-record file " + FULLSAVEFILENAME)) return;
+  const TLINESHAPE shape = LINESHAPE(arguments, NRDATABYTESONLINE);
   SAVEFILE.write("S00600004844521B");
-  WRITECRLF();
+  WRITECRLF(shape.crlf);
   int32_t TOTALLINES = 0;
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
-    CUTRECORDS(part, NRDATABYTESONLINE, [&TOTALLINES](int32_t address, int32_t count) {
-      WRITEDATARECORD(address, count);
+    CUTRECORDS(part, shape.perLine, [&TOTALLINES, &shape](int32_t address, int32_t count) {
+      WRITEDATARECORD(address, count, shape);
       ++TOTALLINES;
     });
   }
-  WRITECOUNTRECORD(TOTALLINES);
-  WRITEWORDRECORD("S903", STARTADDRESS);
+  WRITECOUNTRECORD(TOTALLINES, shape);
+  WRITEWORDRECORD("S903", arguments.execAddress.value_or(STARTADDRESS), shape);
   SAVED = true;
   CLOSESAVEFILE();
 }
