@@ -560,6 +560,8 @@ void TFConvert::bconvrtClick() {
   HEXSKIPPED = {};
   try {
     RUNCONVERSION(*this);
+    if (READFAILURE.known)
+      statusLine("Error at " + READPLACETEXT(READFAILURE), StatusKind::Failure);
   } catch (const std::exception& error) {
     pictureTheRun();
     desktop_->error(this, QString::fromStdString(error.what()));

@@ -1231,6 +1231,21 @@ class WindowTest : public QObject {
     QCOMPARE(status(), lines({line, line}));
   }
 
+  // After the run's own "Error is" line: where the read failed.
+  void showsWhereAReadFailed() {
+    writeAll(file("bad.ihex"), ":03020000010203F5\n:03020300010203F6\n");
+    desktop->choices = {file("bad.ihex"), file("out.bin")};
+    click("bload");
+    click("bsave");
+    click("bconvrt");
+    QCOMPARE(
+        status(),
+        lines({"bad.ihex: input format Intel HEX (.ihex), by its extension", "Conversion started",
+               "File to convert : ", file("bad.ihex"), "Start address   : 0000",
+               "Save to         : " + file("out.bin"), "File is not a valid hex file, not loaded",
+               "Error is Checksum error in data reords", "Error at line 2, column 17"}));
+  }
+
   // After the run's own last line: what the plain hex reader skipped.
   void warnsOfSkippedPlainHexDigits() {
     writeAll(file("dump.hex"), "A9 00 zz\n");
