@@ -58,6 +58,12 @@ std::string helpText() {
       "  -s, --start HEX     start address for input without addresses (default 0)\n"
       "  -i, --tape-id HEX   KIM-1 tape ID of the first tape written (default 00)\n"
       "  -d, --define TEXT   define text of assembler source lines (default \".byte $\")\n"
+      "      --exec HEX      write HEX as the execution address, where OUTPUT's format\n"
+      "                      has a place for one (Intel HEX, S-records, Apple 1 hex)\n"
+      "      --exec keep     write the execution address that INPUT names\n"
+      "      --no-exec       drop the execution address that INPUT names\n"
+      "      --line-bytes N  data bytes in each record or line of a text format\n"
+      "      --crlf          end the lines of a text format with CR LF\n"
       "      --info          print the format read and the image's parts, gaps, overlaps\n"
       "                      and map of the 64 KiB; write nothing\n"
       "      --json          with --info, print the same as one JSON object\n"
@@ -93,6 +99,18 @@ std::string helpText() {
          "Formats that hold one address range per file write one file per part, named\n"
          "after OUTPUT with the part's start address before the extension.\n"
          "\n"
+         "An OUTPUT named .hex is written as plain hex digits; -t ihex or a name ending\n"
+         "in .ihex writes Intel HEX records.\n"
+         "\n"
+         "The execution address is read from Intel HEX start records (03, 05) and\n"
+         "end-of-file records, from S-record S7, S8 and S9 records and from Apple 1 run\n"
+         "lines (0300R), and written only with --exec: in a type 05 record, in S9, or as\n"
+         "a run line that ends the last file.\n"
+         "\n"
+         "--line-bytes takes 1 to 255 (1 to 252 for S-records); without it each format\n"
+         "keeps its own: 32 for Intel HEX and plain hex, 16 for S-records and Apple 1\n"
+         "hex, 24 for papertape, 1 for assembler source.\n"
+         "\n"
          "Exit status: 0 converted, 1 not converted, 2 usage error.\n";
 }
 
@@ -103,6 +121,10 @@ struct Options {
   std::string start = "0";
   std::string tapeId = "00";
   std::string define = ".byte $";
+  std::optional<std::string> exec;
+  std::optional<std::string> lineBytes;
+  bool noExec = false;
+  bool crlf = false;
   bool yes = false;
   bool quiet = false;
   bool info = false;
@@ -130,6 +152,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (name == "-s" || name == "--start") return &options.start;
     if (name == "-i" || name == "--tape-id") return &options.tapeId;
     if (name == "-d" || name == "--define") return &options.define;
+    if (name == "--exec") return &options.exec.emplace();
+    if (name == "--line-bytes") return &options.lineBytes.emplace();
     return nullptr;
   };
   const auto flagOption = [&options](std::string_view name) -> bool* {
@@ -137,6 +161,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (name == "-q" || name == "--quiet") return &options.quiet;
     if (name == "--info") return &options.info;
     if (name == "--json") return &options.json;
+    if (name == "--no-exec") return &options.noExec;
+    if (name == "--crlf") return &options.crlf;
     if (name == "-h" || name == "--help") return &options.help;
     if (name == "-V" || name == "--version") return &options.version;
     return nullptr;
@@ -190,6 +216,64 @@ const Format& outputFormat(const Options& options, const std::string& path) {
   throw UsageError("no output format known for \"" + path + "\"; name one with --to");
 }
 
+// The format a conversion writes, where the command line names it: by --to, or by OUTPUT's
+// extension; null for a run that writes nothing or names no OUTPUT.
+const Format* formatWritten(const Options& options) {
+  if (options.info) return nullptr;
+  if (options.outputDir) return &namedFormat(*options.to, "output");
+  return options.files[1].empty() ? nullptr : &outputFormat(options, options.files[1]);
+}
+
+bool isKeep(const std::string& exec) {
+  return lowerCase(exec) == "keep";
+}
+
+// A number of data bytes a line of 1 to `most`, in decimal; 0 for any other text.
+int32_t lineBytesOf(const std::string& text, int32_t most) {
+  if (text.empty() || text.size() > 3) return 0;
+  int32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return value <= most ? value : 0;
+}
+
+// --exec, --no-exec, --line-bytes and --crlf fit each other and the format written.
+void checkShape(const Options& options) {
+  if (options.exec && options.noExec) throw UsageError("--exec and --no-exec exclude each other");
+  if (options.exec && !isKeep(*options.exec) && !VALIDATEHEXWORD(*options.exec)) {
+    throw UsageError("Not a valid execution address \"" + *options.exec +
+                     "\", must be keep or hex 0 .. FFFF");
+  }
+  if (!options.lineBytes && !options.crlf) return;
+  const std::string option = options.lineBytes ? "--line-bytes" : "--crlf";
+  if (options.info) throw UsageError("--info writes nothing: no " + option);
+  const Format* format = formatWritten(options);
+  if (!format) return;
+  const std::string key(format->key);
+  if (!format->lines()) throw UsageError(key + " writes no lines: no " + option);
+  if (options.lineBytes && lineBytesOf(*options.lineBytes, format->maxLineBytes) == 0) {
+    throw UsageError("--line-bytes " + *options.lineBytes + ": " + key + " takes 1 to " +
+                     std::to_string(format->maxLineBytes) + " data bytes a line");
+  }
+}
+
+// What the options ask of a run beyond the window's boxes; checkShape has checked them.
+RunSteps runSteps(const Options& options) {
+  RunSteps steps;
+  if (options.noExec) steps.exec = RunSteps::Exec::Drop;
+  if (options.exec && isKeep(*options.exec)) {
+    steps.exec = RunSteps::Exec::Keep;
+  } else if (options.exec) {
+    steps.exec = RunSteps::Exec::Address;
+    steps.execAddress = {true, HEXTEXTTOINT(*options.exec), "--exec"};
+  }
+  if (options.lineBytes) steps.lineBytes = lineBytesOf(*options.lineBytes, 255);
+  steps.crlf = options.crlf;
+  return steps;
+}
+
 // The checks that need no file: what is given fits one of the three ways to call, and every
 // value is one the run takes.
 void checkUsage(const Options& options) {
@@ -230,12 +314,13 @@ void checkUsage(const Options& options) {
   } catch (const ConvertError&) {
     throw UsageError("Not a valid tape ID \"" + options.tapeId + "\", must be hex");
   }
+  checkShape(options);
 }
 
 // The format to read the opened input as: the one --from names, or the one its content and
 // name choose. What the user should know of that choice goes to standard error: a warning where
 // the content plainly is another format than the one asked for, a note where the content
-// overruled the extension.
+// overruled the extension or where nothing named a format and the input is read as raw binary.
 const Format& chooseInput(const Options& options, const std::string& name, Console& console) {
   const Detection detection = DETECTLOADFILE();
   if (options.from) {
@@ -254,6 +339,13 @@ const Format& chooseInput(const Options& options, const std::string& name, Conso
                      std::string(choice.overruled->key) + " to read it as " +
                      std::string(choice.overruled->name)));
   }
+  if (choice.byDefault && !options.quiet) {
+    const bool digits = detection.of(FORMAT("hex")) == Likeness::Possible;
+    console.err(said(shownName(name) +
+                     ": read as bin, raw binary: neither its content nor its extension names a "
+                     "format; give --from " +
+                     (digits ? "hex to read its digits as plain hex" : "FORMAT to name one")));
+  }
   return *choice.format;
 }
 
@@ -261,10 +353,21 @@ std::string counted(int64_t count, std::string_view one, std::string_view many) 
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// What a plain hex read skipped that may have spelt data.
-void warnOfSkipped(const std::string& name, Console& console) {
-  const std::string text = SKIPPEDTEXT(HEXSKIPPED);
-  if (!text.empty()) console.err(said(shownName(name) + ": " + text));
+// What the user should know of a read beyond the run's lines: what a plain hex read skipped
+// that may have spelt data, the text left unread after an end record, and where a failed read
+// stopped.
+void tellOfTheRead(const std::string& name, const Format* format, Console& console) {
+  const std::string skipped = SKIPPEDTEXT(HEXSKIPPED);
+  if (format == &FORMAT("hex") && !skipped.empty()) {
+    console.err(said(shownName(name) + ": " + skipped));
+  }
+  if (UNREADAFTEREND.place.known) {
+    console.err(said(shownName(name) + ": text after the " + UNREADAFTEREND.after + ", from " +
+                     READPLACETEXT(UNREADAFTEREND.place) + " on, was not read"));
+  }
+  if (READFAILURE.known) {
+    console.err(said(shownName(name) + ": error at " + READPLACETEXT(READFAILURE)));
+  }
 }
 
 // The window as a terminal shows it: status lines on one stream, boxes and questions on the
@@ -301,13 +404,12 @@ class TerminalHost final : public RunHost {
     return format;
   }
   // Standard output holds the converted file itself, so the status lines go to the other stream.
+  // The reason a run failed goes to standard error as well, quiet or not, for a script to keep.
   void statusLine(const std::string& line, StatusKind kind) override {
     if (!options_.quiet) {
       toStream() ? console_.err(line + '\n') : console_.out(line + '\n');
-    } else if (kind == StatusKind::Failure) {
-      // Quiet drops the progress, not the reason a run failed.
-      console_.err(said(line));
     }
+    if (kind == StatusKind::Failure) console_.err(said("not converted: " + line));
   }
   void message(const std::string& text) override { console_.err(said(text)); }
   // Standard output is written whatever it is; standard input that holds the data holds no
@@ -337,6 +439,25 @@ class TerminalHost final : public RunHost {
   bool toStream() const { return outputName_ == STREAM; }
 };
 
+// What the user should know of what a conversion wrote: that .hex means plain hex to us, and an
+// execution address asked for that the output has no place for, or that the input did not name.
+void noteOfTheWrite(const Options& options, const std::string& input, const std::string& output,
+                    Console& console) {
+  const Format& format = cli::outputFormat(options, output);
+  if (!options.to && &format == &FORMAT("hex")) {
+    console.err(said(output +
+                     ": .hex means plain hex digits here; -t ihex or .ihex writes Intel HEX "
+                     "records"));
+  }
+  if (!options.exec) return;
+  if (!EXECADDRESS.present) {
+    console.err(said(shownName(input) + " names no execution address to keep: none written"));
+  } else if (!format.execAddress) {
+    console.err(said(std::string(format.name) + " has no place for the execution address " +
+                     INTTOHEX(EXECADDRESS.address, 4) + ": not written"));
+  }
+}
+
 // One run of the window's Convert button; true when it converted.
 bool convert(const Options& options, const std::string& input, const std::string& output,
              Console& console) {
@@ -344,10 +465,9 @@ bool convert(const Options& options, const std::string& input, const std::string
   SPLITSAVEFILENAME(host.saveFileName());
   HEXSKIPPED = {};
   try {
-    const bool converted = RUNCONVERSION(host);
-    if (host.inputRead() == &FORMAT("hex")) {
-      warnOfSkipped(input, console);
-    }
+    const bool converted = RUNCONVERSION(host, runSteps(options));
+    tellOfTheRead(input, host.inputRead(), console);
+    if (converted && !options.quiet) noteOfTheWrite(options, input, output, console);
     return converted;
   } catch (const std::exception& error) {
     console.err(said(error.what()));
@@ -415,6 +535,9 @@ std::string mapText(const ImageInfo& info) {
 std::string infoText(const Format& format, const ImageInfo& info) {
   std::string text = "Format   " + std::string(format.key) + ", " + std::string(format.name) + "\n";
   if (format.tapeId) text += "Tape ID  " + INTTOHEX(TAPEID, 2) + "\n";
+  if (EXECADDRESS.present) {
+    text += "Exec     " + hex4(EXECADDRESS.address) + ", " + EXECADDRESS.source + "\n";
+  }
   text += padLeft("Part", 4) + "  " + padRight("Start", 5) + "  " + padRight("End", 6) +
           padLeft("Length", 7) + "  CRC-32\n";
   for (const PartInfo& part : info.parts) {
@@ -473,6 +596,11 @@ std::string infoJson(const std::string& input, const Format& format, const Image
   std::string json =
       "{\n  \"input\": " + jsonString(input) + ",\n  \"format\": " + jsonString(format.key) + ",\n";
   if (format.tapeId) json += "  \"tapeId\": " + std::to_string(TAPEID) + ",\n";
+  if (EXECADDRESS.present) {
+    json += "  \"exec\": {\"address\": " + std::to_string(EXECADDRESS.address) +
+            ", \"addressHex\": " + jsonString(hex4(EXECADDRESS.address)) +
+            ", \"source\": " + jsonString(EXECADDRESS.source) + "},\n";
+  }
   json += "  \"parts\": " + jsonList(info.parts, [](const PartInfo& part) {
             return "\"number\": " + std::to_string(part.number) + ", " +
                    jsonRange(part.start, part.end, part.length) +
@@ -509,12 +637,12 @@ int describe(const Options& options, Console& console) {
     HLOADED = false;
     HEXSKIPPED = {};
     format.reader();
+    if (!HLOADED) READFAILURE = READPLACE(!format.lines());
     CLOSEINPUT();
-    if (&format == &FORMAT("hex")) warnOfSkipped(input, console);
-    if (!HLOADED) {
-      console.err(said(input + ": not read: " + EXITREASON));
-      return 1;
-    }
+    if (!HLOADED) console.err(said(input + ": not read: " + EXITREASON));
+    tellOfTheRead(input, &format, console);
+    if (!HLOADED) return 1;
+    APPLYEXECSTEP(runSteps(options));
     const ImageInfo info = DESCRIBEIMAGE();
     console.out(options.json ? infoJson(input, format, info) : infoText(format, info));
     return 0;

@@ -57,7 +57,7 @@ FormatChoice CHOOSEINPUTFORMAT(const Detection& detection, std::string_view file
   for (const Format& format : FORMATS) {
     if (detection.of(format) == Likeness::Fits) return {&format, nullptr};
   }
-  return {&FORMAT("bin"), nullptr};
+  return {&FORMAT("bin"), nullptr, true};
 }
 
 const Format* CONTRADICTEDBY(const Detection& detection, const Format& named) {

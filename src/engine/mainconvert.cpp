@@ -76,7 +76,14 @@ bool READINPUT(RunHost& host, const Format& input) {
   return true;
 }
 
-void WRITEOUTPUT(RunHost& host) {
+// The address a writer is to write: the image's, where the steps ask for it to be written.
+std::optional<int32_t> EXECTOWRITE(const RunSteps& steps) {
+  const bool written = steps.exec == RunSteps::Exec::Keep || steps.exec == RunSteps::Exec::Address;
+  if (!written || !EXECADDRESS.present) return std::nullopt;
+  return EXECADDRESS.address;
+}
+
+void WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
   host.statusLine("Conversion write started", StatusKind::Progress);
   const Format& output = host.outputFormat();
   EXITREASON.clear();
@@ -86,7 +93,7 @@ void WRITEOUTPUT(RunHost& host) {
   if (output.tapeId) TAPEID = HEXTEXTTOINT(host.tapeIdText());
   const std::string defineText = host.defineText();
   try {
-    output.writer({TAPEID, defineText});
+    output.writer({TAPEID, defineText, EXECTOWRITE(steps), steps.lineBytes, steps.crlf});
     // The file a writer left open is finished: it is put in place here, so that a failure to
     // write or close it surfaces before any report.
     if (SAVEFILEOPEN) CLOSESAVEFILE();
@@ -243,7 +250,12 @@ std::string INTTOHEX(int32_t value, int digits) {
   return text;
 }
 
-bool RUNCONVERSION(RunHost& host, const RunSteps& /*steps*/) {
+void APPLYEXECSTEP(const RunSteps& steps) {
+  if (steps.exec == RunSteps::Exec::Address) EXECADDRESS = steps.execAddress;
+  if (steps.exec == RunSteps::Exec::Drop) EXECADDRESS = {};
+}
+
+bool RUNCONVERSION(RunHost& host, const RunSteps& steps) {
   INITBUFFER();
   host.statusLine("Conversion started", StatusKind::Progress);
   CLOSEINPUT();
@@ -251,7 +263,8 @@ bool RUNCONVERSION(RunHost& host, const RunSteps& /*steps*/) {
   if (!OPENINPUTCHECKNAMES(host, saveName)) return false;
   const Format& input = host.inputFormat();
   if (!READINPUT(host, input)) return false;
-  WRITEOUTPUT(host);
+  APPLYEXECSTEP(steps);
+  WRITEOUTPUT(host, steps);
   REPORTRESULT(host, input, saveName);
   CLOSEINPUT();
   return SAVED;

@@ -78,15 +78,27 @@ TEST(ContentDetection, LetsTheExtensionThenBinaryDecideWhatTheContentLeavesOpen)
   const std::string tape = copied(dir, "kimtape/three-bytes.tap", "tape");
   const std::string raw = copied(dir, "binary/ld65-raw.bin", "raw.dat");
   const std::string prg = copied(dir, "binary/ld65-c64.prg", "hello.prg");
+  const std::string text = dir.file("dump.txt");
+  writeFile(text, "A9 00 60\n");
   const struct {
     std::string in;
     std::vector<TBUFFERPARTS> parts;
     std::string bytes;
+    std::string note;  // after the input's name
   } cases[] = {
-      {digits, {{0, 3}}, "0123"},
-      {tape, {{0x200, 0x202}}, "\xA9\x00\x60"s},
-      {raw, {{0, 30}}, readFile(raw)},
-      {prg, {{0x801, 0x82B}}, readFile(prg).substr(2)},
+      {digits, {{0, 3}}, "0123", ""},
+      {tape, {{0x200, 0x202}}, "\xA9\x00\x60"s, ""},
+      {raw,
+       {{0, 30}},
+       readFile(raw),
+       ": read as bin, raw binary: neither its content nor its extension names a format; give "
+       "--from FORMAT to name one"},
+      {text,
+       {{0, 8}},
+       "A9 00 60\n",
+       ": read as bin, raw binary: neither its content nor its extension names a format; give "
+       "--from hex to read its digits as plain hex"},
+      {prg, {{0x801, 0x82B}}, readFile(prg).substr(2), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
@@ -98,7 +110,7 @@ TEST(ContentDetection, LetsTheExtensionThenBinaryDecideWhatTheContentLeavesOpen)
     if (c.in == prg) expected[5] = "Start address read  0801";
     if (c.in == tape) expected.push_back("KIM tape ID = 01");
     EXPECT_EQ(result.out, lines(expected));
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.note.empty() ? "" : "zanthery-cli: " + c.in + c.note + "\n");
     EXPECT_EQ(readFile(out), c.bytes);
   }
 }

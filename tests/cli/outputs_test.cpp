@@ -213,12 +213,13 @@ TEST(Links, ToAFileStayLinksAndToNothingAreRefused) {
   const std::string out = dir.file("dangling.ihex");
   const test::ProcessResult refused = runProcess({cliPath(), in, out});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "");
+  const std::vector<std::string> failures = {
+      "Conversion failed Error writing to Intel hex file dangling.ihex",
+      "Error creating " + out + "  Symbolic link to a missing file, not followed"};
+  EXPECT_EQ(refused.err, test::notConverted(failures));
   EXPECT_EQ(refused.out, test::lines(test::headerLines(in, out)) +
-                             "Start address read  0000\nConversion write started\n"
-                             "Conversion failed Error writing to Intel hex file dangling.ihex\n"
-                             "Error creating " +
-                             out + "  Symbolic link to a missing file, not followed\n");
+                             "Start address read  0000\nConversion write started\n" +
+                             test::lines(failures));
   EXPECT_EQ(dir.names(), (Names{"dangling.ihex", "in.bin", "link.ihex", "target.ihex"}));
 }
 
@@ -228,12 +229,14 @@ TEST(CollidingPartNames, EndTheRunWithNothingWritten) {
   const std::string out = dir.file("out.bin");
   const test::ProcessResult result = runProcess({cliPath(), "-t", "bin", in, out});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "");
+  const std::string failure =
+      "Conversion failed Parts 1 and 2 both start at 0200, so both would "
+      "be written to " +
+      dir.file("out0200.bin");
+  EXPECT_EQ(result.err, test::notConverted({failure}));
   EXPECT_EQ(result.out, test::lines(test::headerLines(in, out)) +
-                            "Start address read  0000\nConversion write started\n"
-                            "Conversion failed Parts 1 and 2 both start at 0200, so both would be "
-                            "written to " +
-                            dir.file("out0200.bin") + "\n");
+                            "Start address read  0000\nConversion write started\n" + failure +
+                            "\n");
   EXPECT_EQ(dir.names(), Names{});
 }
 
@@ -253,11 +256,13 @@ TEST(EndlessInputs, EndEveryReaderSoonWithAReason) {
       {"bin",
        read + "File is not a valid hex file, not loaded\nError is Input file too big, size is "
               "maximum $FFFF\n",
-       ""},
+       test::readFailed("/dev/zero", "Input file too big, size is maximum $FFFF",
+                        "byte offset 65536")},
       {"prg",
        read + "File is not a valid hex file, not loaded\nError is Input file too big, size is "
               "maximum $FFFF\n",
-       ""},
+       test::readFailed("/dev/zero", "Input file too big, size is maximum $FFFF",
+                        "byte offset 65538")},
       {"hex", read, endless},
       {"ihex", read, endless},
       {"mos", read, endless},
@@ -267,7 +272,7 @@ TEST(EndlessInputs, EndEveryReaderSoonWithAReason) {
       {"kim",
        read + "File is not a valid hex file, not loaded\nError is Not the start of a KIM-1 tape "
               "file\n",
-       ""},
+       test::readFailed("/dev/zero", "Not the start of a KIM-1 tape file", "byte offset 0")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);

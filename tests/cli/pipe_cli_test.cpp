@@ -28,7 +28,12 @@ TEST(Pipes, ConvertFromStandardInputToStandardOutput) {
             ":20000000A9008D20D0A200BD10029D0004E8E00CD0F56048454C4C4F20574F524C44210072\n"
             ":0D0020000102030405060708090A0B0C0D78\n"
             ":00000001FF\n");
-  EXPECT_EQ(toHex.err, lines(convertedLines(IN, OUT, {{0, 0x2C}})));
+  // The note of the format chosen comes where the run chooses it, among the status lines.
+  std::vector<std::string> err = convertedLines(IN, OUT, {{0, 0x2C}});
+  err.insert(err.begin() + 5,
+             "zanthery-cli: standard input: read as bin, raw binary: neither its content nor its "
+             "extension names a format; give --from FORMAT to name one");
+  EXPECT_EQ(toHex.err, lines(err));
 
   // Back again: detection finds the records on standard input.
   const test::ProcessResult back = runProcess({cliPath(), "-q", "-t", "bin", "-", "-"}, toHex.out);

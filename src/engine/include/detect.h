@@ -40,6 +40,7 @@ Detection DETECTLOADFILE();
 struct FormatChoice {
   const Format* format;     // the format to read
   const Format* overruled;  // the extension's format, where the content overruled it
+  bool byDefault = false;   // raw binary, as neither the content nor the extension names one
 };
 
 // The format to read an input of that name as when none is named.

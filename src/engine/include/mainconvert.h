@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -152,7 +153,18 @@ class RunHost {
 
 // What a host asks of a run beyond the window's boxes: the steps between reading and writing
 // and the shape of what is written. Left as it is made, a run is the Convert button's.
-struct RunSteps {};
+struct RunSteps {
+  // What becomes of the execution address: without a word it is read and not written; kept and
+  // written, set to `execAddress` and written, or dropped.
+  enum class Exec { AsRead, Keep, Address, Drop };
+  Exec exec = Exec::AsRead;
+  TEXECADDRESS execAddress;  // for Exec::Address, with the host's name for where it came from
+  int32_t lineBytes = 0;     // data bytes a record or line; 0 for each format's own number
+  bool crlf = false;         // lines end with CR LF
+};
+
+// Sets or drops the image's execution address as `steps` ask.
+void APPLYEXECSTEP(const RunSteps& steps);
 
 // The conversion run of the Convert button. True when it reported a written conversion.
 // IoError and ConvertError leave it at the point where they arise.
