@@ -58,6 +58,11 @@ TEST(Apple1Reader, ReadsLinesAndRefusesWhatIsNotAnAppleOneFile) {
        nullptr},
       {"CrLfLineEnds", "0300: 01 02\r\n0302: 03\r\n", {{0x300, 0x302, "\x01\x02\x03"}}, nullptr},
       {"BlanksAreOptional", "0300:0102\n", {{0x300, 0x301, "\x01\x02"}}, nullptr},
+      {"ByteOrderMark",
+       "\xEF\xBB\xBF"
+       "0300: 01\n",
+       {{0x300, 0x300, "\x01"}},
+       nullptr},
       {"LowerCaseIsRead", "0300: a9 0f\n", {{0x300, 0x301, "\xA9\x0F"}}, nullptr},
       {"OddDigitIsDropped", "0300: 01 2\n", {{0x300, 0x300, "\x01"}}, nullptr},
       {"OtherAddressBeginsAPart",

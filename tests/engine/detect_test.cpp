@@ -74,6 +74,8 @@ TEST(Detection, TellsWhichFormatsAnInputCanBe) {
       {"MosTapeBySrecCat", file("papertape/srec_cat-mos.pap"), true,
        ANY + " mos=marked tim=marked"},
       {"MosTapeLongerThanWhatIsLookedAt", mos4k, true, ANY + " mos=marked tim=marked"},
+      {"MosTapeInLowerCase", file("papertape/srec_cat-mos-lower-case.pap"), true,
+       ANY + " mos=marked tim=marked"},
       {"MosTapeWhoseEndIsNotSeen", mos4k.substr(0, 4096), false, ANY + " mos=possible tim=marked"},
       {"TapeLongerThanWhatIsLookedAtWithoutItsFinalRecord", withoutLastLine(mos4k), true,
        ANY + " tim=marked"},

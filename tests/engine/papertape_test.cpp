@@ -128,6 +128,18 @@ TEST(PapertapeReaders, ReadRecordsAndRefuseWhatIsNotATape) {
   }
 }
 
+// srec_cat's tape of binary/forty-five-bytes.bin at 0200, and the same in lower case:
+//   srec_cat forty-five-bytes.bin -binary -offset 0x200 -o srec_cat-mos.pap -mos_tech
+//   tr A-F a-f <srec_cat-mos.pap >srec_cat-mos-lower-case.pap
+TEST(PapertapeReaders, ReadTapesInEitherCase) {
+  const Parts image{{0x200, 0x22C, readFile(test::fixture("binary/forty-five-bytes.bin"))}};
+  for (const char* name : {"papertape/srec_cat-mos.pap", "papertape/srec_cat-mos-lower-case.pap"}) {
+    SCOPED_TRACE(name);
+    expectRead(LOADMOSPAPERTAPE, readFile(test::fixture(name)), loaded(image));
+    expectRead(LOADTIMPAPERTAPE, readFile(test::fixture(name)), loaded(image));
+  }
+}
+
 TEST(PapertapeReaders, StoreNothingPastFFFF) {
   for (void (*reader)() : {LOADMOSPAPERTAPE, LOADTIMPAPERTAPE}) {
     EXPECT_FALSE(readWith(reader, ";03FFFE0102030204\n;0000010001\n"));
