@@ -132,6 +132,41 @@ int32_t GETHEXBYTENUMBERS(int32_t count, Take&& take) {
   return taken;
 }
 
+// Reads byte numbers as GETHEXBYTENUMBER does, one after another, handing each to take(byte),
+// until one can't be read or take returns false: the bytes of a line that blanks may space.
+// Each is read from a DATABYTE of 0, so where one can't be read DATABYTE holds what that read
+// left. Returns how many were taken, or -1 where take refused one.
+template <class Take>
+int32_t GETSPACEDHEXBYTENUMBERS(uint8_t& DATABYTE, Take&& take) {
+  int32_t taken = 0;
+  for (;;) {
+    // Pairs behind one dropped character each, or side by side, are decoded straight from the
+    // buffer. A blank and a pair take a fixed three characters, so that the next pair's place
+    // does not wait for this one's characters to be looked at.
+    const std::span<const uint8_t> run = LOADFILE.buffered();
+    size_t used = 0;
+    for (;;) {
+      const bool spaced = used + 3 <= run.size() && !EXPECTEDSET.contains(run[used]);
+      if (!spaced && used + 2 > run.size()) break;
+      const size_t at = spaced ? used + 1 : used;
+      const uint8_t high = EXPECTEDSET.digit(run[at]);
+      const uint8_t low = EXPECTEDSET.digit(run[at + 1]);
+      if ((high | low) >= TCHARSET::NOTDIGIT) break;
+      used = at + 2;
+      if (!take(static_cast<uint8_t>(high * 16 + low))) {
+        LOADFILE.skip(used);
+        return -1;
+      }
+      ++taken;
+    }
+    LOADFILE.skip(used);
+    DATABYTE = 0;
+    if (!GETHEXBYTENUMBER(DATABYTE)) return taken;
+    if (!take(DATABYTE)) return -1;
+    ++taken;
+  }
+}
+
 // Four digit characters, the high byte first; DATAWORD is left alone on failure.
 inline bool GETHEXWORD(int32_t& DATAWORD) {
   uint8_t high = 0;

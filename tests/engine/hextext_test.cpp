@@ -135,8 +135,8 @@ TEST(GetHexWord, ReadsFourDigitsHighByteFirst) {
   }
 }
 
-// Random text weighted toward what the sets tell apart: digits, often in runs, letters past F,
-// lower case, line ends, record marks, blanks and any other byte.
+// Random text weighted toward what the sets tell apart: digits, often in runs or in pairs behind
+// blanks, letters past F, lower case, line ends, record marks, blanks and any other byte.
 std::string randomText(std::mt19937& random) {
   static constexpr std::string_view DIGITS = "0123456789ABCDEFabcdef";
   static constexpr std::string_view OTHERS = "GHZSgafz\n\n\r:;  \t";
@@ -147,6 +147,12 @@ std::string randomText(std::mt19937& random) {
     if (pick < 15) {
       for (uint32_t run = 1 + random() % 40; run > 0; --run)
         text.push_back(DIGITS[random() % DIGITS.size()]);
+    } else if (pick < 25) {
+      for (uint32_t run = 1 + random() % 20; run > 0; --run) {
+        text.push_back(' ');
+        text.push_back(DIGITS[random() % DIGITS.size()]);
+        text.push_back(DIGITS[random() % DIGITS.size()]);
+      }
     } else if (pick < 55) {
       text.push_back(DIGITS[random() % DIGITS.size()]);
     } else if (pick < 90) {
@@ -166,8 +172,11 @@ std::vector<hexpaths::Step> randomSteps(std::mt19937& random, size_t textSize) {
     const uint32_t pick = random() % 100;
     if (pick < 10) {
       steps.push_back({hexpaths::Kind::Byte});
-    } else if (pick < 55) {
+    } else if (pick < 45) {
       steps.push_back({hexpaths::Kind::Number});
+    } else if (pick < 60) {
+      const int32_t refuseAfter = random() % 4 == 0 ? static_cast<int32_t>(random() % 41) : -1;
+      steps.push_back({hexpaths::Kind::Spaced, 0, refuseAfter});
     } else {
       const int32_t count = random() % 8 == 0 ? INT32_MAX : 1 + static_cast<int32_t>(random() % 40);
       const int32_t refuseAfter = random() % 4 == 0 ? static_cast<int32_t>(random() % 41) : -1;

@@ -18,13 +18,17 @@ constexpr const char* INVALIDDATATEXT = "Error reading Apple 1 hex file , invali
 // part only with its first byte: an address-only line, as the monitor takes one to set the next
 // address and as the writer puts one after a full last line, has no effect.
 bool READAPPLE1BYTES(RecordParts& parts, int32_t LSTARTADDR) {
-  for (bool opened = false;; opened = true) {
-    // A byte 0A stored last must not pass for the LF when the input ends inside the line.
-    uint8_t DATABYTE = 0;
-    if (!GETHEXBYTENUMBER(DATABYTE)) return DATABYTE == '\n' || FAILWITH(INVALIDDATATEXT);
+  bool opened = false;
+  uint8_t DATABYTE = 0;
+  const int32_t taken = GETSPACEDHEXBYTENUMBERS(DATABYTE, [&](uint8_t byte) {
     if (!opened && !parts.begin(LSTARTADDR)) return false;
-    if (!parts.store(DATABYTE)) return false;
-  }
+    opened = true;
+    return parts.store(byte);
+  });
+  if (taken < 0) return false;
+  // A byte 0A stored last does not pass for the LF where the input ends inside the line: the
+  // read that failed started from 0.
+  return DATABYTE == '\n' || FAILWITH(INVALIDDATATEXT);
 }
 
 // A run line, the address and "R" as the monitor takes it to start a program, says where the
