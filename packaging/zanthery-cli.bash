@@ -20,7 +20,11 @@ _zanthery_cli() {
       _filedir -d
       return
       ;;
-    -s | --start | -i | --tape-id | -d | --define)
+    --exec)
+      COMPREPLY=($(compgen -W "keep" -- "$cur"))
+      return
+      ;;
+    -s | --start | -i | --tape-id | -d | --define | --line-bytes)
       return
       ;;
   esac
@@ -28,7 +32,8 @@ _zanthery_cli() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-f --from= -t --to= -s --start= -i --tape-id= -d --define= -o
-      --output-dir= --info --json -y --yes -q --quiet -h --help -V --version' -- "$cur"))
+      --output-dir= --exec= --no-exec --line-bytes= --crlf --info --json -y --yes -q --quiet -h
+      --help -V --version' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi
