@@ -229,35 +229,44 @@ size_t LoadByteFile::take(uint8_t* into, size_t most) {
   return static_cast<size_t>(got);
 }
 
+namespace {
+
+// The line ends among the bytes from `from` to `to`, and where the line after the last of them
+// begins, or `to`'s own line start where there is none.
+void COUNTLINEENDS(const uint8_t* from, const uint8_t* to, int64_t fromOffset, int64_t& lines,
+                   int64_t& lineStart) {
+  const size_t size = static_cast<size_t>(to - from);
+  // Counted in blocks whose count fits a byte, so that the compiler adds the compares of many
+  // bytes at once.
+  constexpr size_t BLOCK = 240;
+  for (size_t at = 0; at < size; at += BLOCK) {
+    const size_t end = std::min(size, at + BLOCK);
+    uint8_t ends = 0;
+    for (size_t i = at; i < end; ++i)
+      ends += from[i] == '\n';
+    lines += ends;
+  }
+  if (const void* last = ::memrchr(from, '\n', size)) {
+    lineStart = fromOffset + (static_cast<const uint8_t*>(last) + 1 - from);
+  }
+}
+
+}  // namespace
+
 void LoadByteFile::countLines(const uint8_t* end) {
   const uint8_t* const start = buffer_.data();
   if (end == start) return;
-  const uint8_t* const last = end - 1;
-  for (const uint8_t* at = start;
-       (at = static_cast<const uint8_t*>(std::memchr(at, '\n', static_cast<size_t>(last - at))));
-       ++at) {
-    ++lines_;
-    lineStart_ = consumed_ + (at + 1 - start);
-  }
-  lastDropped_ = {lines_ + 1, consumed_ + (last - start) - lineStart_ + 1};
-  if (*last == '\n') {
-    ++lines_;
-    lineStart_ = consumed_ + (end - start);
-  }
+  COUNTLINEENDS(start, end - 1, consumed_, lines_, lineStart_);
+  lastDropped_ = {lines_ + 1, consumed_ + (end - 1 - start) - lineStart_ + 1};
+  COUNTLINEENDS(end - 1, end, consumed_ + (end - 1 - start), lines_, lineStart_);
 }
 
 TextPlace LoadByteFile::placeOf(int64_t offset) const {
   if (offset < consumed_) return lastDropped_;
   const uint8_t* const start = buffer_.data();
-  const uint8_t* const target = start + (offset - consumed_);
   int64_t lines = lines_;
   int64_t lineStart = lineStart_;
-  for (const uint8_t* at = start;
-       (at = static_cast<const uint8_t*>(std::memchr(at, '\n', static_cast<size_t>(target - at))));
-       ++at) {
-    ++lines;
-    lineStart = consumed_ + (at + 1 - start);
-  }
+  COUNTLINEENDS(start, start + (offset - consumed_), consumed_, lines, lineStart);
   return {lines + 1, offset - lineStart + 1};
 }
 

@@ -15,6 +15,8 @@ namespace zanthery {
 
 // How much of an input's beginning the detectors look at.
 inline constexpr size_t DETECTSCAN = 4096;
+// How many lines of a title or a comment may stand before a format's first record.
+inline constexpr int DETECTLEADINGLINES = 8;
 
 Likeness DETECTANYTHING(std::span<const uint8_t> bytes, bool whole);
 Likeness DETECTHEXFILE(std::span<const uint8_t> bytes, bool whole);
@@ -65,16 +67,17 @@ inline bool ISTEXTLINE(std::span<const uint8_t> line) {
 
 // Calls line(text) for each line, blanks at both ends taken off and empty lines left out, of
 // the first DETECTSCAN bytes behind a byte-order mark; the last of them only where it is
-// complete. Stops where line() returns false. Lines of text without `mark`, the record mark,
-// before the first line that line() accepts are passed over, as the reader skips a title or a
-// comment on its way to the first mark; a mark of 0 passes over none. Returns the number of
-// lines that line() accepted, or -1 where it refused one.
+// complete. Stops where line() returns false. Up to DETECTLEADINGLINES lines of text without
+// `mark`, the record mark, before the first line that line() accepts are passed over, as the
+// reader skips a title or a comment on its way to the first mark; a mark of 0 passes over none.
+// Returns the number of lines that line() accepted, or -1 where it refused one.
 template <class Line>
 int DETECTLINES(std::span<const uint8_t> bytes, bool whole, uint8_t mark, Line&& line) {
   const std::span<const uint8_t> text = WITHOUTBYTEORDERMARK(bytes);
   const bool seesAll = whole && text.size() <= DETECTSCAN;
   const std::span<const uint8_t> scan = text.first(std::min(text.size(), DETECTSCAN));
   int accepted = 0;
+  int leadingLines = 0;
   size_t at = 0;
   while (at < scan.size()) {
     size_t end = at;
@@ -90,9 +93,13 @@ int DETECTLINES(std::span<const uint8_t> bytes, bool whole, uint8_t mark, Line&&
     at = end + 1;
     if (first == last) continue;
     const std::span<const uint8_t> content = scan.subspan(first, last - first);
-    const bool leading = accepted == 0 && mark != 0 && ISTEXTLINE(content) &&
+    const bool leading = accepted == 0 && mark != 0 && leadingLines < DETECTLEADINGLINES &&
+                         ISTEXTLINE(content) &&
                          std::find(content.begin(), content.end(), mark) == content.end();
-    if (leading) continue;
+    if (leading) {
+      ++leadingLines;
+      continue;
+    }
     if (!line(content)) return -1;
     ++accepted;
   }

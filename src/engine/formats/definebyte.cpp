@@ -2,7 +2,6 @@
 // of an indent, the define text as typed and the byte as two hex digits.
 #include "hextext.h"
 #include "mainconvert.h"
-#include "records.h"
 #include "savehexformats.h"
 
 namespace zanthery {
@@ -27,17 +26,21 @@ void WRITEDEFINEPART(int32_t part, const std::string& DEFINESTRING, const TLINES
   WRITEHEXWORD(ENDADDRESS);
   WRITECRLF(shape.crlf);
   const std::string_view prefix = NUMBERPREFIX(DEFINESTRING);
-  CUTRECORDS(part, shape.perLine, [&](int32_t address, int32_t count) {
-    SAVEFILE.write(INDENT);
-    SAVEFILE.write(DEFINESTRING);
-    WRITEHEXBYTE(BUFFER[static_cast<size_t>(address)]);
-    for (int32_t CNT = address + 1; CNT < address + count; ++CNT) {
+  int32_t ONLINE = 0;
+  for (int32_t CNT = start; CNT <= ENDADDRESS; ++CNT) {
+    if (ONLINE == 0) {
+      SAVEFILE.write(INDENT);
+      SAVEFILE.write(DEFINESTRING);
+    } else {
       SAVEFILE.write(',');
       SAVEFILE.write(prefix);
-      WRITEHEXBYTE(BUFFER[static_cast<size_t>(CNT)]);
     }
-    WRITECRLF(shape.crlf);
-  });
+    WRITEHEXBYTE(BUFFER[static_cast<size_t>(CNT)]);
+    if (++ONLINE == shape.perLine || CNT == ENDADDRESS) {
+      WRITECRLF(shape.crlf);
+      ONLINE = 0;
+    }
+  }
 }
 
 }  // namespace

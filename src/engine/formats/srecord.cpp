@@ -17,11 +17,12 @@ struct TSRECREADER {
   RecordParts parts{"Too many parts in S record file", "Data past address FFFF in S record file",
                     true};
   bool MORERECORDS = true;
-  bool MOREDATA = true;     // until an S5 record
-  uint8_t RECORDTYPE = 0;   // of the last record until the next type is read
-  int32_t TOTALLINES = 0;   // data records accepted
-  uint8_t TOTALINLINE = 0;  // count - the address bytes - 1: the data bytes
-  uint8_t CHECKSUM = 0;     // of the record being read
+  bool MOREDATA = true;      // until an S5 record
+  uint8_t RECORDTYPE = 0;    // of the last record until the next type is read
+  int32_t TOTALLINES = 0;    // data records accepted
+  uint8_t TOTALINLINE = 0;   // count - the address bytes - 1: the data bytes
+  uint8_t CHECKSUM = 0;      // of the record being read
+  int32_t ADDRESSBYTES = 2;  // of the record being read
 };
 
 // The bytes of a record's address field: S1, S5 and S9 two, S2 and S8 three, S3 and S7 four.
@@ -52,9 +53,17 @@ bool GETCHECKSUM(TSRECREADER& reader, std::string_view missingText, std::string_
 }
 
 // The address field of the current record, added to its sum; false where it can't be read.
+// The 16-bit field of most records is one word.
 bool GETADDRESS(TSRECREADER& reader, int64_t& address) {
+  int32_t word = 0;
+  if (reader.ADDRESSBYTES == 2) {
+    if (!GETHEXWORD(word)) return false;
+    reader.CHECKSUM += static_cast<uint8_t>(WORDBYTESUM(word));
+    address = word;
+    return true;
+  }
   address = 0;
-  for (int32_t i = ADDRESSBYTES(reader.RECORDTYPE); i > 0; --i) {
+  for (int32_t i = reader.ADDRESSBYTES; i > 0; --i) {
     uint8_t byte = 0;
     if (!GETHEXBYTENUMBER(byte)) return false;
     reader.CHECKSUM += byte;
@@ -133,7 +142,8 @@ bool READRECORD(TSRECREADER& reader) {
   // An input that ends here fails at the count.
   GETBYTE(reader.RECORDTYPE);
   if (!GETSUMMEDBYTE(reader.CHECKSUM, reader.TOTALINLINE, "Invalid count in srec")) return false;
-  reader.TOTALINLINE -= static_cast<uint8_t>(ADDRESSBYTES(reader.RECORDTYPE) + 1);
+  reader.ADDRESSBYTES = ADDRESSBYTES(reader.RECORDTYPE);
+  reader.TOTALINLINE -= static_cast<uint8_t>(reader.ADDRESSBYTES + 1);
   switch (reader.RECORDTYPE) {
     case '1':
     case '2':
