@@ -37,6 +37,14 @@ std::string withoutLastLine(const std::string& text) {
 
 const std::string ANY = "bin=anything prg=anything";
 
+// `records` behind that many lines of a comment.
+std::string behindComments(int lines, const std::string& records) {
+  std::string text;
+  for (int line = 1; line <= lines; ++line)
+    text += "; line " + std::to_string(line) + " of a comment\n";
+  return text + records;
+}
+
 TEST(Detection, TellsWhichFormatsAnInputCanBe) {
   const std::string mos4k = file("papertape/srec_cat-mos-4-kib.pap");
   const struct {
@@ -58,6 +66,9 @@ TEST(Detection, TellsWhichFormatsAnInputCanBe) {
       {"IntelHexBehindAByteOrderMarkAndAComment",
        file("intelhex/bom-and-comment-before-records.hex"), true, ANY + " ihex=marked"},
       {"IntelHexBehindATitleWithAColon", "built 12:30\n:00000001FF\n", true, ANY},
+      {"IntelHexBehindEightCommentLines", behindComments(8, ":00000001FF\n"), true,
+       ANY + " ihex=marked"},
+      {"IntelHexBehindNineCommentLines", behindComments(9, ":00000001FF\n"), true, ANY},
       {"IntelHexBehindBinary", "\x01\x02\n:00000001FF\n"s, true, ANY},
       {"IntelHexWithTextAfterItsFirstRecord", ":00000001FF\nthe end\n", true, ANY},
       {"SRecordsBehindATitle", "prog\nS9030000FC\n", true, ANY + " srec=marked"},
