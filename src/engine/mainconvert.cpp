@@ -158,7 +158,9 @@ TREADPLACE READPLACE(bool binary) {
   place.binary = binary;
   const int64_t taken = LOADFILE.position();
   place.offset = taken > 0 ? taken - 1 : 0;
-  place.atEnd = LOADFILE.eof();
+  // A stream, such as a serial line that a monitor sends records down, may never end: it is not
+  // waited for.
+  place.atEnd = LOADFILE.regular() ? LOADFILE.eof() : LOADFILE.endReached();
   place.text = LOADFILE.placeOf(place.offset);
   return place;
 }

@@ -24,13 +24,16 @@ constexpr TCHARSET NOTPADDINGSET = [] {
 
 }  // namespace
 
+// A file is looked at to its end. A stream, such as a serial line that a monitor sends records
+// down, may never end after the end record: only what it has sent with it is looked at.
 void NOTEUNREAD(const char* after) {
   uint8_t first = 0;
   try {
-    if (!LOADFILE.nextAccepted(NOTPADDINGSET, first)) return;
+    const bool found = LOADFILE.regular() ? LOADFILE.nextAccepted(NOTPADDINGSET, first)
+                                          : LOADFILE.acceptBuffered(NOTPADDINGSET, first);
+    if (!found) return;
   } catch (const IoError&) {
-    // What follows the end could not be read, or goes on past any file's length: the data
-    // before it is whole all the same.
+    // What follows the end could not be read: the data before it is whole all the same.
     return;
   }
   UNREADAFTEREND = {READPLACE(false), after};

@@ -1,5 +1,15 @@
 // "-" as INPUT reads standard input and as OUTPUT writes standard output, with the status lines
 // on standard error; the built program between two pipes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
 #include "clitest.h"
 
 namespace zanthery {
@@ -96,6 +106,52 @@ TEST(Pipes, SeveralPartsOfAFormatOfOneFileAPartFailBeforeAnythingIsWritten) {
   const test::ProcessResult oneFile = runProcess({cliPath(), "-t", "srec", "-", "-"}, threeParts);
   EXPECT_EQ(oneFile.status, 0);
   EXPECT_EQ(oneFile.out.substr(0, 17), "S00600004844521B\n");
+}
+
+// A serial line that a monitor sends its records down stays open after the end record: the
+// conversion ends there, and a read that fails ends there too, without waiting for more. The
+// sender holds the line open until the program is done, or for a minute at most, so that a
+// program that waited still ends the test.
+TEST(Pipes, AStreamThatStaysOpenIsNotWaitedForAfterTheEndRecord) {
+  TempDir dir;
+  const std::string line = dir.file("line");
+  ASSERT_EQ(::mkfifo(line.c_str(), 0600), 0);
+  const struct {
+    const char* sent;
+    int status;
+    std::string err;
+  } cases[] = {
+      {":03020000A90060F2\n:00000001FF\n", 0, ""},
+      {":03020000A90060F3\n", 1,
+       test::readFailed(line, "Checksum error in data reords", "line 1, column 17")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    bool closedFirst = false;
+    std::thread sender([&] {
+      const int fd = ::open(line.c_str(), O_WRONLY);
+      if (fd < 0) return;
+      if (::write(fd, c.sent, std::strlen(c.sent)) < 0) closedFirst = true;
+      std::unique_lock lock(mutex);
+      closedFirst = !changed.wait_for(lock, std::chrono::minutes(1), [&] { return done; });
+      ::close(fd);
+    });
+    const test::ProcessResult result =
+        test::runProcess({cliPath(), "-q", "-y", "-f", "ihex", line, dir.file("out.bin")});
+    {
+      std::lock_guard lock(mutex);
+      done = true;
+    }
+    changed.notify_one();
+    sender.join();
+    EXPECT_FALSE(closedFirst);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+  }
+  EXPECT_EQ(readFile(dir.file("out.bin")), "\xA9\x00\x60"s);
 }
 
 TEST(Pipes, DescribeStandardInput) {

@@ -89,6 +89,9 @@ class LoadByteFile {
 
   // True when no byte is left: exact before every byte.
   bool eof() { return next_ == end_ && !refill(); }
+  // True when a read has met the end and every byte is taken: the end as far as it is known
+  // without waiting for a stream to say more.
+  bool endReached() const { return next_ == end_ && (ended_ || fd_ < 0); }
   // The next byte; reading past the end raises IoError.
   uint8_t read() {
     if (next_ == end_ && !refill()) throwPastEnd();
