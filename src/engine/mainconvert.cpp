@@ -62,6 +62,7 @@ bool READINPUT(RunHost& host, const Format& input) {
   HLOADED = false;
   input.reader();
   if (input.tapeId) host.setTapeIdText(INTTOHEX(TAPEID, 2));
+  host.readFinished();
   if (!HLOADED) {
     host.statusLine("File is not a valid hex file, not loaded", StatusKind::Failure);
     host.statusLine("Error is " + EXITREASON, StatusKind::Failure);

@@ -165,6 +165,36 @@ TEST_F(Run, ReportsAFailedReadAndStops) {
   EXPECT_FALSE(test::fileExists(host.saveName));
 }
 
+// What a host adds of the read stands right after it: after the header lines, before the
+// read's own report, whether the read worked or failed.
+TEST_F(Run, TellsTheHostWhenTheReadIsDone) {
+  struct MarkingHost : RecordingHost {
+    void readFinished() override { lines.push_back("<read finished>"); }
+  };
+  const struct {
+    const char* input;
+    std::string_view format;
+    std::string reported;  // the line after the mark
+  } cases[] = {
+      {"\x01", "bin", "Start address read  0000"},
+      {"\x01", "prg", "File is not a valid hex file, not loaded"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    test::resetEngine();
+    MarkingHost host;
+    host.loadName = dir_.file("in.bin");
+    writeFile(host.loadName, c.input);
+    host.chooseSaveName(dir_.file("out.bin"));
+    host.input = c.format;
+    host.answerYes = true;
+    RUNCONVERSION(host);
+    ASSERT_GE(host.lines.size(), 7u);
+    EXPECT_EQ(Lines(host.lines.begin() + 4, host.lines.begin() + 7),
+              (Lines{"Save to         : " + host.saveName, "<read finished>", c.reported}));
+  }
+}
+
 TEST_F(Run, ReportsAFailedWriteAndClosesBothFiles) {
   RecordingHost host = hostFor("\x01", "missing/out.bin");
   EXPECT_FALSE(RUNCONVERSION(host));

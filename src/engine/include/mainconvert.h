@@ -117,6 +117,9 @@ class RunHost {
   virtual void statusLine(const std::string& line, StatusKind kind) = 0;
   virtual void message(const std::string& text) = 0;
   virtual bool askYesNo(const std::string& title, const std::string& text) = 0;
+  // Right after the reader, whether it succeeded or not: a host that tells what it noticed of
+  // the read (characters skipped, parts that overlap) tells it here, beside its cause.
+  virtual void readFinished() {}
 };
 
 // What a host asks of a run beyond the window's boxes: the steps between reading and writing
