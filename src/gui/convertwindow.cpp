@@ -27,6 +27,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <span>
@@ -70,6 +71,10 @@ const FormatButton OUTPUTBUTTONS[] = {
 // The format of the button with this id, its place in the group's order.
 const Format& formatOf(std::span<const FormatButton> rows, int id) {
   return FORMAT(rows[static_cast<size_t>(id)].key);
+}
+
+QString captionOf(const Format& format) {
+  return QString::fromUtf8(format.caption.data(), static_cast<qsizetype>(format.caption.size()));
 }
 
 QStringList masksOf(const Format& format) {
@@ -135,10 +140,7 @@ QGroupBox* formatGroup(std::span<const FormatButton> rows, const char* name, con
   auto* column = new QVBoxLayout(group);
   buttons = new QButtonGroup(group);
   for (size_t id = 0; id < rows.size(); ++id) {
-    const QString caption =
-        QString::fromUtf8(FORMAT(rows[id].key).caption.data(),
-                          static_cast<qsizetype>(FORMAT(rows[id].key).caption.size()));
-    auto* button = named(new QRadioButton(caption), rows[id].name);
+    auto* button = named(new QRadioButton(captionOf(FORMAT(rows[id].key))), rows[id].name);
     // Equal shares of the group's height, however tall the window is.
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     buttons->addButton(button, static_cast<int>(id));
@@ -478,19 +480,51 @@ const Format& TFConvert::outputFormat() {
   return formatOf(OUTPUTBUTTONS, outputButtons_->checkedId());
 }
 
-// Failures show as every other line: the status box is the run's whole story, in its order.
-void TFConvert::statusLine(const std::string& line, StatusKind) {
-  memostatus->appendPlainText(QString::fromStdString(line));
+void TFConvert::statusLine(const std::string& line, StatusKind kind) {
+  addLine(QString::fromStdString(line),
+          kind == StatusKind::Failure ? Mark::Failure : Mark::Progress);
+}
+
+// A failure or a warning starts with a word, which a screen reader reads and a copy keeps, and
+// shows in a colour of its own; the result line's own words mark it.
+void TFConvert::addLine(const QString& line, Mark mark) {
+  const bool dark = memostatus->palette().base().color().lightness() < 128;
+  QTextCharFormat format;
+  QString shown = line;
+  if (mark == Mark::Failure) shown = "Error: " + line;
+  if (mark == Mark::Warning) shown = "Warning: " + line;
+  if (mark == Mark::Failure || mark == Mark::NotConverted)
+    format.setForeground(dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB0, 0x00, 0x20));
+  if (mark == Mark::Warning)
+    format.setForeground(dark ? QColor(0xFF, 0xC8, 0x57) : QColor(0x8A, 0x4B, 0x00));
+  QTextCursor end(memostatus->document());
+  end.movePosition(QTextCursor::End);
+  if (!memostatus->document()->isEmpty()) end.insertBlock();
+  end.insertText(shown, format);
   QScrollBar* bar = memostatus->verticalScrollBar();
   bar->setValue(bar->maximum());
 }
 
 void TFConvert::message(const std::string& text) {
+  said_.message = text;
   desktop_->message(this, QString::fromStdString(text));
 }
 
 bool TFConvert::askYesNo(const std::string& title, const std::string& text) {
-  return desktop_->askYesNo(this, QString::fromStdString(title), QString::fromStdString(text));
+  const bool yes =
+      desktop_->askYesNo(this, QString::fromStdString(title), QString::fromStdString(text));
+  said_.declined = !yes;
+  return yes;
+}
+
+// What the read left to notice stands right after it, before the run reports on it.
+void TFConvert::readFinished() {
+  warnOfSkippedCharacters();
+  said_.readAnImage = HLOADED && BUFFERS_INUSE > 0;
+  if (!said_.readAnImage) return;
+  const ImageInfo image = DESCRIBEIMAGE();
+  for (const Overlap& overlap : image.overlaps)
+    addLine(overlapText(image, overlap), Mark::Warning);
 }
 
 void TFConvert::FormCreate() {
@@ -557,26 +591,48 @@ void TFConvert::estartaddressEditingDone() {
 // An error that leaves the run ends it where it arose; the window shows it and carries on,
 // and the next run closes whatever this one left open.
 void TFConvert::bconvrtClick() {
+  said_ = {};
   HEXSKIPPED = {};
+  bool converted = false;
+  QString escaped;
   try {
-    RUNCONVERSION(*this);
+    converted = RUNCONVERSION(*this);
   } catch (const std::exception& error) {
-    pictureTheRun();
-    desktop_->error(this, QString::fromStdString(error.what()));
+    escaped = QString::fromStdString(error.what());
+  }
+  reportResult(converted, escaped);
+  pictureTheRun();
+  if (!escaped.isEmpty()) desktop_->error(this, escaped);
+}
+
+// The last line: every file the run wrote, or why it wrote none.
+void TFConvert::reportResult(bool converted, const QString& escaped) {
+  if (!converted) {
+    addLine("Not converted: " + whyNotConverted(escaped), Mark::NotConverted);
     return;
   }
-  warnOfSkippedCharacters();
-  pictureTheRun();
+  QStringList written;
+  for (const std::string& name : OUTPUTFILENAMES(outputFormat()))
+    written << QFile::decodeName(QByteArray::fromStdString(name));
+  addLine("Written: " + written.join(", "), Mark::Progress);
+}
+
+// From what the run asked and said, and the state it left: it never reaches the read after a
+// message or a declined question, and never the write after a failed or empty read.
+QString TFConvert::whyNotConverted(const QString& escaped) {
+  if (!escaped.isEmpty()) return escaped;
+  if (!said_.message.empty()) return QString::fromStdString(said_.message);
+  if (said_.declined) return "overwriting was declined, no file was touched";
+  if (!HLOADED) return "the file to convert could not be read as " + captionOf(inputFormat());
+  if (BUFFERS_INUSE == 0) return "the file to convert holds no data";
+  return "the output could not be written";
 }
 
 // Every run starts with an empty part table, so parts in use after it are this run's read.
 void TFConvert::pictureTheRun() {
+  if (!said_.readAnImage) return;
   if (FDump) FDump->close();
-  if (HLOADED && BUFFERS_INUSE > 0) {
-    mapimage->showImage(DESCRIBEIMAGE());
-  } else {
-    mapimage->clear();
-  }
+  mapimage->showImage(DESCRIBEIMAGE());
 }
 
 // Plain hex takes capital digits only; what else a file held, and was skipped, may have been
@@ -584,8 +640,8 @@ void TFConvert::pictureTheRun() {
 void TFConvert::warnOfSkippedCharacters() {
   const std::string text = SKIPPEDTEXT(HEXSKIPPED);
   if (text.empty()) return;
-  statusLine(fileSystemName(fileNamePart(Loaddialog->fileName())) + ": " + text,
-             StatusKind::Failure);
+  addLine(fileNamePart(Loaddialog->fileName()) + ": " + QString::fromStdString(text),
+          Mark::Warning);
 }
 
 // One view of a part's bytes at a time, beside the window; Close or Escape puts it away.

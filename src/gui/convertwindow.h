@@ -51,6 +51,7 @@ class TFConvert : public QMainWindow, public RunHost {
   void statusLine(const std::string& line, StatusKind kind) override;
   void message(const std::string& text) override;
   bool askYesNo(const std::string& title, const std::string& text) override;
+  void readFinished() override;
 
   void FormCreate();
   void bloadClick();
@@ -89,11 +90,24 @@ class TFConvert : public QMainWindow, public RunHost {
   void chooseOutput(const QString& name);
   void fitToScreen();
   void selectInputFormat(const QString& name);
+  // How a line of the status box is marked.
+  enum class Mark { Progress, Warning, Failure, NotConverted };
+  void addLine(const QString& line, Mark mark);
+  void reportResult(bool converted, const QString& escaped);
+  QString whyNotConverted(const QString& escaped);
   void pictureTheRun();
   void warnOfSkippedCharacters();
   void showPartBytes(const PartInfo& part);
 
+  // What the run in progress asked and said through the host, and whether it read an image.
+  struct RunSaid {
+    std::string message;
+    bool declined = false;
+    bool readAnImage = false;
+  };
+
   std::unique_ptr<Desktop> desktop_;
+  RunSaid said_;
   PressDropper* pressDropper_ = nullptr;
   bool outputChosen_ = false;
   bool fitted_ = false;

@@ -27,13 +27,6 @@ QString range(int32_t start, int32_t end) {
   return address(start) + "-" + address(end);
 }
 
-QString overlapText(const Overlap& overlap) {
-  return QString("Parts %1 and %2 overlap at %3")
-      .arg(overlap.first)
-      .arg(overlap.second)
-      .arg(range(overlap.range.start, overlap.range.end));
-}
-
 QChar shownCharacter(uint8_t byte) {
   return byte >= 0x20 && byte < 0x7F ? QChar(byte) : QChar('.');
 }
@@ -46,6 +39,26 @@ QString partText(const PartInfo& part) {
       .arg(range(part.start, part.end))
       .arg(part.length)
       .arg(part.length == 1 ? "byte" : "bytes");
+}
+
+// Parts are numbered in the order they were read, so at each address the image holds the bytes
+// of the highest-numbered part there.
+int32_t holderOf(const ImageInfo& image, const AddressRange& range) {
+  const PartInfo* last = nullptr;
+  for (const PartInfo& part : image.parts) {
+    if (part.length > 0 && part.start <= range.end && range.start <= part.end) last = &part;
+  }
+  if (!last || last->start > range.start || last->end < range.end) return 0;
+  return last->number;
+}
+
+QString overlapText(const ImageInfo& image, const Overlap& overlap) {
+  const int32_t holder = holderOf(image, overlap.range);
+  return QString("Parts %1 and %2 overlap at %3: the image holds %4 there")
+      .arg(overlap.first)
+      .arg(overlap.second)
+      .arg(range(overlap.range.start, overlap.range.end))
+      .arg(holder ? QString("part %1's bytes").arg(holder) : QString("the bytes read last"));
 }
 
 QString hexDump(const PartInfo& part) {
@@ -150,7 +163,7 @@ void MemoryMap::describe() {
   for (const PartInfo& part : image_.parts)
     said << partText(part);
   for (const Overlap& overlap : image_.overlaps)
-    said << overlapText(overlap);
+    said << overlapText(image_, overlap);
   setAccessibleDescription(said.isEmpty() ? QString("No parts") : said.join("; "));
 }
 

@@ -32,6 +32,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QToolTip>
 #include <deque>
 #include <memory>
@@ -138,6 +140,7 @@ class WindowTest : public QObject {
     box(name)->clear();
     QTest::keyClicks(box(name), text);
   }
+  void memostatusClear() { control<QPlainTextEdit>("memostatus")->clear(); }
   void showWindow() {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -379,7 +382,7 @@ class WindowTest : public QObject {
                               "Start address read  C000", "Conversion write started",
                               "File part 1 loaded, startaddress = C000 endaddress = C002",
                               "Bytes in part 1 3", "Total bytes 3", "Conversion finished to ",
-                              file("out.prg")}));
+                              file("out.prg"), "Written: " + file("out.prg")}));
     QCOMPARE(readAll(file("out.prg")), QByteArray("\x00\xC0\x01\x02\x03", 5));
     QCOMPARE(desktop->messages, QStringList{});
     QCOMPARE(desktop->errors, QStringList{});
@@ -389,7 +392,8 @@ class WindowTest : public QObject {
     typeInto("ehexloadfile", file("in.bin"));
     click("bconvrt");
     QCOMPARE(desktop->messages, QStringList{"Missing name for file to load from"});
-    QCOMPARE(status(), QString("Conversion started"));
+    QCOMPARE(status(),
+             lines({"Conversion started", "Not converted: Missing name for file to load from"}));
   }
 
   void asksBeforeOverwriting_data() {
@@ -412,7 +416,8 @@ class WindowTest : public QObject {
              QStringList{"File exists|Overwrite existing file " + file("out.bin") + " ?"});
     if (!yes) {
       QCOMPARE(status(),
-               lines({"in.prg: input format PRG (.prg), by its extension", "Conversion started"}));
+               lines({"in.prg: input format PRG (.prg), by its extension", "Conversion started",
+                      "Not converted: overwriting was declined, no file was touched"}));
       QCOMPARE(readAll(file("out.bin")), QByteArray("old"));
       return;
     }
@@ -422,7 +427,7 @@ class WindowTest : public QObject {
                               "Start address read  0801", "Conversion write started",
                               "File part 1 loaded, startaddress = 0801 endaddress = 0801",
                               "Bytes in part 1 1", "Total bytes 1", "Conversion finished to ",
-                              file("out.bin")}));
+                              file("out.bin"), "Written: " + file("out.bin")}));
     QCOMPARE(readAll(file("out.bin")), QByteArray("\xEA"));
   }
 
@@ -463,6 +468,7 @@ class WindowTest : public QObject {
     QCOMPARE(desktop->errors, QStringList{error});
     linesBefore.replaceInStrings("<in>", in);
     linesBefore.prepend("in.bin: input format Binary (.bin), by its extension");
+    linesBefore.append("Not converted: " + error);
     QCOMPARE(status(), lines(linesBefore));
 
     desktop->choices = {out};
@@ -485,6 +491,7 @@ class WindowTest : public QObject {
                                                "Total bytes 1",
                                                "Conversion finished to ",
                                                out,
+                                               "Written: " + out,
                                            }));
     QCOMPARE(readAll(out), QByteArray("\x42"));
     QVERIFY(!LOADFILEOPEN && !SAVEFILEOPEN);
@@ -849,7 +856,7 @@ class WindowTest : public QObject {
                               "Start address read  0000", "Conversion write started",
                               "File part 1 loaded, startaddress = 0000 endaddress = 0000",
                               "Bytes in part 1 1", "Total bytes 1", "Conversion finished to ",
-                              file("out.bin")}));
+                              file("out.bin"), "Written: " + file("out.bin")}));
     QCOMPARE(desktop->messages.size(), 1);
     QVERIFY(!convert->isDown());
   }
@@ -1061,7 +1068,7 @@ class WindowTest : public QObject {
                               "Start address read  0000", "Conversion write started",
                               "File part 1 loaded, startaddress = 0000 endaddress = 0001",
                               "Bytes in part 1 2", "Total bytes 2", "Conversion finished to ",
-                              file("typed.bin")}));
+                              file("typed.bin"), "Written: " + file("typed.bin")}));
     QCOMPARE(readAll(file("typed.bin")), QByteArray("\x02\x03"));
     QCOMPARE(readAll(file("out.bin")), QByteArray("<missing>"));
   }
@@ -1231,23 +1238,162 @@ class WindowTest : public QObject {
     QCOMPARE(status(), lines({line, line}));
   }
 
-  // After the run's own last line: what the plain hex reader skipped.
-  void warnsOfSkippedPlainHexDigits() {
-    QVERIFY(QFile::copy(ZANTHERY_FIXTURES "/plainhex/xxd-lower-case.hex", file("dump.hex")));
-    desktop->choices = {file("dump.hex"), file("dump.bin")};
+  void lastLineTellsTheResult_data() {
+    QTest::addColumn<QString>("fixture");  // copied in as "in" with the input's extension
+    QTest::addColumn<QString>("input");    // the input format's button
+    QTest::addColumn<QString>("output");   // the output format's button
+    QTest::addColumn<QString>("outName");
+    QTest::addColumn<QStringList>("after");    // the lines after the header lines, or all of them
+    QTest::addColumn<QStringList>("written");  // the files there afterwards
+    const QString ihex = "intelhex/srec_cat-two-parts.ihex";
+    const QStringList twoParts{"File part 1 loaded, startaddress = 0200 endaddress = 0213",
+                               "Bytes in part 1 20",
+                               "File part 2 loaded, startaddress = 1000 endaddress = 1003",
+                               "Bytes in part 2 4",
+                               "Total bytes 24",
+                               "Conversion finished to "};
+    QTest::newRow("a file a part")
+        << ihex << "blintelhex"
+        << "bsBIN"
+        << "two.bin"
+        << QStringList{"Start address read  0000", "Conversion write started"} + twoParts +
+               QStringList{"<out>", "Written: <dir>/two0200.bin, <dir>/two1000.bin"}
+        << QStringList{"in.ihex", "two0200.bin", "two1000.bin"};
+    QTest::newRow("one file for every part")
+        << ihex << "blintelhex"
+        << "bsmotosrec"
+        << "two.srec"
+        << QStringList{"Start address read  0000", "Conversion write started"} + twoParts +
+               QStringList{"<out>", "Written: <dir>/two.srec"}
+        << QStringList{"in.ihex", "two.srec"};
+    QTest::newRow("overwrite declined")
+        << ihex << "blintelhex"
+        << "bsBIN"
+        << "in.ihex"
+        << QStringList{"Conversion started",
+                       "Not converted: overwriting was declined, no file was touched"}
+        << QStringList{"in.ihex"};
+    QTest::newRow("failed read")
+        << ihex << "blkimtape"
+        << "bsBIN"
+        << "two.bin"
+        << QStringList{"Error: File is not a valid hex file, not loaded",
+                       "Error: Error is Not the start of a KIM-1 tape file",
+                       "Not converted: the file to convert could not be read as KIM-1 Tape (.tap)"}
+        << QStringList{"in.ihex"};
+    QTest::newRow("empty input") << ""
+                                 << "blapple1"
+                                 << "bsBIN"
+                                 << "two.bin"
+                                 << QStringList{"Error: Empty input file, nothing to convert to",
+                                                "Not converted: the file to convert holds no data"}
+                                 << QStringList{"in.ahex"};
+    QTest::newRow("failed write")
+        << ihex << "blintelhex"
+        << "bsBIN"
+        << "missing/two.bin"
+        << QStringList{"Start address read  0000", "Conversion write started",
+                       "Error: Conversion failed Error writing bin file <dir>/missing/two0200.bin",
+                       "Error: Error creating <dir>/missing/two0200.bin  No such file or directory",
+                       "Not converted: the output could not be written"}
+        << QStringList{"in.ihex"};
+  }
+
+  // After the run's own lines, one line names every file written, or says why none was.
+  void lastLineTellsTheResult() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, outName);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, written);
+    const QString in = file(written[0]);
+    if (fixture.isEmpty()) {
+      writeAll(in, "");
+    } else {
+      QVERIFY(QFile::copy(QString(ZANTHERY_FIXTURES "/") + fixture, in));
+    }
+    desktop->choices = {in, file(outName)};
     click("bload");
     click("bsave");
+    click(qPrintable(input));
+    click(qPrintable(output));
+    const int before = static_cast<int>(status().count('\n')) + 1;
     click("bconvrt");
-    QCOMPARE(
-        status(),
-        lines({"dump.hex: input format HEX (.hex), by its extension", "Conversion started",
-               "File to convert : ", file("dump.hex"), "Start address   : 0000",
-               "Save to         : " + file("dump.bin"), "Start address read  0000",
-               "Conversion write started",
-               "File part 1 loaded, startaddress = 0000 endaddress = 0021", "Bytes in part 1 34",
-               "Total bytes 34", "Conversion finished to ", file("dump.bin"),
-               "dump.hex: 21 lower-case hex digits skipped: plain hex reads capital digits "
-               "only"}));
+    QStringList shown = status().split('\n').mid(before);
+    if (shown.size() > 5 && shown[4].startsWith("Save to")) shown = shown.mid(5);
+    after.replaceInStrings("<out>", file(outName));
+    after.replaceInStrings("<dir>", dir->path());
+    QCOMPARE(shown, after);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), written);
+    QCOMPARE(desktop->errors, QStringList{});
+  }
+
+  // Each where its cause is: right after the read, before the run reports on it.
+  void warningsStandAfterTheRead_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::newRow("skipped digits")
+        << "plainhex/xxd-lower-case.hex"
+        << "blhex"
+        << QStringList{
+               "Warning: in: 21 lower-case hex digits skipped: plain hex reads capital "
+               "digits only"};
+    QTest::newRow("overlapping parts")
+        << "intelhex/three-parts-gap-overlap.ihex"
+        << "blintelhex"
+        << QStringList{
+               "Warning: Parts 1 and 3 overlap at 07F0-07FF: the image holds part 3's "
+               "bytes there"};
+  }
+
+  void warningsStandAfterTheRead() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, input);
+    QFETCH(QStringList, warnings);
+    QVERIFY(QFile::copy(QString(ZANTHERY_FIXTURES "/") + fixture, file("in")));
+    desktop->choices = {file("in"), file("out.ihex")};
+    click("bload");
+    click("bsave");
+    click(qPrintable(input));
+    click("bsintelhex");
+    memostatusClear();
+    click("bconvrt");
+    const QStringList shown = status().split('\n');
+    QCOMPARE(shown.mid(0, 5),
+             (QStringList{"Conversion started", "File to convert : ", file("in"),
+                          "Start address   : 0000", "Save to         : " + file("out.ihex")}));
+    QCOMPARE(shown.mid(5, warnings.size()), warnings);
+    QVERIFY(shown[5 + warnings.size()].startsWith("Start address read  "));
+    QCOMPARE(shown.last(), "Written: " + file("out.ihex"));
+  }
+
+  // A word a screen reader reads, and a colour: failures and warnings apart from progress.
+  void failuresAndWarningsAreMarked() {
+    QVERIFY(QFile::copy(ZANTHERY_FIXTURES "/plainhex/xxd-lower-case.hex", file("in.hex")));
+    desktop->choices = {file("in.hex"), file("missing/out.bin")};
+    click("bload");
+    click("bsave");
+    memostatusClear();
+    click("bconvrt");
+    QStringList colours;  // each colour by the order it first shows in
+    QStringList shown;
+    const QTextDocument* text = control<QPlainTextEdit>("memostatus")->document();
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+      const QBrush brush = block.begin().fragment().charFormat().foreground();
+      QString colour = "plain";
+      if (brush.style() != Qt::NoBrush) {
+        if (!colours.contains(brush.color().name())) colours << brush.color().name();
+        colour = QString("colour %1").arg(colours.indexOf(brush.color().name()) + 1);
+      }
+      shown << colour + "|" + block.text().section(' ', 0, 1);
+    }
+    QCOMPARE(shown, (QStringList{"plain|Conversion started", "plain|File to",
+                                 "plain|" + file("in.hex"), "plain|Start address", "plain|Save to",
+                                 "colour 1|Warning: in.hex:", "plain|Start address",
+                                 "plain|Conversion write", "colour 2|Error: Conversion",
+                                 "colour 2|Error: Error", "colour 2|Not converted:"}));
   }
 
   void memoryMapPicturesTheImageRead_data() {
@@ -1263,7 +1409,7 @@ class WindowTest : public QObject {
         << QStringList{"Part 1: 0400-07FF, 1024 bytes|0", "Part 2: 0C00-0C1F, 32 bytes|0",
                        "Part 3: 07F0-080F, 32 bytes|1"}
         << "Part 1: 0400-07FF, 1024 bytes; Part 2: 0C00-0C1F, 32 bytes; Part 3: 07F0-080F, 32 "
-           "bytes; Parts 1 and 3 overlap at 07F0-07FF";
+           "bytes; Parts 1 and 3 overlap at 07F0-07FF: the image holds part 3's bytes there";
   }
 
   // Each part where its addresses lie along the strip, in a row of its own where it shares
@@ -1300,8 +1446,7 @@ class WindowTest : public QObject {
     desktop->choices = {file("missing.ihex")};
     click("bload");
     click("bconvrt");
-    QCOMPARE(accessible->text(QAccessible::Description), QString("No parts"));
-    QVERIFY(map->image().parts.empty());
+    QCOMPARE(accessible->text(QAccessible::Description), description);
   }
 
   // A click on a part shows its bytes; Close puts them away. The arrow keys and Return reach
