@@ -381,6 +381,7 @@ void TFConvert::choose(FileChooser& chooser, const QString& name) {
 void TFConvert::chooseInput(const QString& name) {
   choose(*Loaddialog, name);
   ehexloadfile->setText(fileNamePart(name));
+  mapimage->setChosenInput(name);
   if (!outputChosen_) SaveDialog->setFolder(Loaddialog->dialogFolder());
   selectInputFormat(name);
 }
@@ -558,6 +559,7 @@ void TFConvert::ehexloadfileEditingDone() {
   const QString name = nameInFolder(*Loaddialog, ehexloadfile->text());
   if (name == Loaddialog->fileName()) return;
   choose(*Loaddialog, name);
+  mapimage->setChosenInput(name);
   if (!outputChosen_ && !name.isEmpty()) SaveDialog->setFolder(Loaddialog->dialogFolder());
 }
 
@@ -632,7 +634,7 @@ QString TFConvert::whyNotConverted(const QString& escaped) {
 void TFConvert::pictureTheRun() {
   if (!said_.readAnImage) return;
   if (FDump) FDump->close();
-  mapimage->showImage(DESCRIBEIMAGE());
+  mapimage->showImage(DESCRIBEIMAGE(), Loaddialog->fileName());
 }
 
 // Plain hex takes capital digits only; what else a file held, and was skipped, may have been
@@ -648,7 +650,7 @@ void TFConvert::warnOfSkippedCharacters() {
 void TFConvert::showPartBytes(const PartInfo& part) {
   if (!FDump) {
     FDump = named(new QDialog(this), "FDump");
-    memodump = named(new QPlainTextEdit, "memodump");
+    memodump = named(new DumpView, "memodump");
     memodump->setReadOnly(true);
     memodump->setLineWrapMode(QPlainTextEdit::NoWrap);
     memodump->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -663,7 +665,7 @@ void TFConvert::showPartBytes(const PartInfo& part) {
   }
   FDump->setWindowTitle(partText(part));
   memodump->setAccessibleName("Bytes of part " + QString::number(part.number));
-  memodump->setPlainText(hexDump(part));
+  memodump->showDump(mapimage->dump(part));
   FDump->show();
   FDump->raise();
   FDump->activateWindow();

@@ -29,6 +29,7 @@ class QShowEvent;
 
 namespace zanthery::gui {
 
+class DumpView;
 class MemoryMap;
 class PressDropper;
 
@@ -146,7 +147,7 @@ class TFConvert : public QMainWindow, public RunHost {
 
   MemoryMap* mapimage = nullptr;
   QDialog* FDump = nullptr;
-  QPlainTextEdit* memodump = nullptr;
+  DumpView* memodump = nullptr;
 
   FileChooser* Loaddialog = nullptr;
   FileChooser* SaveDialog = nullptr;
