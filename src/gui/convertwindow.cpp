@@ -77,6 +77,24 @@ QString captionOf(const Format& format) {
   return QString::fromUtf8(format.caption.data(), static_cast<qsizetype>(format.caption.size()));
 }
 
+// ".pap" of MOS papertape's ".pap" and ".ptp".
+QString usualExtension(const Format& format) {
+  return QString::fromUtf8(format.extensions[0].data(),
+                           static_cast<qsizetype>(format.extensions[0].size()));
+}
+
+// A dot after the name's first character, as the per-part names split it.
+bool hasExtension(const QString& name) {
+  return QFileInfo(name).fileName().lastIndexOf('.') > 0;
+}
+
+int buttonOf(std::span<const FormatButton> rows, const Format& format) {
+  for (size_t id = 0; id < rows.size(); ++id) {
+    if (rows[id].key == format.key) return static_cast<int>(id);
+  }
+  return -1;
+}
+
 QStringList masksOf(const Format& format) {
   QStringList masks;
   for (const std::string& mask : format.masks())
@@ -377,13 +395,23 @@ void TFConvert::choose(FileChooser& chooser, const QString& name) {
   settings().setValue(folderKey(chooser), chooser.folder());
 }
 
-// The output goes beside the input until the person names a place of its own.
 void TFConvert::chooseInput(const QString& name) {
   choose(*Loaddialog, name);
+  inputTypedBare_ = false;
   ehexloadfile->setText(fileNamePart(name));
+  takeInput();
+}
+
+// An input chosen, dropped or typed selects its format, and the output goes beside it until
+// the person names a place of their own.
+void TFConvert::takeInput() {
+  const QString name = Loaddialog->fileName();
+  showFullNames();
   mapimage->setChosenInput(name);
+  if (name.isEmpty()) return;
   if (!outputChosen_) SaveDialog->setFolder(Loaddialog->dialogFolder());
   selectInputFormat(name);
+  if (outputName_ == OutputName::None || outputName_ == OutputName::Proposed) proposeOutput();
 }
 
 // As the command line chooses: a text format that the content marks, over the extension; the
@@ -402,10 +430,7 @@ void TFConvert::selectInputFormat(const QString& name) {
   const Likeness likeness = detection.of(*choice.format);
   const bool byContent = likeness == Likeness::Marked || likeness == Likeness::Fits;
   const bool byExtension = choice.format == FORMATFOREXTENSION(file);
-  int id = -1;
-  for (size_t button = 0; button < std::size(INPUTBUTTONS); ++button) {
-    if (INPUTBUTTONS[button].key == choice.format->key) id = static_cast<int>(button);
-  }
+  const int id = buttonOf(INPUTBUTTONS, *choice.format);
   const std::string caption(choice.format->caption);
   if (id < 0 || (!byContent && !byExtension)) {
     statusLine(file + ": input format " + std::string(inputFormat().caption) +
@@ -430,10 +455,67 @@ void TFConvert::selectInputFormat(const QString& name) {
 }
 
 void TFConvert::chooseOutput(const QString& name) {
-  choose(*SaveDialog, name);
   outputChosen_ = true;
-  ehexsavefile->setText(fileNamePart(name));
-  SPLITSAVEFILENAME(fileSystemName(name));
+  nameOutput(name, fileNamePart(name));
+}
+
+// A name the person gives checks the format its extension names; a name without one takes the
+// checked format's, and that extension then follows the format as a proposed name does. A file
+// that is there under the name given, a device as much as a file, keeps its name.
+void TFConvert::nameOutput(const QString& name, const QString& shown) {
+  const bool bare = !name.isEmpty() && !hasExtension(name) && !QFileInfo::exists(name);
+  addedExtension_ = bare ? usualExtension(outputFormat()) : QString();
+  choose(*SaveDialog, name + addedExtension_);
+  const OutputName how = name.isEmpty() ? OutputName::None
+                         : bare         ? OutputName::ExtensionAdded
+                                        : OutputName::Person;
+  showOutput(shown + addedExtension_, how);
+  if (how == OutputName::Person) selectOutputFormat(name);
+}
+
+void TFConvert::showOutput(const QString& shown, OutputName how) {
+  outputName_ = how;
+  ehexsavefile->setText(shown);
+  SPLITSAVEFILENAME(fileSystemName(SaveDialog->fileName()));
+  showFullNames();
+}
+
+// The input's folder and name with the output format's extension; never the input itself,
+// which the conversion would then replace.
+void TFConvert::proposeOutput() {
+  const QString input = Loaddialog->fileName();
+  const QFileInfo info(input);
+  if (input.isEmpty() || info.completeBaseName().isEmpty()) return;
+  const QString base = input.contains('/') ? QDir(info.path()).filePath(info.completeBaseName())
+                                           : info.completeBaseName();
+  QString proposed = base + usualExtension(outputFormat());
+  if (QFileInfo(proposed).absoluteFilePath() == info.absoluteFilePath()) proposed.clear();
+  if (proposed.isEmpty() && outputName_ != OutputName::Proposed) return;
+  SaveDialog->setFileName(proposed);
+  showOutput(fileNamePart(proposed), proposed.isEmpty() ? OutputName::None : OutputName::Proposed);
+}
+
+// As the input's detection does, by the extension alone: an output is not read.
+void TFConvert::selectOutputFormat(const QString& name) {
+  const std::string file = fileSystemName(fileNamePart(name));
+  const Format* format = FORMATFOREXTENSION(file);
+  if (!format || format->key == outputFormat().key) return;
+  const int id = buttonOf(OUTPUTBUTTONS, *format);
+  if (id < 0) return;
+  outputButtons_->button(id)->setChecked(true);
+  setOutputFilter(id);
+  addLine(fileNamePart(name) + ": output format " + captionOf(*format) + ", by its extension",
+          Mark::Progress);
+}
+
+// The full name in each name box's tooltip: the boxes show names without their folders.
+void TFConvert::showFullNames() {
+  const std::pair<QLineEdit*, FileChooser*> boxes[] = {{ehexloadfile, Loaddialog},
+                                                       {ehexsavefile, SaveDialog}};
+  for (const auto& [box, chooser] : boxes) {
+    const QString name = chooser->fileName();
+    box->setToolTip(name.isEmpty() ? QString() : QFileInfo(name).absoluteFilePath());
+  }
 }
 
 void TFConvert::showEvent(QShowEvent* event) {
@@ -506,9 +588,17 @@ void TFConvert::addLine(const QString& line, Mark mark) {
   bar->setValue(bar->maximum());
 }
 
+// The run names an input it cannot open as it was given; a name typed without its folder was
+// looked up in one the person may not have in mind.
 void TFConvert::message(const std::string& text) {
   said_.message = text;
-  desktop_->message(this, QString::fromStdString(text));
+  QString shown = QString::fromStdString(text);
+  if (inputTypedBare_ && text.starts_with("Error opening ")) {
+    const QString name = Loaddialog->fileName();
+    shown += "\nA name typed without its folder is looked up in " + QFileInfo(name).absolutePath();
+    if (!name.contains('/')) shown += ", the folder Zanthery was started in";
+  }
+  desktop_->message(this, shown);
 }
 
 bool TFConvert::askYesNo(const std::string& title, const std::string& text) {
@@ -556,28 +646,45 @@ void TFConvert::bsaveClick() {
 }
 
 void TFConvert::ehexloadfileEditingDone() {
-  const QString name = nameInFolder(*Loaddialog, ehexloadfile->text());
+  const QString typed = ehexloadfile->text();
+  const QString name = nameInFolder(*Loaddialog, typed);
   if (name == Loaddialog->fileName()) return;
   choose(*Loaddialog, name);
-  mapimage->setChosenInput(name);
-  if (!outputChosen_ && !name.isEmpty()) SaveDialog->setFolder(Loaddialog->dialogFolder());
+  inputTypedBare_ = !typed.contains('/');
+  takeInput();
 }
 
 void TFConvert::ehexsavefileEditingDone() {
-  const QString name = nameInFolder(*SaveDialog, ehexsavefile->text());
+  const QString typed = ehexsavefile->text();
+  const QString name = nameInFolder(*SaveDialog, typed);
   if (name == SaveDialog->fileName()) return;
-  choose(*SaveDialog, name);
   outputChosen_ = outputChosen_ || !name.isEmpty();
-  SPLITSAVEFILENAME(fileSystemName(name));
+  nameOutput(name, typed);
 }
 
-// A format button sets its group's chooser filter and nothing else.
+// A format button sets its group's chooser filter; the chosen files stay as they are.
 void TFConvert::RadioGroup1Click(int button) {
   Loaddialog->setFilter(ALLFILES, masksOf(formatOf(INPUTBUTTONS, button)));
 }
 
+// A name the window made, or an extension it added, follows the format.
 void TFConvert::RadioGroup2Click(int button) {
-  SaveDialog->setFilter(ALLFILES, masksOf(formatOf(OUTPUTBUTTONS, button)));
+  setOutputFilter(button);
+  if (outputName_ == OutputName::ExtensionAdded) {
+    const QString extension = usualExtension(outputFormat());
+    SaveDialog->setFileName(SaveDialog->fileName().chopped(addedExtension_.size()) + extension);
+    showOutput(ehexsavefile->text().chopped(addedExtension_.size()) + extension,
+               OutputName::ExtensionAdded);
+    addedExtension_ = extension;
+  } else if (outputName_ != OutputName::Person) {
+    proposeOutput();
+  }
+}
+
+void TFConvert::setOutputFilter(int button) {
+  const Format& format = formatOf(OUTPUTBUTTONS, button);
+  SaveDialog->setFilter(ALLFILES, masksOf(format));
+  SaveDialog->setDefaultSuffix(usualExtension(format).mid(1));
 }
 
 void TFConvert::estartaddressEditingDone() {

@@ -88,7 +88,17 @@ class TFConvert : public QMainWindow, public RunHost {
   void restoreFolders();
   void choose(FileChooser& chooser, const QString& name);
   void chooseInput(const QString& name);
+  void takeInput();
   void chooseOutput(const QString& name);
+  // Who gave the output its name: nobody yet, the window from the input's, the person with an
+  // extension the window added, or the person.
+  enum class OutputName { None, Proposed, ExtensionAdded, Person };
+  void nameOutput(const QString& name, const QString& shown);
+  void showOutput(const QString& shown, OutputName how);
+  void proposeOutput();
+  void selectOutputFormat(const QString& name);
+  void setOutputFilter(int button);
+  void showFullNames();
   void fitToScreen();
   void selectInputFormat(const QString& name);
   // How a line of the status box is marked.
@@ -111,6 +121,9 @@ class TFConvert : public QMainWindow, public RunHost {
   RunSaid said_;
   PressDropper* pressDropper_ = nullptr;
   bool outputChosen_ = false;
+  OutputName outputName_ = OutputName::None;
+  QString addedExtension_;
+  bool inputTypedBare_ = false;
   bool fitted_ = false;
 
   QMenuBar* MainMenu1 = nullptr;

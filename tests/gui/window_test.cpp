@@ -373,8 +373,8 @@ class WindowTest : public QObject {
     click("bsave");
     typeInto("estartaddress", "c000");
     click("bconvrt");
-    QCOMPARE(desktop->choosers,
-             (QStringList{"Loaddialog|All Files (*.bin)|", "SaveDialog|All Files (*.prg)|"}));
+    QCOMPARE(desktop->choosers, (QStringList{"Loaddialog|All Files (*.bin)|",
+                                             "SaveDialog|All Files (*.prg)|" + file("in.prg")}));
     QCOMPARE(box("ehexloadfile")->text(), QString("in.bin"));
     QCOMPARE(box("ehexsavefile")->text(), QString("out.prg"));
     QCOMPARE(status(), lines({"in.bin: input format Binary (.bin), by its extension",
@@ -577,14 +577,17 @@ class WindowTest : public QObject {
     }
     QVERIFY(dropFile(receiver, "/d/prog.hex"));
 
+    // An output checks its format; an input, which is not there to be read, proposes an output.
     QCOMPARE(chooser(output ? "SaveDialog" : "Loaddialog")->fileName(), QString("/d/prog.hex"));
     QCOMPARE(box(output ? "ehexsavefile" : "ehexloadfile")->text(), QString("prog.hex"));
-    QCOMPARE(chooser(output ? "Loaddialog" : "SaveDialog")->fileName(), QString());
-    QCOMPARE(box(output ? "ehexloadfile" : "ehexsavefile")->text(), QString());
+    QCOMPARE(chooser("Loaddialog")->fileName(), output ? QString() : QString("/d/prog.hex"));
+    QCOMPARE(box("ehexloadfile")->text(), output ? QString() : QString("prog.hex"));
+    QCOMPARE(box("ehexsavefile")->text(), output ? QString("prog.hex") : QString("prog.bin"));
     QCOMPARE(box("estartaddress")->text(), QString("0"));
-    QCOMPARE(status(), QString());
+    QCOMPARE(status(),
+             output ? QString("prog.hex: output format HEX (.hex), by its extension") : QString());
     QCOMPARE(QString::fromStdString(SAVEFILEPATH + "|" + FULLSAVEFILENAME),
-             output ? QString("/d/|prog.hex") : QString("|"));
+             output ? QString("/d/|prog.hex") : QString("/d/|prog.bin"));
   }
 
   void helpOpensTheDocumentBesideTheProgram() {
@@ -929,7 +932,7 @@ class WindowTest : public QObject {
     QFETCH(QStringList, extensions);
     click(qPrintable(button));
     const FileChooser* shownBy = chooser(button.startsWith("bl") ? "Loaddialog" : "SaveDialog");
-    QCOMPARE(shownBy->dialogFilter(), given);
+    QCOMPARE(shownBy->dialogFilters(), (QStringList{given, "Every file (*) (*)"}));
     const QStringList masks =
         given.section('(', -1).chopped(1).split(' ');  // the last group: what a dialog matches
     const auto matched = [&masks](const QString& name) {
@@ -948,7 +951,8 @@ class WindowTest : public QObject {
       QVERIFY2(!matched(name), qPrintable(name));
   }
 
-  // Qt's own dialog, as the window sets it up: the entry reads as before and lists capitals.
+  // Qt's own dialog, as the window sets it up: the format's entry first and chosen, reading as
+  // before and listing capitals; then one for every file.
   void fileDialogListsCapitalExtensionsUnderItsEntry() {
     for (const char* name : {"GAME.BIN", "game.bin", "Game.Bin", "GAME.HEX", "notes.txt"})
       writeAll(file(name), "");
@@ -961,8 +965,9 @@ class WindowTest : public QObject {
     QCOMPARE(dialog.directory().path(), dir->path());
     auto* entries = dialog.findChild<QComboBox*>("fileTypeCombo");
     QVERIFY(entries);
-    QCOMPARE(entries->count(), 1);
+    QCOMPARE(entries->count(), 2);
     QCOMPARE(entries->currentText(), QString("All Files (*.bin)"));
+    QCOMPARE(entries->itemText(1), QString("Every file (*)"));
     auto* view = dialog.findChild<QListView*>("listView");
     QVERIFY(view);
     const auto listed = [view] {
@@ -973,6 +978,21 @@ class WindowTest : public QObject {
       return names;
     };
     QTRY_COMPARE(listed(), (QStringList{"GAME.BIN", "Game.Bin", "game.bin"}));
+    QTest::keyClick(entries, Qt::Key_Down);
+    QCOMPARE(entries->currentIndex(), 1);
+    QTRY_COMPARE(listed(),
+                 (QStringList{"GAME.BIN", "GAME.HEX", "Game.Bin", "game.bin", "notes.txt"}));
+    QCOMPARE(dialog.defaultSuffix(), QString());
+  }
+
+  // A name typed without an extension gets the checked format's.
+  void saveDialogAddsTheFormatsExtension() {
+    click("bsintelhex");
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    setUpFileDialog(dialog, *chooser("SaveDialog"));
+    QCOMPARE(dialog.defaultSuffix(), QString("ihex"));
+    QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
   }
 
   void overwriteQuestionKeepsTheFileOnReturn_data() {
@@ -1011,11 +1031,13 @@ class WindowTest : public QObject {
                         Qt::Key done, const char* name, const char* pieces) {
       QTest::newRow(tag) << box << chosen << typed << int(done) << name << pieces;
     };
+    // An input proposes the output beside it.
     row("input, a name", "ehexloadfile", "/d/in.bin", "other.hex", Qt::Key_Return, "/d/other.hex",
-        "|||");
+        "/d/|other.bin|other|.bin");
     row("input, a name, left", "ehexloadfile", "/d/in.bin", "other.hex", Qt::Key_Tab,
-        "/d/other.hex", "|||");
-    row("input, a path", "ehexloadfile", "/d/in.bin", "/e/x.hex", Qt::Key_Tab, "/e/x.hex", "|||");
+        "/d/other.hex", "/d/|other.bin|other|.bin");
+    row("input, a path", "ehexloadfile", "/d/in.bin", "/e/x.hex", Qt::Key_Tab, "/e/x.hex",
+        "/e/|x.bin|x|.bin");
     row("input, emptied", "ehexloadfile", "/d/in.bin", "", Qt::Key_Tab, "", "|||");
     row("output, a name", "ehexsavefile", "/d/out.bin", "a.b.c", Qt::Key_Return, "/d/a.b.c",
         "/d/|a.b.c|a|.c");
@@ -1064,6 +1086,7 @@ class WindowTest : public QObject {
     QTest::keyClick(box("ehexsavefile"), Qt::Key_Tab);
     click("bconvrt");
     QCOMPARE(status(), lines({"in.bin: input format Binary (.bin), by its extension",
+                              "other.bin: input format Binary (.bin), by its extension",
                               "Conversion started", "File to convert : ", file("other.bin"),
                               "Start address   : 0000", "Save to         : " + file("typed.bin"),
                               "Start address read  0000", "Conversion write started",
@@ -1217,7 +1240,8 @@ class WindowTest : public QObject {
         "game.rom: input format PRG (.prg) kept, neither its content nor its extension names one");
   }
 
-  // Dropped, then chosen through the chooser: the same choice and the same line each time.
+  // Dropped, chosen through the chooser, then typed into its box in a new window: the same
+  // choice and the same line each time.
   void droppedOrChosenInputSelectsItsFormat() {
     QFETCH(QString, fixture);
     QFETCH(QString, name);
@@ -1237,6 +1261,206 @@ class WindowTest : public QObject {
     click(qPrintable(selected));
     QCOMPARE(filter, chooser("Loaddialog")->filter());
     QCOMPARE(status(), lines({line, line}));
+
+    newWindow();
+    showActiveWindow();
+    click(qPrintable(before));
+    retype("ehexloadfile", file(name));
+    QTest::keyClick(box("ehexloadfile"), Qt::Key_Return);
+    QCOMPARE(checkedIn("RadioGroup1"), QStringList{selected});
+    QCOMPARE(status(), line);
+  }
+
+  void outputNameAndFormatFollowEachOther_data() {
+    QTest::addColumn<QStringList>("steps");  // "choose", "type" or "drop", "in" or "out", a name;
+                                             // or "click" and a button
+    QTest::addColumn<QString>("name");       // the save chooser's name afterwards, in the folder
+    QTest::addColumn<QString>("shown");      // the Save to box
+    QTest::addColumn<QString>("format");     // the checked output button
+    QTest::addColumn<QStringList>("said");   // the status box's lines
+    QTest::newRow("a typed name checks its format")
+        << QStringList{"type out a2.ihex"} << "a2.ihex"
+        << "a2.ihex"
+        << "bsintelhex"
+        << QStringList{"a2.ihex: output format Intel HEX (.ihex), by its extension"};
+    QTest::newRow("so does a chosen name")
+        << QStringList{"choose out prog.ptp"} << "prog.ptp"
+        << "prog.ptp"
+        << "bsmospaper"
+        << QStringList{"prog.ptp: output format MOS papertape (.pap, .ptp), by its extension"};
+    QTest::newRow("and a dropped one")
+        << QStringList{"click bsintelhex", "drop out PROG.BIN"} << "PROG.BIN"
+        << "PROG.BIN"
+        << "bsBIN" << QStringList{"PROG.BIN: output format Binary (.bin), by its extension"};
+    QTest::newRow("the checked format's own extension")
+        << QStringList{"click bsmospaper", "type out a.ptp"} << "a.ptp"
+        << "a.ptp"
+        << "bsmospaper" << QStringList{};
+    QTest::newRow("an extension of no format")
+        << QStringList{"click bshex", "type out a.b.c"} << "a.b.c"
+        << "a.b.c"
+        << "bshex" << QStringList{};
+    QTest::newRow("a typed name without an extension")
+        << QStringList{"click bsintelhex", "type out prog"} << "prog.ihex"
+        << "prog.ihex"
+        << "bsintelhex" << QStringList{};
+    QTest::newRow("the added extension follows the format")
+        << QStringList{"type out prog", "click bsmotosrec"} << "prog.srec"
+        << "prog.srec"
+        << "bsmotosrec" << QStringList{};
+    QTest::newRow("a chosen name without an extension")
+        << QStringList{"choose out prog", "click bsapple1"} << "prog.ahex"
+        << "prog.ahex"
+        << "bsapple1" << QStringList{};
+    QTest::newRow("a file there keeps its name") << QStringList{"choose out existing"} << "existing"
+                                                 << "existing"
+                                                 << "bsBIN" << QStringList{};
+    QTest::newRow("the person's own extension stays")
+        << QStringList{"choose out x.bin", "click bsintelhex"} << "x.bin"
+        << "x.bin"
+        << "bsintelhex" << QStringList{};
+    QTest::newRow("proposed beside the input")
+        << QStringList{"choose in two.hex"} << "two.bin"
+        << "two.bin"
+        << "bsBIN"
+        << QStringList{
+               "two.hex holds Intel HEX records: input format Intel HEX (.ihex), not HEX "
+               "(.hex) as its extension says"};
+    QTest::newRow("a proposal follows the format and the input")
+        << QStringList{"click bsmotosrec", "type in two.hex", "click bsKIMtape", "drop in b.v2.prg"}
+        << "b.v2.tap"
+        << "b.v2.tap"
+        << "bsKIMtape"
+        << QStringList{
+               "two.hex holds Intel HEX records: input format Intel HEX (.ihex), not HEX "
+               "(.hex) as its extension says",
+               "b.v2.prg: input format PRG (.prg), by its extension"};
+    QTest::newRow("a name the person gave is not proposed over")
+        << QStringList{"type out mine.srec", "choose in two.hex", "click bsBIN"} << "mine.srec"
+        << "mine.srec"
+        << "bsBIN"
+        << QStringList{"mine.srec: output format Motorola Srec (.srec), by its extension",
+                       "two.hex holds Intel HEX records: input format Intel HEX (.ihex), not HEX "
+                       "(.hex) as its extension says"};
+    QTest::newRow("never the input itself")
+        << QStringList{"choose in game.bin"} << ""
+        << ""
+        << "bsBIN" << QStringList{"game.bin: input format Binary (.bin), by its extension"};
+    QTest::newRow("nor once the format names it")
+        << QStringList{"choose in game.bin", "click bsPRGfile", "click bsBIN"} << ""
+        << ""
+        << "bsBIN" << QStringList{"game.bin: input format Binary (.bin), by its extension"};
+    QTest::newRow("proposed once the format differs")
+        << QStringList{"choose in game.bin", "click bsPRGfile"} << "game.prg"
+        << "game.prg"
+        << "bsPRGfile" << QStringList{"game.bin: input format Binary (.bin), by its extension"};
+  }
+
+  // The output's extension names its format, and a name the window made or completed takes the
+  // extension of the format checked.
+  void outputNameAndFormatFollowEachOther() {
+    QFETCH(QStringList, steps);
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(QString, format);
+    QFETCH(QStringList, said);
+    QVERIFY(QFile::copy(ZANTHERY_FIXTURES "/intelhex/srec_cat-two-parts.ihex", file("two.hex")));
+    writeAll(file("game.bin"), "\x01");
+    writeAll(file("b.v2.prg"), "\x00\x10\x01");
+    writeAll(file("existing"), "");
+    showActiveWindow();
+    for (const QString& step : steps) {
+      const QStringList words = step.split(' ');
+      const bool output = words[1] == "out";
+      if (words[0] == "click") {
+        click(qPrintable(words[1]));
+      } else if (words[0] == "choose") {
+        desktop->choices = {file(words[2])};
+        click(output ? "bsave" : "bload");
+      } else if (words[0] == "drop") {
+        QVERIFY(dropFile(box(output ? "ehexsavefile" : "ehexloadfile"), file(words[2])));
+      } else {
+        retype(output ? "ehexsavefile" : "ehexloadfile", file(words[2]));
+        QTest::keyClick(box(output ? "ehexsavefile" : "ehexloadfile"), Qt::Key_Return);
+      }
+    }
+    QCOMPARE(chooser("SaveDialog")->fileName(), name.isEmpty() ? name : file(name));
+    QCOMPARE(box("ehexsavefile")->text().section('/', -1), shown);
+    QCOMPARE(checkedIn("RadioGroup2"), QStringList{format});
+    QCOMPARE(status(), lines(said));
+    QCOMPARE(QString::fromStdString(SAVEFILEPATH + FULLSAVEFILENAME),
+             chooser("SaveDialog")->fileName());
+    QCOMPARE(chooser("SaveDialog")->defaultSuffix(),
+             QString::fromUtf8(window->outputFormat().extensions[0].substr(1)));
+  }
+
+  // The example of a name and a format that had nothing to do with each other.
+  void aTypedNameWritesItsFormat() {
+    writeAll(file("in.bin"), "\xEA");
+    desktop->choices = {file("in.bin")};
+    click("bload");
+    showActiveWindow();
+    retype("ehexsavefile", "a2.ihex");
+    QTest::keyClick(box("ehexsavefile"), Qt::Key_Return);
+    click("bconvrt");
+    QCOMPARE(readAll(file("a2.ihex")), QByteArray(":01000000EA15\n:00000001FF\n"));
+  }
+
+  // The boxes show names without their folders; a tooltip shows the whole name.
+  void nameBoxesShowTheFullNameOnHover() {
+    desktop->choices = {file("in.hex"), file("out.bin")};
+    click("bload");
+    QCOMPARE(box("ehexloadfile")->toolTip(), file("in.hex"));
+    QCOMPARE(box("ehexsavefile")->toolTip(), file("in.bin"));
+    click("bsave");
+    QCOMPARE(box("ehexsavefile")->toolTip(), file("out.bin"));
+    remembered().clear();
+    newWindow();
+    showActiveWindow();
+    retype("ehexloadfile", "bare.hex");
+    QTest::keyClick(box("ehexloadfile"), Qt::Key_Return);
+    QCOMPARE(box("ehexloadfile")->toolTip(), QDir::current().filePath("bare.hex"));
+    QCOMPARE(box("ehexsavefile")->toolTip(), QDir::current().filePath("bare.bin"));
+    retype("ehexloadfile", "");
+    QTest::keyClick(box("ehexloadfile"), Qt::Key_Return);
+    QCOMPARE(box("ehexloadfile")->toolTip(), QString());
+  }
+
+  void aBareNameThatCannotBeOpenedSaysWhereItWasLookedFor_data() {
+    QTest::addColumn<bool>("folderKnown");
+    QTest::newRow("a folder chosen before") << true;
+    QTest::newRow("no folder known") << false;
+  }
+
+  void aBareNameThatCannotBeOpenedSaysWhereItWasLookedFor() {
+    QFETCH(bool, folderKnown);
+    if (folderKnown) {
+      desktop->choices = {file("first.bin")};
+      click("bload");
+    }
+    showActiveWindow();
+    retype("ehexloadfile", "missing.bin");
+    QTest::keyClick(box("ehexloadfile"), Qt::Key_Return);
+    retype("ehexsavefile", file("out.ihex"));
+    QTest::keyClick(box("ehexsavefile"), Qt::Key_Return);
+    click("bconvrt");
+    const QString looked = folderKnown ? file("missing.bin") : QString("missing.bin");
+    const QString folder =
+        folderKnown ? dir->path() : QDir::currentPath() + ", the folder Zanthery was started in";
+    QCOMPARE(desktop->messages,
+             QStringList{"Error opening " + looked +
+                         "  No such file or directory\nA name typed without its folder is looked "
+                         "up in " +
+                         folder});
+    QCOMPARE(status().split('\n').last(),
+             "Not converted: Error opening " + looked + "  No such file or directory");
+
+    desktop->messages.clear();
+    retype("ehexloadfile", file("gone.bin"));
+    QTest::keyClick(box("ehexloadfile"), Qt::Key_Return);
+    click("bconvrt");
+    QCOMPARE(desktop->messages,
+             QStringList{"Error opening " + file("gone.bin") + "  No such file or directory"});
   }
 
   void lastLineTellsTheResult_data() {
