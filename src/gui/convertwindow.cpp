@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -45,6 +46,9 @@ namespace zanthery::gui {
 namespace {
 
 const QString ALLFILES = QStringLiteral("All Files");
+const char* const STARTADDRESSREFUSED = "Not a valid start address, must be hex 0 .. FFFF";
+// A tape holds its ID in one byte.
+const char* const TAPEIDREFUSED = "Not a valid Tape ID, must be hex 00 .. FF";
 
 // 605 x 837, the menu bar included.
 const QSize DEFAULTSIZE(605, 837);
@@ -88,6 +92,15 @@ bool hasExtension(const QString& name) {
   return QFileInfo(name).fileName().lastIndexOf('.') > 0;
 }
 
+bool validTapeId(const std::string& text) {
+  try {
+    const int32_t id = HEXTEXTTOINT(text);
+    return id >= 0 && id <= 0xFF;
+  } catch (const ConvertError&) {
+    return false;
+  }
+}
+
 int buttonOf(std::span<const FormatButton> rows, const Format& format) {
   for (size_t id = 0; id < rows.size(); ++id) {
     if (rows[id].key == format.key) return static_cast<int>(id);
@@ -100,6 +113,13 @@ QStringList masksOf(const Format& format) {
   for (const std::string& mask : format.masks())
     masks.append(QString::fromStdString(mask));
   return masks;
+}
+
+void showApplies(QLabel& label, QLineEdit& box, bool applies, const QString& use) {
+  label.setForegroundRole(applies ? QPalette::WindowText : QPalette::PlaceholderText);
+  const QString tip = applies ? use + "." : "Not used with the checked formats. " + use + ".";
+  label.setToolTip(tip);
+  box.setToolTip(tip);
 }
 
 template <typename Widget>
@@ -219,7 +239,7 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
 // The boxes lose their focus as they go, and their editing-done handlers must not run on a
 // window that is half gone.
 TFConvert::~TFConvert() {
-  for (QLineEdit* box : {ehexloadfile, ehexsavefile, estartaddress})
+  for (QLineEdit* box : {ehexloadfile, ehexsavefile, estartaddress, etapeID})
     box->disconnect(this);
 }
 
@@ -299,7 +319,7 @@ QHBoxLayout* TFConvert::createFormatRow() {
 }
 
 QLayout* TFConvert::createMiddleColumn() {
-  bconvrt = named(new QPushButton("Convert"), "bconvrt");
+  bconvrt = named(new QPushButton("&Convert"), "bconvrt");
   bclose = named(new QPushButton("Close"), "bclose");
   ltapeID = named(new QLabel("&Tape ID"), "ltapeID");
   etapeID = named(new QLineEdit, "etapeID");
@@ -313,8 +333,13 @@ QLayout* TFConvert::createMiddleColumn() {
     button->setAutoDefault(true);
   }
   etapeID->setFixedWidth(boxWidth(etapeID, 4));
+  connect(etapeID, &QLineEdit::editingFinished, this, &TFConvert::etapeIDEditingDone);
   edefinetype->setFixedWidth(width);
   connect(bconvrt, &QPushButton::clicked, this, &TFConvert::bconvrtClick);
+  auto* convertKey = named(new QShortcut(this), "ConvertKey");
+  convertKey->setKeys(
+      {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+  connect(convertKey, &QShortcut::activated, this, &TFConvert::convertFromKeys);
   connect(bclose, &QPushButton::clicked, this, &TFConvert::bcloseClick);
 
   auto* column = new QVBoxLayout;
@@ -342,15 +367,15 @@ void TFConvert::createStatusBox() {
   memostatus->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
 
-// Top to bottom, and left to right where controls stand side by side.
+// Everything a conversion reads, top to bottom and left to right, then Convert and Close.
 void TFConvert::orderTabs() {
   QList<QWidget*> order{ehexloadfile, bload, ehexsavefile, bsave, estartaddress};
   for (QAbstractButton* button : inputButtons_->buttons())
     order.append(button);
-  order.append({bconvrt, bclose, etapeID, edefinetype});
+  order.append({etapeID, edefinetype});
   for (QAbstractButton* button : outputButtons_->buttons())
     order.append(button);
-  order.append({memostatus, mapimage});
+  order.append({bconvrt, bclose, memostatus, mapimage});
   for (qsizetype i = 1; i < order.size(); ++i)
     QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -618,16 +643,19 @@ void TFConvert::readFinished() {
     addLine(overlapText(image, overlap), Mark::Warning);
 }
 
+// The buttons are checked before the filters are set: what a filter brings with it, the boxes
+// that apply, depends on both formats.
 void TFConvert::FormCreate() {
   ehexloadfile->clear();
   ehexsavefile->clear();
   estartaddress->setText("0");
+  inputButtons_->button(0)->setChecked(true);
+  outputButtons_->button(0)->setChecked(true);
   RadioGroup1Click(0);
   RadioGroup2Click(0);
   Loaddialog->setFileName({});
   SaveDialog->setFileName({});
-  inputButtons_->button(0)->setChecked(true);
-  outputButtons_->button(0)->setChecked(true);
+  showFullNames();
   memostatus->clear();
   RESETCONVERSIONSTATE();
   etapeID->setText("00");
@@ -665,6 +693,7 @@ void TFConvert::ehexsavefileEditingDone() {
 // A format button sets its group's chooser filter; the chosen files stay as they are.
 void TFConvert::RadioGroup1Click(int button) {
   Loaddialog->setFilter(ALLFILES, masksOf(formatOf(INPUTBUTTONS, button)));
+  showApplicableBoxes();
 }
 
 // A name the window made, or an extension it added, follows the format.
@@ -685,21 +714,77 @@ void TFConvert::setOutputFilter(int button) {
   const Format& format = formatOf(OUTPUTBUTTONS, button);
   SaveDialog->setFilter(ALLFILES, masksOf(format));
   SaveDialog->setDefaultSuffix(usualExtension(format).mid(1));
+  showApplicableBoxes();
+}
+
+// Which boxes the checked formats read: binary and plain hex are placed at the start address,
+// and an S-record file names it where no PRG load address takes its place; a KIM-1 tape writes
+// the Tape ID and a tape read shows its own; the Define text begins Define Byte lines. A box
+// that does not apply stays usable, its label dimmed.
+void TFConvert::showApplicableBoxes() {
+  const Format& in = inputFormat();
+  const Format& out = outputFormat();
+  showApplies(*lstartaddress, *estartaddress,
+              in.key == "bin" || in.key == "hex" || (out.key == "srec" && in.key != "prg"),
+              "Where binary and plain hex input is placed, and the start address an S-record "
+              "file names");
+  showApplies(*ltapeID, *etapeID, in.tapeId || out.tapeId,
+              "The ID of the first KIM-1 tape written, and the ID found on a KIM-1 tape read");
+  showApplies(*ldefinetext, *edefinetype, out.key == "asm",
+              "The text that begins every data line of Define Byte output");
 }
 
 void TFConvert::estartaddressEditingDone() {
-  if (VALIDATEHEXWORD(estartaddress->text().toStdString())) return;
+  if (!VALIDATEHEXWORD(estartaddress->text().toStdString())) refuse(*estartaddress);
+}
+
+void TFConvert::etapeIDEditingDone() {
+  if (!validTapeId(etapeID->text().toStdString())) refuse(*etapeID);
+}
+
+// After the message the box keeps the focus with its default selected, so that the next key
+// replaces it, and no key converts with a value the person has not seen.
+void TFConvert::refuse(QLineEdit& box) {
+  // The message box takes the focus from the box, which then reports its editing done again.
+  if (refusing_) return;
+  const QScopedValueRollback<bool> once(refusing_, true);
   // A mouse button held now is the press that moved the focus away; it reaches its control
   // after the message, without its release.
   const bool pressing = QGuiApplication::mouseButtons() != Qt::NoButton;
-  message("Not a valid start address, must be hex 0 .. FFFF");
-  estartaddress->setText("0000");
+  const bool start = &box == estartaddress;
+  message(start ? STARTADDRESSREFUSED : TAPEIDREFUSED);
+  box.setText(start ? "0000" : "00");
+  box.setFocus(Qt::OtherFocusReason);
+  box.selectAll();
   if (pressing) pressDropper_->arm();
+}
+
+// A run reads the Start address box, and the Tape ID box for a tape: neither may hold what the
+// checks would refuse, typed or set without its editing being done.
+bool TFConvert::boxesHoldValues() {
+  QLineEdit* refused = nullptr;
+  if (!validTapeId(etapeID->text().toStdString())) refused = etapeID;
+  if (!VALIDATEHEXWORD(estartaddress->text().toStdString())) refused = estartaddress;
+  if (!refused) return true;
+  refuse(*refused);
+  addLine(
+      QString("Not converted: ") + (refused == estartaddress ? STARTADDRESSREFUSED : TAPEIDREFUSED),
+      Mark::NotConverted);
+  return false;
+}
+
+// Ctrl+Return converts from anywhere in the window; a name being typed counts, as it would if
+// the focus left its box for Convert.
+void TFConvert::convertFromKeys() {
+  if (focusWidget() == ehexloadfile) ehexloadfileEditingDone();
+  if (focusWidget() == ehexsavefile) ehexsavefileEditingDone();
+  bconvrtClick();
 }
 
 // An error that leaves the run ends it where it arose; the window shows it and carries on,
 // and the next run closes whatever this one left open.
 void TFConvert::bconvrtClick() {
+  if (!boxesHoldValues()) return;
   said_ = {};
   HEXSKIPPED = {};
   bool converted = false;

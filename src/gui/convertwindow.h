@@ -61,10 +61,12 @@ class TFConvert : public QMainWindow, public RunHost {
   void RadioGroup1Click(int button);
   void RadioGroup2Click(int button);
   void estartaddressEditingDone();
+  void etapeIDEditingDone();
   // A name typed into a name box becomes its chooser's name.
   void ehexloadfileEditingDone();
   void ehexsavefileEditingDone();
   void bconvrtClick();
+  void convertFromKeys();
   void bcloseClick();
   void MenuExitClick();
   void MenuHelphelpClick();
@@ -99,6 +101,9 @@ class TFConvert : public QMainWindow, public RunHost {
   void selectOutputFormat(const QString& name);
   void setOutputFilter(int button);
   void showFullNames();
+  void showApplicableBoxes();
+  void refuse(QLineEdit& box);
+  bool boxesHoldValues();
   void fitToScreen();
   void selectInputFormat(const QString& name);
   // How a line of the status box is marked.
@@ -124,6 +129,7 @@ class TFConvert : public QMainWindow, public RunHost {
   OutputName outputName_ = OutputName::None;
   QString addedExtension_;
   bool inputTypedBare_ = false;
+  bool refusing_ = false;
   bool fitted_ = false;
 
   QMenuBar* MainMenu1 = nullptr;

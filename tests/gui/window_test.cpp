@@ -331,38 +331,127 @@ class WindowTest : public QObject {
     QCOMPARE(checkedIn("RadioGroup2"), QStringList{"bsBIN"});
   }
 
-  void startAddressIsCheckedOnEnter_data() {
+  void boxIsCheckedOnEnter_data() {
+    QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("too big") << "12345" << true;
-    QTest::newRow("one past the image") << "10000" << true;
-    QTest::newRow("not hex") << "G1" << true;
-    QTest::newRow("empty") << "" << true;
-    QTest::newRow("lower case") << "c000" << false;
-    QTest::newRow("dollar") << "$C000" << false;
-    QTest::newRow("top") << "FFFF" << false;
+    QTest::addColumn<QString>("refusal");  // the message, empty where the text stands
+    const QString start = "Not a valid start address, must be hex 0 .. FFFF";
+    const QString tape = "Not a valid Tape ID, must be hex 00 .. FF";
+    QTest::newRow("too big") << "estartaddress"
+                             << "12345" << start;
+    QTest::newRow("one past the image") << "estartaddress"
+                                        << "10000" << start;
+    QTest::newRow("not hex") << "estartaddress"
+                             << "G1" << start;
+    QTest::newRow("empty") << "estartaddress"
+                           << "" << start;
+    QTest::newRow("lower case") << "estartaddress"
+                                << "c000"
+                                << "";
+    QTest::newRow("dollar") << "estartaddress"
+                            << "$C000"
+                            << "";
+    QTest::newRow("top") << "estartaddress"
+                         << "FFFF"
+                         << "";
+    QTest::newRow("tape, not hex") << "etapeID"
+                                   << "zz" << tape;
+    QTest::newRow("tape, past a byte") << "etapeID"
+                                       << "100" << tape;
+    QTest::newRow("tape, empty") << "etapeID"
+                                 << "" << tape;
+    QTest::newRow("tape, lower case") << "etapeID"
+                                      << "ff"
+                                      << "";
+    QTest::newRow("tape, dollar") << "etapeID"
+                                  << "$1"
+                                  << "";
   }
 
-  void startAddressIsCheckedOnEnter() {
+  // After the message the box keeps the focus with its default selected: the next key typed
+  // replaces it.
+  void boxIsCheckedOnEnter() {
+    QFETCH(QString, box);
     QFETCH(QString, typed);
-    QFETCH(bool, refused);
-    typeInto("estartaddress", typed);
-    QTest::keyClick(box("estartaddress"), Qt::Key_Return);
-    QCOMPARE(
-        desktop->messages,
-        refused ? QStringList{"Not a valid start address, must be hex 0 .. FFFF"} : QStringList{});
-    QCOMPARE(box("estartaddress")->text(), refused ? QString("0000") : typed);
+    QFETCH(QString, refusal);
+    showActiveWindow();
+    retype(qPrintable(box), typed);
+    QTest::keyClick(this->box(qPrintable(box)), Qt::Key_Return);
+    QCOMPARE(desktop->messages, refusal.isEmpty() ? QStringList{} : QStringList{refusal});
+    const QString replaced = box == "estartaddress" ? "0000" : "00";
+    QCOMPARE(this->box(qPrintable(box))->text(), refusal.isEmpty() ? typed : replaced);
+    QCOMPARE(QApplication::focusWidget(), this->box(qPrintable(box)));
+    if (refusal.isEmpty()) return;
+    QCOMPARE(this->box(qPrintable(box))->selectedText(), replaced);
+    QTest::keyClicks(QApplication::focusWidget(), "1");
+    QCOMPARE(this->box(qPrintable(box))->text(), QString("1"));
   }
 
-  void startAddressIsCheckedWhenFocusLeaves() {
-    showWindow();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    box("estartaddress")->setFocus(Qt::TabFocusReason);
-    typeInto("estartaddress", "12345");
-    box("etapeID")->setFocus(Qt::TabFocusReason);
-    QCOMPARE(desktop->messages, QStringList{"Not a valid start address, must be hex 0 .. FFFF"});
-    QCOMPARE(box("estartaddress")->text(), QString("0000"));
+  void boxIsCheckedWhenFocusLeaves_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("Start address") << "estartaddress"
+                                   << "Not a valid start address, must be hex 0 .. FFFF";
+    QTest::newRow("Tape ID") << "etapeID"
+                             << "Not a valid Tape ID, must be hex 00 .. FF";
+  }
+
+  void boxIsCheckedWhenFocusLeaves() {
+    QFETCH(QString, box);
+    QFETCH(QString, refusal);
+    showActiveWindow();
+    retype(qPrintable(box), "12345");
+    control<QWidget>("edefinetype")->setFocus(Qt::TabFocusReason);
+    QCOMPARE(desktop->messages, QStringList{refusal});
+    QCOMPARE(this->box(qPrintable(box))->selectedText(),
+             box == "estartaddress" ? QString("0000") : QString("00"));
+    QCOMPARE(QApplication::focusWidget(), this->box(qPrintable(box)));
+  }
+
+  void runNeverStartsWithAnUncheckedBox_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("Start address") << "estartaddress"
+                                   << "12345"
+                                   << "bsBIN"
+                                   << "Not a valid start address, must be hex 0 .. FFFF";
+    QTest::newRow("Start address not hex") << "estartaddress"
+                                           << "zz"
+                                           << "bsBIN"
+                                           << "Not a valid start address, must be hex 0 .. FFFF";
+    QTest::newRow("Tape ID of a tape written") << "etapeID"
+                                               << "zz"
+                                               << "bsKIMtape"
+                                               << "Not a valid Tape ID, must be hex 00 .. FF";
+    QTest::newRow("Tape ID unused") << "etapeID"
+                                    << "zz"
+                                    << "bsBIN"
+                                    << "Not a valid Tape ID, must be hex 00 .. FF";
+  }
+
+  // A text set while nobody edits the box, as a failed paste or a script may leave it: the run
+  // does not start, and the box is as its check leaves it.
+  void runNeverStartsWithAnUncheckedBox() {
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, output);
+    QFETCH(QString, refusal);
+    writeAll(file("in.bin"), "\x42");
+    desktop->choices = {file("in.bin"), file("out.bin")};
+    click("bload");
+    click("bsave");
+    click(qPrintable(output));
+    showActiveWindow();
+    memostatusClear();
+    this->box(qPrintable(box))->setText(text);
+    click("bconvrt");
+    QCOMPARE(desktop->messages, QStringList{refusal});
+    QCOMPARE(status(), "Not converted: " + refusal);
+    QCOMPARE(QApplication::focusWidget(), this->box(qPrintable(box)));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"in.bin"});
+    QCOMPARE(desktop->errors, QStringList{});
   }
 
   void convertsThroughTheWindow() {
@@ -433,67 +522,63 @@ class WindowTest : public QObject {
   }
 
   void showsAnErrorThatEscapesTheRunAndCarriesOn_data() {
-    QTest::addColumn<QString>("start");
+    QTest::addColumn<QByteArray>("input");  // the bytes of in.tap, a KIM-1 tape or not
+    QTest::addColumn<QString>("format");    // the input format's button
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QStringList>("linesBefore");
-    QTest::newRow("start address not hex")
-        << "zz"
-        << ""
-        << "\"zz\" is not a valid hexadecimal number" << QStringList{"Conversion started"};
-    QTest::newRow("write fails")
-        << "0"
-        << "/dev/full"
-        << "/dev/full: No space left on device"
-        << QStringList{
-               "Conversion started",      "File to convert : ",          "<in>",
-               "Start address   : 0000",  "Save to         : /dev/full", "Start address read  0000",
-               "Conversion write started"};
+    const QStringList header{"Conversion started", "File to convert : ", "<in>",
+                             "Start address   : 0000"};
+    QTest::newRow("input cut short")
+        << QByteArray("*\x01\x00\x02\x02\x02\xA9\x00", 8) << "blkimtape"
+        << "<out>"
+        << "<in>: Read past end of file" << header + QStringList{"Save to         : <out>"};
+    QTest::newRow("write fails") << QByteArray("\x42") << "blbin"
+                                 << "/dev/full"
+                                 << "/dev/full: No space left on device"
+                                 << header + QStringList{"Save to         : /dev/full",
+                                                         "Start address read  0000",
+                                                         "Conversion write started"};
   }
 
   // The failed run leaves the input (and an output) open; the next run closes them and works.
   void showsAnErrorThatEscapesTheRunAndCarriesOn() {
-    QFETCH(QString, start);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, format);
     QFETCH(QString, output);
     QFETCH(QString, error);
     QFETCH(QStringList, linesBefore);
-    const QString in = file("in.bin");
+    const QString in = file("in.tap");
     const QString out = file("out.bin");
-    writeAll(in, "\x42");
+    writeAll(in, input);
+    writeAll(file("good.bin"), "\x42");
     desktop->answerYes = true;
-    desktop->choices = {in, output.isEmpty() ? out : output};
+    desktop->choices = {in, output.replace("<out>", out)};
     click("bload");
     click("bsave");
-    box("estartaddress")->setText(start);
+    click(qPrintable(format));
+    memostatusClear();
     click("bconvrt");
-    QCOMPARE(desktop->errors, QStringList{error});
+    QCOMPARE(desktop->errors, QStringList{error.replace("<in>", in)});
     linesBefore.replaceInStrings("<in>", in);
-    linesBefore.prepend("in.bin: input format Binary (.bin), by its extension");
+    linesBefore.replaceInStrings("<out>", out);
     linesBefore.append("Not converted: " + error);
     QCOMPARE(status(), lines(linesBefore));
 
-    desktop->choices = {out};
+    desktop->choices = {file("good.bin"), out};
+    click("bload");
     click("bsave");
-    box("estartaddress")->setText("0");
+    click("blbin");
+    memostatusClear();
     click("bconvrt");
     QCOMPARE(desktop->errors, QStringList{error});
     QCOMPARE(desktop->messages, QStringList{});
-    QCOMPARE(status(), lines(linesBefore + QStringList{
-                                               "Conversion started",
-                                               "File to convert : ",
-                                               in,
-                                               "Start address   : 0000",
-                                               "Save to         : " + out,
-                                               "Start address read  0000",
-                                               "Conversion write started",
-                                               "File part 1 loaded, startaddress = 0000 "
-                                               "endaddress = 0000",
-                                               "Bytes in part 1 1",
-                                               "Total bytes 1",
-                                               "Conversion finished to ",
-                                               out,
-                                               "Written: " + out,
-                                           }));
+    QCOMPARE(status(), lines({"Conversion started", "File to convert : ", file("good.bin"),
+                              "Start address   : 0000", "Save to         : " + out,
+                              "Start address read  0000", "Conversion write started",
+                              "File part 1 loaded, startaddress = 0000 endaddress = 0000",
+                              "Bytes in part 1 1", "Total bytes 1", "Conversion finished to ", out,
+                              "Written: " + out}));
     QCOMPARE(readAll(out), QByteArray("\x42"));
     QVERIFY(!LOADFILEOPEN && !SAVEFILEOPEN);
   }
@@ -686,13 +771,15 @@ class WindowTest : public QObject {
     QCOMPARE(accessible->text(QAccessible::Name), QString(QTest::currentDataTag()));
   }
 
+  // Convert right after the output group: everything a conversion reads comes first.
   void tabOrderFollowsTheLayout() {
     const QStringList expected{
-        "ehexloadfile", "bload",     "ehexsavefile", "bsave",        "estartaddress", "blbin",
-        "blPRG",        "blhex",     "blintelhex",   "blmospaper",   "blTIMpaper",    "blmotosrec",
-        "blkimtape",    "blapple1",  "bconvrt",      "bclose",       "etapeID",       "edefinetype",
-        "bsBIN",        "bsPRGfile", "bshex",        "bsintelhex",   "bsmospaper",    "bsTIMpaper",
-        "bsmotosrec",   "bsapple1",  "bsKIMtape",    "bsDefineType", "memostatus",    "mapimage"};
+        "ehexloadfile", "bload",      "ehexsavefile", "bsave",      "estartaddress",
+        "blbin",        "blPRG",      "blhex",        "blintelhex", "blmospaper",
+        "blTIMpaper",   "blmotosrec", "blkimtape",    "blapple1",   "etapeID",
+        "edefinetype",  "bsBIN",      "bsPRGfile",    "bshex",      "bsintelhex",
+        "bsmospaper",   "bsTIMpaper", "bsmotosrec",   "bsapple1",   "bsKIMtape",
+        "bsDefineType", "bconvrt",    "bclose",       "memostatus", "mapimage"};
     QStringList order;
     QWidget* first = box("ehexloadfile");
     QWidget* widget = first;
@@ -738,7 +825,8 @@ class WindowTest : public QObject {
 
   void keysReachTheirControls_data() {
     QTest::addColumn<QKeySequence>("keys");
-    QTest::addColumn<QString>("reached");  // "focus:", "menu:" or "action:" and an object name
+    // "focus:", "menu:", "action:" or "press:" and an object name
+    QTest::addColumn<QString>("reached");
     const auto row = [](const char* keys, const char* reached) {
       QTest::newRow(keys) << QKeySequence(QString::fromLatin1(keys)) << reached;
     };
@@ -755,20 +843,22 @@ class WindowTest : public QObject {
     row("Alt+T", "focus:etapeID");
     row("Alt+D", "focus:edefinetype");
     row("Alt+U", "focus:memostatus");
+    row("Alt+C", "press:bconvrt");
   }
 
-  // Typed with the focus on Convert; a format group's letter reaches its checked button.
+  // Typed with the focus on Close; a format group's letter reaches its checked button.
   void keysReachTheirControls() {
     QFETCH(QKeySequence, keys);
     QFETCH(QString, reached);
     showActiveWindow();
     click("blhex");
     click("bsKIMtape");
-    control<QWidget>("bconvrt")->setFocus(Qt::OtherFocusReason);
+    control<QWidget>("bclose")->setFocus(Qt::OtherFocusReason);
     const QString kind = reached.section(':', 0, 0);
     const QString name = reached.section(':', 1);
     std::optional<QSignalSpy> triggered;
     if (kind == "action") triggered.emplace(control<QAction>(name), &QAction::triggered);
+    if (kind == "press") triggered.emplace(control<QPushButton>(name), &QPushButton::pressed);
     QTest::keyClick(QApplication::focusWidget(), keys[0].key(), keys[0].keyboardModifiers());
     if (kind == "focus") QCOMPARE(QApplication::focusWidget(), control<QWidget>(name));
     if (kind == "menu") {
@@ -776,12 +866,55 @@ class WindowTest : public QObject {
       QCOMPARE(popup, control<QMenu>(name));
       popup->close();
     }
-    if (kind == "action") QCOMPARE(triggered->count(), 1);
+    if (kind == "action" || kind == "press") QCOMPARE(triggered->count(), 1);
+  }
+
+  void ctrlReturnConvertsFromAnywhere_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::newRow("the input's name box, a name typed") << "ehexloadfile" << int(Qt::Key_Return);
+    QTest::newRow("the output's name box, a name typed") << "ehexsavefile" << int(Qt::Key_Return);
+    QTest::newRow("Start address") << "estartaddress" << int(Qt::Key_Return);
+    QTest::newRow("Tape ID, keypad Enter") << "etapeID" << int(Qt::Key_Enter);
+    QTest::newRow("Define text") << "edefinetype" << int(Qt::Key_Return);
+    QTest::newRow("a format button") << "bshex" << int(Qt::Key_Return);
+    QTest::newRow("Close") << "bclose" << int(Qt::Key_Return);
+    QTest::newRow("the status box") << "memostatus" << int(Qt::Key_Return);
+    QTest::newRow("the memory map") << "mapimage" << int(Qt::Key_Return);
+  }
+
+  // A name still being typed is the one converted, as if the focus had left its box.
+  void ctrlReturnConvertsFromAnywhere() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    writeAll(file("in.bin"), "\x42");
+    writeAll(file("typed.bin"), "\x43");
+    desktop->choices = {file("in.bin"), file("out.hex")};
+    click("bload");
+    click("bsave");
+    showActiveWindow();
+    QString in = file("in.bin");
+    QString out = file("out.hex");
+    if (focus == "ehexloadfile") in = file("typed.bin");
+    if (focus == "ehexsavefile") out = file("typed.hex");
+    if (focus.startsWith("ehex")) {
+      retype(qPrintable(focus), QFileInfo(focus == "ehexloadfile" ? in : out).fileName());
+    } else {
+      control<QWidget>(focus)->setFocus(Qt::TabFocusReason);
+    }
+    memostatusClear();
+    const Qt::KeyboardModifiers keypad = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::ControlModifier | keypad);
+    const QStringList shown = status().split('\n');
+    QCOMPARE(shown.mid(shown.indexOf("Conversion started") + 1, 2),
+             (QStringList{"File to convert : ", in}));
+    QCOMPARE(status().split('\n').last(), "Written: " + out);
+    QCOMPARE(desktop->messages, QStringList{});
   }
 
   // Alt and a letter reach one thing in the window, and one item in each menu.
   void altLettersAreDistinct() {
-    QStringList captions;
+    QStringList captions{control<QPushButton>("bconvrt")->text()};
     for (QAction* menu : control<QMenuBar>("MainMenu1")->actions())
       captions << menu->text();
     for (QLabel* label : window->findChildren<QLabel*>()) {
@@ -800,7 +933,11 @@ class WindowTest : public QObject {
         letters << letter;
       }
     }
-    QCOMPARE(captions.size(), 10);
+    QCOMPARE(captions.size(), 11);
+    // Convert's letter is underlined, not said.
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(control<QWidget>("bconvrt"))->text(QAccessible::Name),
+        QString("Convert"));
   }
 
   void returnPressesTheFocusedButton_data() {
@@ -863,6 +1000,48 @@ class WindowTest : public QObject {
                               file("out.bin"), "Written: " + file("out.bin")}));
     QCOMPARE(desktop->messages.size(), 1);
     QVERIFY(!convert->isDown());
+  }
+
+  void boxesShowWhetherTheyApply_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("dimmed");  // the labels of boxes the conversion does not read
+    const auto row = [](const char* tag, const char* input, const char* output,
+                        QStringList dimmed) { QTest::newRow(tag) << input << output << dimmed; };
+    row("binary to binary", "blbin", "bsBIN", {"ltapeID", "ldefinetext"});
+    row("plain hex to Define Byte", "blhex", "bsDefineType", {"ltapeID"});
+    row("Intel HEX to binary", "blintelhex", "bsBIN", {"lstartaddress", "ltapeID", "ldefinetext"});
+    row("Intel HEX to S-records", "blintelhex", "bsmotosrec", {"ltapeID", "ldefinetext"});
+    row("PRG to S-records", "blPRG", "bsmotosrec", {"lstartaddress", "ltapeID", "ldefinetext"});
+    row("KIM-1 tape to binary", "blkimtape", "bsBIN", {"lstartaddress", "ldefinetext"});
+    row("Apple 1 to KIM-1 tape", "blapple1", "bsKIMtape", {"lstartaddress", "ldefinetext"});
+  }
+
+  // Dimmed labels and a tooltip say so; the boxes stay usable.
+  void boxesShowWhetherTheyApply() {
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QStringList, dimmed);
+    click(qPrintable(input));
+    click(qPrintable(output));
+    const std::pair<const char*, const char*> boxes[] = {
+        {"lstartaddress", "estartaddress"}, {"ltapeID", "etapeID"}, {"ldefinetext", "edefinetype"}};
+    QStringList shownDimmed;
+    for (const auto& [label, box] : boxes) {
+      const bool dim = control<QLabel>(label)->foregroundRole() == QPalette::PlaceholderText;
+      if (dim) shownDimmed << label;
+      QVERIFY(control<QLabel>(label)->isEnabled() && this->box(box)->isEnabled());
+      const QString tip = this->box(box)->toolTip();
+      QCOMPARE(control<QLabel>(label)->toolTip(), tip);
+      QCOMPARE(tip.startsWith("Not used with the checked formats. "), dim);
+      QCOMPARE(
+          QAccessible::queryAccessibleInterface(this->box(box))->text(QAccessible::Description),
+          tip);
+    }
+    QCOMPARE(shownDimmed, dimmed);
+    QCOMPARE(control<QLabel>("ltapeID")->toolTip().section(". ", -1),
+             QString("The ID of the first KIM-1 tape written, and the ID found on a KIM-1 tape "
+                     "read."));
   }
 
   void chooserButtonsSayWhatTheyChoose_data() {
