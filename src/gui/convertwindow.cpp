@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -24,13 +25,16 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <span>
 
 #include "detect.h"
@@ -52,6 +56,8 @@ const char* const TAPEIDREFUSED = "Not a valid Tape ID, must be hex 00 .. FF";
 
 // 605 x 837, the menu bar included.
 const QSize DEFAULTSIZE(605, 837);
+// The size the person left the window at, which the next launch opens at.
+const QString SIZEKEY = QStringLiteral("window/size");
 
 // A format button: its object name and the key of its format.
 struct FormatButton {
@@ -155,7 +161,7 @@ void seed(FileChooser& chooser, const QLineEdit& box) {
 }
 
 // The desktop's usual place, ~/.config/Zanthery/Zanthery.conf. It holds the choosers' last
-// folders and nothing else: every other control starts as FormCreate sets it.
+// folders and the window's size, nothing else: every control starts as FormCreate sets it.
 QSettings settings() {
   return QSettings(QStringLiteral("Zanthery"), QStringLiteral("Zanthery"));
 }
@@ -218,8 +224,8 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
   pressDropper_ = new PressDropper(this);
   restoreFolders();
   createMenus();
-  auto* central = new QWidget;
-  auto* rows = new QVBoxLayout(central);
+  auto* content = new QWidget;
+  auto* rows = new QVBoxLayout(content);
   rows->addLayout(createFileRows());
   rows->addLayout(createFormatRow(), 3);
   createStatusBox();
@@ -228,12 +234,24 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
   mapimage = named(new MemoryMap, "mapimage");
   connect(mapimage, &MemoryMap::partChosen, this, &TFConvert::showPartBytes);
   rows->addWidget(mapimage);
-  setCentralWidget(central);
+  setCentralWidget(scrolled(content));
   orderTabs();
   acceptDroppedFiles();
   // The strip below the status box adds its own height; the status box keeps its size.
   resize(DEFAULTSIZE + QSize(0, mapimage->sizeHint().height() + rows->spacing()));
+  const QSize remembered = settings().value(SIZEKEY).toSize();
+  if (remembered.isValid()) resize(remembered);
   FormCreate();
+}
+
+// On a screen too small for every control at once, as at twice the scale on 1280 x 1024, the
+// controls scroll; the Tab key scrolls to the control it reaches.
+QScrollArea* TFConvert::scrolled(QWidget* content) {
+  auto* area = new QScrollArea;
+  area->setWidget(content);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  return area;
 }
 
 // The boxes lose their focus as they go, and their editing-done handlers must not run on a
@@ -544,16 +562,53 @@ void TFConvert::showFullNames() {
 }
 
 void TFConvert::showEvent(QShowEvent* event) {
-  if (!fitted_) fitToScreen();
+  if (!fitted_) {
+    wantedSize_ = size();
+    fitToScreen(frame());
+  }
   fitted_ = true;
   QMainWindow::showEvent(event);
 }
 
-// A screen lower than the default height gets a window of its full available height; the
-// status box gives up what the other controls need.
-void TFConvert::fitToScreen() {
+// Some window systems tell the frame only once the window is shown: the window is fitted again
+// to the frame it really has, from the size it was to open at.
+void TFConvert::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  if (!fitted_ || frameKnown_ || margins.isNull()) return;
+  frameKnown_ = true;
+  fitToScreen(margins);
+}
+
+// A size the person chose is where the next launch starts; the size the window was fitted to
+// keeps the one remembered before.
+void TFConvert::closeEvent(QCloseEvent* event) {
+  if (fitted_ && size() != fittedSize_ && !isMaximized() && !isFullScreen())
+    settings().setValue(SIZEKEY, size());
+  QMainWindow::closeEvent(event);
+}
+
+// The frame the window system puts around the window; where it is not known before the window
+// is shown, one of a title bar and thin edges as the style draws them.
+QMargins TFConvert::frame() const {
+  const QMargins known = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  if (!known.isNull()) return known;
+  const int edge = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+  const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+  return QMargins(edge, title + edge, edge, edge);
+}
+
+// The whole window, frame included, on the screen's free area: no larger than it, and moved
+// onto it where it reaches past an edge. The status box gives up height first, then the
+// controls scroll.
+void TFConvert::fitToScreen(const QMargins& margins) {
   const QRect room = screen()->availableGeometry();
-  resize(std::min(width(), room.width()), std::min(height(), room.height()));
+  resize(wantedSize_.boundedTo(room.size().shrunkBy(margins)));
+  fittedSize_ = size();
+  const QRect framed = geometry().marginsAdded(margins);
+  if (room.contains(framed)) return;
+  move(std::clamp(framed.left(), room.left(), room.right() + 1 - framed.width()),
+       std::clamp(framed.top(), room.top(), room.bottom() + 1 - framed.height()));
 }
 
 std::string TFConvert::loadFileName() {

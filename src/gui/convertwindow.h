@@ -25,6 +25,7 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QShowEvent;
 
 namespace zanthery::gui {
@@ -76,8 +77,11 @@ class TFConvert : public QMainWindow, public RunHost {
  protected:
   // Files dropped on the output name box become the output, anywhere else the input.
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // The window opens at its default size where the screen has room for it.
+  // The window opens at its default size, or the size it was last left at, where the screen has
+  // room for it, frame and all.
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void createMenus();
@@ -104,7 +108,9 @@ class TFConvert : public QMainWindow, public RunHost {
   void showApplicableBoxes();
   void refuse(QLineEdit& box);
   bool boxesHoldValues();
-  void fitToScreen();
+  QScrollArea* scrolled(QWidget* content);
+  QMargins frame() const;
+  void fitToScreen(const QMargins& margins);
   void selectInputFormat(const QString& name);
   // How a line of the status box is marked.
   enum class Mark { Progress, Warning, Failure, NotConverted };
@@ -131,6 +137,9 @@ class TFConvert : public QMainWindow, public RunHost {
   bool inputTypedBare_ = false;
   bool refusing_ = false;
   bool fitted_ = false;
+  bool frameKnown_ = false;
+  QSize wantedSize_;  // the default or the remembered size, before it was fitted to a screen
+  QSize fittedSize_;
 
   QMenuBar* MainMenu1 = nullptr;
   QMenu* MenuFile = nullptr;

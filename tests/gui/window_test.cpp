@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -795,7 +796,6 @@ class WindowTest : public QObject {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("fits");
     QTest::newRow("default") << QSize(605, 837) << true;
-    QTest::newRow("smallest") << QSize(1, 1) << false;
     QTest::newRow("large") << QSize(1200, 1000) << true;
   }
 
@@ -808,6 +808,15 @@ class WindowTest : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(window->size() == size, fits);
     verifyEveryControlShowsWhole();
+  }
+
+  // Smaller than its controls need, the window scrolls them, and none is squeezed.
+  void everyControlCanBeScrolledTo() {
+    showWindow();
+    window->resize(320, 240);
+    QCoreApplication::processEvents();
+    QCOMPARE(window->size(), QSize(320, 240));
+    verifyEveryControlCanBeReached();
   }
 
   // Also after the person scrolled back to read older lines.
@@ -1362,26 +1371,44 @@ class WindowTest : public QObject {
              qEnvironmentVariable("XDG_CONFIG_HOME") + "/Zanthery/Zanthery.conf");
   }
 
-  void opensAtItsDefaultSizeWhereTheScreenAllows_data() {
+  void fitsTheScreenItOpensOn_data() {
     QTest::addColumn<QString>("screen");
-    QTest::addColumn<QSize>("size");
-    QTest::newRow("1280 x 1024") << "large" << QSize();  // the default size
-    QTest::newRow("1024 x 768") << "small" << QSize(605, 768);
+    QTest::newRow("1280 x 1024") << "large";
+    QTest::newRow("1024 x 768") << "small";
   }
 
-  void opensAtItsDefaultSizeWhereTheScreenAllows() {
+  // Frame and all: at its default size where that fits, else as large as the screen's free
+  // area, every control within reach. Run at the platform's scale and at twice that.
+  void fitsTheScreenItOpensOn() {
     QFETCH(QString, screen);
-    QFETCH(QSize, size);
-    QScreen* shownOn = nullptr;
-    for (QScreen* candidate : QGuiApplication::screens()) {
-      if (candidate->name() == screen) shownOn = candidate;
-    }
-    if (!shownOn) QSKIP("the platform has no such screen");
-    window->setScreen(shownOn);
-    window->move(shownOn->availableGeometry().topLeft());
-    showWindow();
-    QCOMPARE(window->size(), size.isValid() ? size : defaultSize());
-    verifyEveryControlShowsWhole();
+    showOn(screen);
+    const QRect room = window->screen()->availableGeometry();
+    const QRect framed = window->frameGeometry();
+    QVERIFY(framed.size() != window->size());
+    QVERIFY(room.contains(framed));
+    const QSize frame = framed.size() - window->size();
+    const QSize wanted = defaultSize();
+    QCOMPARE(window->size(), wanted.boundedTo(room.size() - frame));
+    verifyEveryControlCanBeReached();
+    if (window->size() == wanted) verifyEveryControlShowsWhole();
+  }
+
+  // The size the person left the window at is where the next launch opens; a window closed at
+  // the size it was fitted to keeps what was remembered.
+  void remembersTheSizeItWasLeftAt() {
+    showOn("large");
+    window->resize(700, 900);
+    window->close();
+    QCOMPARE(remembered().value("window/size").toSize(), QSize(700, 900));
+    newWindow();
+    showOn("small");
+    QCOMPARE(window->width(), 700);
+    QVERIFY(window->height() < 768);
+    window->close();
+    QCOMPARE(remembered().value("window/size").toSize(), QSize(700, 900));
+    newWindow();
+    showOn("large");
+    QCOMPARE(window->size(), QSize(700, 900));
   }
 
   void droppedOrChosenInputSelectsItsFormat_data() {
@@ -1975,6 +2002,40 @@ class WindowTest : public QObject {
   }
 
  private:
+  void showOn(const QString& screen) {
+    QScreen* shownOn = nullptr;
+    for (QScreen* candidate : QGuiApplication::screens()) {
+      if (candidate->name() == screen) shownOn = candidate;
+    }
+    QVERIFY2(shownOn, qPrintable(screen));
+    window->setScreen(shownOn);
+    window->move(shownOn->availableGeometry().topLeft());
+    showWindow();
+  }
+
+  // Each control scrolled into view shows whole where the view is large enough for it, and its
+  // caption is not cut.
+  void verifyEveryControlCanBeReached() {
+    auto* area = window->findChild<QScrollArea*>();
+    QVERIFY(area);
+    const QRect seen(area->viewport()->mapTo(window.get(), QPoint(0, 0)), area->viewport()->size());
+    QVERIFY(window->rect().contains(seen));
+    for (QWidget* widget : area->widget()->findChildren<QWidget*>()) {
+      if (widget->objectName().isEmpty() || !widget->isVisible()) continue;
+      const QRect inContent(widget->mapTo(area->widget(), QPoint(0, 0)), widget->size());
+      area->ensureVisible(inContent.center().x(), inContent.center().y(), inContent.width() / 2 + 1,
+                          inContent.height() / 2 + 1);
+      const QRect shown(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+      const bool fits = widget->width() <= seen.width() && widget->height() <= seen.height();
+      QVERIFY2(fits ? seen.contains(shown) : seen.intersects(shown),
+               qPrintable(widget->objectName()));
+      if (qobject_cast<QLabel*>(widget) || qobject_cast<QRadioButton*>(widget))
+        QVERIFY2(widget->width() >= widget->sizeHint().width(), qPrintable(widget->objectName()));
+    }
+    QVERIFY(control<QWidget>("mapimage")->height() >=
+            control<QWidget>("mapimage")->sizeHint().height());
+  }
+
   // The status box takes the full width and whatever height is left; nothing is cut off.
   void verifyEveryControlShowsWhole() {
     const QRect inside = window->rect();
@@ -2016,7 +2077,7 @@ class WindowTest : public QObject {
   // 605 x 837 for the controls, and the strip below the status box.
   QSize defaultSize() {
     return {605, 837 + control<QWidget>("mapimage")->sizeHint().height() +
-                     window->centralWidget()->layout()->spacing()};
+                     control<QWidget>("mapimage")->parentWidget()->layout()->spacing()};
   }
 
   // Read as Intel HEX and written as Intel HEX, whatever the detection made of it.
