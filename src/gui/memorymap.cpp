@@ -167,6 +167,7 @@ HexDump MemoryMap::dump(const PartInfo& part) const {
                {},
                {part.start, part.end},
                {bytes_.begin() + part.start, bytes_.begin() + part.end + 1}};
+  if (!dump.lines.isEmpty()) dump.lines << QString();
   dump.lineAddress.assign(dump.lines.size(), -1);
   QStringList columns;
   for (int i = 0; i < ROWBYTES; ++i)

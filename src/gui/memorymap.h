@@ -24,9 +24,9 @@ int32_t holderOf(const ImageInfo& image, const AddressRange& range);
 // "Parts 1 and 3 overlap at 07F0-07FF: the image holds part 3's bytes there"
 QString overlapText(const ImageInfo& image, const Overlap& overlap);
 
-// The image's bytes of a part as its view shows them: a line for each part it overlaps, a
-// column header, then a line for each 16 addresses from a multiple of 16, in two groups of
-// eight, and the same bytes as characters.
+// The image's bytes of a part as its view shows them: a line for each part it overlaps and a
+// blank line, a column header, then a line for each 16 addresses from a multiple of 16, in two
+// groups of eight, and the same bytes as characters.
 // "0200  A9 00 8D 00 02 20 D0 FF  4C 00 02 EA EA EA EA EA  .... ..L........"
 struct HexDump {
   QStringList lines;

@@ -1949,12 +1949,12 @@ class WindowTest : public QObject {
     QCOMPARE(map->image().parts.size(), size_t{2});
     QCOMPARE(
         map->dump(map->image().parts[0]).lines,
-        (QStringList{"Overlaps part 2 at 07F5-07F6: the image holds part 2's bytes there",
+        (QStringList{"Overlaps part 2 at 07F5-07F6: the image holds part 2's bytes there", "",
                      "      00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F  0123456789ABCDEF",
                      "07F0           01 02 AA BB                                 ...."}));
     QCOMPARE(
         map->dump(map->image().parts[1]).lines,
-        (QStringList{"Overlaps part 1 at 07F5-07F6: the image holds this part's bytes there",
+        (QStringList{"Overlaps part 1 at 07F5-07F6: the image holds this part's bytes there", "",
                      "      00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F  0123456789ABCDEF",
                      "07F0                 AA BB                                   .."}));
     writeAll(file("other.bin"), QByteArray(0x800, '\x55'));
