@@ -261,6 +261,7 @@ TFConvert::~TFConvert() {
     box->disconnect(this);
 }
 
+// The menus and the window's keys.
 void TFConvert::createMenus() {
   MainMenu1 = named(menuBar(), "MainMenu1");
   MainMenu1->setAccessibleName("Main menu");
@@ -280,6 +281,11 @@ void TFConvert::createMenus() {
   connect(MenuHelphelp, &QAction::triggered, this, &TFConvert::MenuHelphelpClick);
   connect(MenuItem1, &QAction::triggered, this, &TFConvert::MenuItem1Click);
   connect(MenuAbout, &QAction::triggered, this, &TFConvert::MenuAboutClick);
+  // Return alone finishes the editing of a box; with Ctrl it converts, wherever the focus is.
+  auto* convertKey = named(new QShortcut(this), "ConvertKey");
+  convertKey->setKeys(
+      {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+  connect(convertKey, &QShortcut::activated, this, &TFConvert::convertFromKeys);
 }
 
 QGridLayout* TFConvert::createFileRows() {
@@ -354,10 +360,6 @@ QLayout* TFConvert::createMiddleColumn() {
   connect(etapeID, &QLineEdit::editingFinished, this, &TFConvert::etapeIDEditingDone);
   edefinetype->setFixedWidth(width);
   connect(bconvrt, &QPushButton::clicked, this, &TFConvert::bconvrtClick);
-  auto* convertKey = named(new QShortcut(this), "ConvertKey");
-  convertKey->setKeys(
-      {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-  connect(convertKey, &QShortcut::activated, this, &TFConvert::convertFromKeys);
   connect(bclose, &QPushButton::clicked, this, &TFConvert::bcloseClick);
 
   auto* column = new QVBoxLayout;
@@ -607,8 +609,9 @@ void TFConvert::fitToScreen(const QMargins& margins) {
   fittedSize_ = size();
   const QRect framed = geometry().marginsAdded(margins);
   if (room.contains(framed)) return;
-  move(std::clamp(framed.left(), room.left(), room.right() + 1 - framed.width()),
-       std::clamp(framed.top(), room.top(), room.bottom() + 1 - framed.height()));
+  // A window wider or higher than the room, by its least size, keeps its top left corner on it.
+  move(std::max(room.left(), std::min(framed.left(), room.right() + 1 - framed.width())),
+       std::max(room.top(), std::min(framed.top(), room.bottom() + 1 - framed.height())));
 }
 
 std::string TFConvert::loadFileName() {
@@ -814,8 +817,9 @@ void TFConvert::refuse(QLineEdit& box) {
   if (pressing) pressDropper_->arm();
 }
 
-// A run reads the Start address box, and the Tape ID box for a tape: neither may hold what the
-// checks would refuse, typed or set without its editing being done.
+// Neither box may hold what its check refuses, typed or set without its editing being done: a
+// run reads the Start address box, and the Tape ID box, checked whatever the formats as its
+// editing is, for a tape.
 bool TFConvert::boxesHoldValues() {
   QLineEdit* refused = nullptr;
   if (!validTapeId(etapeID->text().toStdString())) refused = etapeID;

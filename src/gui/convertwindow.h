@@ -95,6 +95,7 @@ class TFConvert : public QMainWindow, public RunHost {
   void choose(FileChooser& chooser, const QString& name);
   void chooseInput(const QString& name);
   void takeInput();
+  void selectInputFormat(const QString& name);
   void chooseOutput(const QString& name);
   // Who gave the output its name: nobody yet, the window from the input's, the person with an
   // extension the window added, or the person.
@@ -111,7 +112,6 @@ class TFConvert : public QMainWindow, public RunHost {
   QScrollArea* scrolled(QWidget* content);
   QMargins frame() const;
   void fitToScreen(const QMargins& margins);
-  void selectInputFormat(const QString& name);
   // How a line of the status box is marked.
   enum class Mark { Progress, Warning, Failure, NotConverted };
   void addLine(const QString& line, Mark mark);
