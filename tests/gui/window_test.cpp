@@ -1957,11 +1957,15 @@ class WindowTest : public QObject {
         (QStringList{"Overlaps part 1 at 07F5-07F6: the image holds this part's bytes there", "",
                      "      00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F  0123456789ABCDEF",
                      "07F0                 AA BB                                   .."}));
-    writeAll(file("other.bin"), QByteArray(0x800, '\x55'));
-    desktop->choices = {file("other.bin")};
+    // A record read into the image, then a bad checksum: the read fails, the picture stays.
+    writeAll(file("bad.ihex"), ":0407F300FFFFFFFF06\n:0100000001FF\n");
+    desktop->choices = {file("bad.ihex")};
+    desktop->answerYes = true;
     click("bload");
-    click("blintelhex");
     click("bconvrt");
+    QCOMPARE(BUFFER[0x07F5], 0xFF);
+    QCOMPARE(status().split('\n').last(),
+             QString("Not converted: the file to convert could not be read as Intel HEX (.ihex)"));
     QCOMPARE(map->dump(map->image().parts[0]).lines.last(),
              QString("07F0           01 02 AA BB                                 ...."));
   }
