@@ -1,0 +1,368 @@
+#include "image.h"
+
+#include <algorithm>
+#include <bitset>
+
+namespace zanthery {
+
+namespace {
+
+constexpr int32_t TOP = 0xFFFF;
+
+using FilledMap = std::bitset<65536>;
+
+int32_t lengthOf(const AddressRange& range) {
+  return range.end - range.start + 1;
+}
+
+std::vector<AddressRange> withoutEmptyParts(const std::vector<AddressRange>& parts) {
+  std::vector<AddressRange> kept;
+  for (const AddressRange& part : parts) {
+    if (lengthOf(part) > 0) kept.push_back(part);
+  }
+  return kept;
+}
+
+// Sorted, joined where they touch or overlap.
+std::vector<AddressRange> JOINRANGES(std::vector<AddressRange> ranges) {
+  ranges = withoutEmptyParts(ranges);
+  std::sort(ranges.begin(), ranges.end(),
+            [](const AddressRange& a, const AddressRange& b) { return a.start < b.start; });
+  std::vector<AddressRange> joined;
+  for (const AddressRange& range : ranges) {
+    if (!joined.empty() && range.start <= joined.back().end + 1) {
+      joined.back().end = std::max(joined.back().end, range.end);
+    } else {
+      joined.push_back(range);
+    }
+  }
+  return joined;
+}
+
+FilledMap FILLEDMAP(const std::vector<AddressRange>& parts) {
+  FilledMap filled;
+  for (const AddressRange& range : JOINRANGES(parts)) {
+    for (int32_t address = range.start; address <= range.end; ++address)
+      filled.set(static_cast<size_t>(address));
+  }
+  return filled;
+}
+
+std::optional<AddressRange> intersection(const AddressRange& a, const AddressRange& b) {
+  const AddressRange shared{std::max(a.start, b.start), std::min(a.end, b.end)};
+  if (lengthOf(shared) <= 0) return std::nullopt;
+  return shared;
+}
+
+std::string listText(const std::vector<AddressRange>& ranges) {
+  std::string text;
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    if (i > 0) text += i + 1 == ranges.size() ? " and " : ", ";
+    text += RANGETEXT(ranges[i]);
+  }
+  return text;
+}
+
+std::string partText(size_t index, const AddressRange& part) {
+  return "Part " + std::to_string(index + 1) + " (" + RANGETEXT(part) + ")";
+}
+
+bool TOOMANYPARTS(size_t count) {
+  return FAILWITH("The image would have " + std::to_string(count) + " parts, at most " +
+                  std::to_string(MAXBUF));
+}
+
+// The parts cut to what `keep` allows of them, each part's pieces in its place, in address order.
+template <class Keep>
+bool CUTPARTS(Image& image, Keep&& keep, const std::string& nothingLeftText) {
+  std::vector<AddressRange> pieces;
+  for (const AddressRange& part : withoutEmptyParts(image.parts))
+    keep(part, pieces);
+  if (pieces.size() > static_cast<size_t>(MAXBUF)) return TOOMANYPARTS(pieces.size());
+  if (pieces.empty()) return FAILWITH(nothingLeftText);
+  image.parts = std::move(pieces);
+  return true;
+}
+
+// The failure of a merge where `part` of the later input holds another byte at `address` than
+// the earlier inputs; the image holds the byte of the earlier part read last there.
+bool DIFFERINGBYTES(const std::vector<AddressRange>& earlier,
+                    const std::vector<std::string>& earlierNames, const Image& into,
+                    const Image& next, const AddressRange& part, const std::string& nextName,
+                    int32_t address) {
+  size_t owner = earlier.size() - 1;
+  while (address < earlier[owner].start || address > earlier[owner].end)
+    --owner;
+  const AddressRange shared = *intersection(earlier[owner], part);
+  const std::string& earlierName = earlierNames[owner];
+  const auto at = static_cast<size_t>(address);
+  return FAILWITH(earlierName + " and " + nextName + " differ in " + RANGETEXT(shared) +
+                  ", first at " + INTTOHEX(address, 4) + ": " + INTTOHEX(into.bytes[at], 2) +
+                  " in " + earlierName + ", " + INTTOHEX(next.bytes[at], 2) + " in " + nextName);
+}
+
+std::optional<int32_t> parseWord(std::string_view text) {
+  const std::string word(text);
+  if (!VALIDATEHEXWORD(word)) return std::nullopt;
+  return HEXTEXTTOINT(word);
+}
+
+}  // namespace
+
+Image TAKEIMAGE() {
+  Image image;
+  image.bytes = BUFFER;
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
+    image.parts.push_back({BUFFERPARTS[part].BUFFERSTART, BUFFERPARTS[part].BUFFEREND});
+  image.exec = EXECADDRESS;
+  return image;
+}
+
+void PUTIMAGE(const Image& image) {
+  BUFFER = image.bytes;
+  INITBUFFER();
+  for (const AddressRange& part : image.parts) {
+    ++BUFFERS_INUSE;
+    BUFFERPARTS[BUFFERS_INUSE] = {part.start, part.end};
+  }
+  EXECADDRESS = image.exec;
+}
+
+std::optional<AddressRange> PARSERANGE(std::string_view text) {
+  const size_t dash = text.find('-');
+  const size_t plus = text.find('+');
+  if ((dash == std::string_view::npos) == (plus == std::string_view::npos)) return std::nullopt;
+  const size_t split = dash != std::string_view::npos ? dash : plus;
+  const std::optional<int32_t> start = parseWord(text.substr(0, split));
+  const std::string rest(text.substr(split + 1));
+  if (!start || rest.empty()) return std::nullopt;
+  if (dash != std::string_view::npos) {
+    const std::optional<int32_t> end = parseWord(rest);
+    if (!end || *end < *start) return std::nullopt;
+    return AddressRange{*start, *end};
+  }
+  int32_t length = 0;
+  try {
+    length = HEXTEXTTOINT(rest);
+  } catch (const ConvertError&) {
+    return std::nullopt;
+  }
+  if (length <= 0 || length > TOP + 1 - *start) return std::nullopt;
+  return AddressRange{*start, *start + length - 1};
+}
+
+std::string RANGETEXT(const AddressRange& range) {
+  return INTTOHEX(range.start, 4) + "-" + INTTOHEX(range.end, 4);
+}
+
+std::optional<Offset> PARSEOFFSET(std::string_view text) {
+  if (text.size() < 2) return std::nullopt;
+  const std::optional<int32_t> value = parseWord(text.substr(1));
+  if (!value) return std::nullopt;
+  switch (text[0]) {
+    case '+':
+      return Offset{Offset::Kind::By, *value};
+    case '-':
+      return Offset{Offset::Kind::By, -*value};
+    case '=':
+      return Offset{Offset::Kind::To, *value};
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<Fill> PARSEFILL(std::string_view text) {
+  const size_t colon = text.find(':');
+  const std::optional<int32_t> byte = parseWord(text.substr(0, colon));
+  if (!byte || *byte > 0xFF) return std::nullopt;
+  Fill fill{static_cast<uint8_t>(*byte), std::nullopt};
+  if (colon != std::string_view::npos) {
+    fill.range = PARSERANGE(text.substr(colon + 1));
+    if (!fill.range) return std::nullopt;
+  }
+  return fill;
+}
+
+std::vector<AddressRange> FILLEDRANGES(const Image& image) {
+  return JOINRANGES(image.parts);
+}
+
+bool MERGEIMAGE(Image& into, std::vector<std::string>& intoNames, const Image& next,
+                const std::string& nextName, OverlapRule rule) {
+  const std::vector<AddressRange> added = withoutEmptyParts(next.parts);
+  std::vector<AddressRange> earlier;
+  std::vector<std::string> earlierNames;
+  for (size_t i = 0; i < into.parts.size(); ++i) {
+    if (lengthOf(into.parts[i]) <= 0) continue;
+    earlier.push_back(into.parts[i]);
+    earlierNames.push_back(intoNames[i]);
+  }
+  if (earlier.size() + added.size() > static_cast<size_t>(MAXBUF)) {
+    return FAILWITH("Too many parts to merge: " + nextName + " would open part " +
+                    std::to_string(MAXBUF + 1));
+  }
+  const FilledMap held = FILLEDMAP(earlier);
+  if (rule == OverlapRule::Fail) {
+    for (const AddressRange& part : added) {
+      for (int32_t address = part.start; address <= part.end; ++address) {
+        const auto at = static_cast<size_t>(address);
+        if (!held.test(at) || into.bytes[at] == next.bytes[at]) continue;
+        return DIFFERINGBYTES(earlier, earlierNames, into, next, part, nextName, address);
+      }
+    }
+  }
+  for (const AddressRange& part : added) {
+    for (int32_t address = part.start; address <= part.end; ++address) {
+      if (rule == OverlapRule::First && held.test(static_cast<size_t>(address))) continue;
+      into.bytes[static_cast<size_t>(address)] = next.bytes[static_cast<size_t>(address)];
+    }
+  }
+  into.parts = std::move(earlier);
+  intoNames = std::move(earlierNames);
+  for (const AddressRange& part : added) {
+    into.parts.push_back(part);
+    intoNames.push_back(nextName);
+  }
+  // One execution address: the first input's that names one, or the last's where the later
+  // bytes win.
+  if (next.exec.present && (rule == OverlapRule::Last || !into.exec.present)) {
+    into.exec = next.exec;
+  }
+  return true;
+}
+
+int32_t OFFSETAMOUNT(const Image& image, const Offset& offset) {
+  if (offset.kind == Offset::Kind::By) return offset.amount;
+  const std::vector<AddressRange> filled = FILLEDRANGES(image);
+  return filled.empty() ? 0 : offset.amount - filled.front().start;
+}
+
+bool OFFSETIMAGE(Image& image, const Offset& offset) {
+  const int32_t amount = OFFSETAMOUNT(image, offset);
+  const std::vector<AddressRange> parts = withoutEmptyParts(image.parts);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].start + amount < 0)
+      return FAILWITH(partText(i, parts[i]) + " would move below 0000");
+    if (parts[i].end + amount > TOP)
+      return FAILWITH(partText(i, parts[i]) + " would move past FFFF");
+  }
+  const int32_t exec = image.exec.address + amount;
+  if (image.exec.present && (exec < 0 || exec > TOP)) {
+    return FAILWITH("Execution address " + INTTOHEX(image.exec.address, 4) + " would move " +
+                    (exec < 0 ? "below 0000" : "past FFFF"));
+  }
+  Image moved;
+  for (const AddressRange& range : FILLEDRANGES(image)) {
+    std::copy_n(image.bytes.begin() + range.start, lengthOf(range),
+                moved.bytes.begin() + range.start + amount);
+  }
+  for (const AddressRange& part : parts)
+    moved.parts.push_back({part.start + amount, part.end + amount});
+  moved.exec = image.exec;
+  if (moved.exec.present) moved.exec.address = exec;
+  image = std::move(moved);
+  return true;
+}
+
+bool CROPIMAGE(Image& image, const std::vector<AddressRange>& ranges) {
+  const std::vector<AddressRange> kept = JOINRANGES(ranges);
+  return CUTPARTS(
+      image,
+      [&kept](const AddressRange& part, std::vector<AddressRange>& pieces) {
+        for (const AddressRange& range : kept) {
+          if (const std::optional<AddressRange> piece = intersection(part, range)) {
+            pieces.push_back(*piece);
+          }
+        }
+      },
+      "Nothing of the image lies in " + listText(kept));
+}
+
+bool EXCLUDEIMAGE(Image& image, const std::vector<AddressRange>& ranges) {
+  const std::vector<AddressRange> dropped = JOINRANGES(ranges);
+  return CUTPARTS(
+      image,
+      [&dropped](const AddressRange& part, std::vector<AddressRange>& pieces) {
+        int32_t from = part.start;
+        for (const AddressRange& range : dropped) {
+          if (range.end < from || range.start > part.end) continue;
+          if (range.start > from) pieces.push_back({from, range.start - 1});
+          from = range.end + 1;
+        }
+        if (from <= part.end) pieces.push_back({from, part.end});
+      },
+      "Nothing of the image lies outside " + listText(dropped));
+}
+
+void JOINIMAGE(Image& image) {
+  image.parts = FILLEDRANGES(image);
+}
+
+std::optional<AddressRange> FILLRANGE(const Image& image, const Fill& fill) {
+  if (fill.range) return fill.range;
+  const std::vector<AddressRange> filled = FILLEDRANGES(image);
+  if (filled.empty()) return std::nullopt;
+  return AddressRange{filled.front().start, filled.back().end};
+}
+
+void FILLIMAGE(Image& image, const Fill& fill) {
+  const std::optional<AddressRange> range = FILLRANGE(image, fill);
+  const std::vector<AddressRange> parts = withoutEmptyParts(image.parts);
+  if (!range) {
+    image.parts = parts;
+    return;
+  }
+  const FilledMap filled = FILLEDMAP(parts);
+  for (int32_t address = range->start; address <= range->end; ++address) {
+    if (!filled.test(static_cast<size_t>(address)))
+      image.bytes[static_cast<size_t>(address)] = fill.byte;
+  }
+  // The fill takes the place of the first part it takes in; where it takes in none, its place
+  // in address order among parts that lie in address order.
+  AddressRange whole = *range;
+  std::vector<AddressRange> kept;
+  std::optional<size_t> place;
+  for (const AddressRange& part : parts) {
+    if (intersection(part, *range)) {
+      whole = {std::min(whole.start, part.start), std::max(whole.end, part.end)};
+      if (!place) place = kept.size();
+    } else {
+      kept.push_back(part);
+    }
+  }
+  if (!place) {
+    place = static_cast<size_t>(
+        std::find_if(kept.begin(), kept.end(),
+                     [&whole](const AddressRange& part) { return part.start > whole.end; }) -
+        kept.begin());
+  }
+  kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(*place), whole);
+  image.parts = std::move(kept);
+}
+
+std::string OFFSETTEXT(const Offset& offset, int32_t moved) {
+  std::string text = "Image moved by " + std::string(moved < 0 ? "-" : "+") +
+                     INTTOHEX(moved < 0 ? -moved : moved, 4);
+  if (offset.kind == Offset::Kind::To) text += " to start at " + INTTOHEX(offset.amount, 4);
+  return text;
+}
+
+std::string CROPTEXT(const std::vector<AddressRange>& ranges) {
+  return "Image cropped to " + listText(JOINRANGES(ranges));
+}
+
+std::string EXCLUDETEXT(const std::vector<AddressRange>& ranges) {
+  return "Image without " + listText(JOINRANGES(ranges));
+}
+
+std::string JOINTEXT(size_t before, size_t after) {
+  return "Image joined from " + std::to_string(before) + (before == 1 ? " part" : " parts") +
+         " into " + std::to_string(after);
+}
+
+std::string FILLTEXT(const Fill& fill, const AddressRange& range) {
+  return "Image filled with " + INTTOHEX(fill.byte, 2) + " from " + INTTOHEX(range.start, 4) +
+         " to " + INTTOHEX(range.end, 4);
+}
+
+}  // namespace zanthery

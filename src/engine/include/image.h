@@ -1,0 +1,129 @@
+// The memory image as a value, and the steps that shape it between reading and writing: merge,
+// offset, crop, exclude, join and fill. A step knows nothing of formats: it takes an image and
+// leaves the shaped image, or fails with its text in EXITREASON and the image as it was. No step
+// keeps an empty part: it holds no byte to move, keep or fill.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "imageinfo.h"
+#include "mainconvert.h"
+
+namespace zanthery {
+
+// The bytes, the parts in table order (an empty part ends one below its start) and the
+// execution address, as the readers leave them in BUFFER, BUFFERPARTS and EXECADDRESS.
+struct Image {
+  std::array<uint8_t, 65536> bytes{};
+  std::vector<AddressRange> parts;
+  TEXECADDRESS exec;
+};
+
+// The image the last read or step left in the shared state.
+Image TAKEIMAGE();
+// Puts `image` into the shared state, where the writers and the report take it.
+void PUTIMAGE(const Image& image);
+
+// A range as the options give it: START-END, both inclusive, or START+LEN, in hex with the
+// rules of the start address ("$" and either case). Null where the text is not one, END lies
+// below START or past FFFF.
+std::optional<AddressRange> PARSERANGE(std::string_view text);
+// A range as "E000-FFFF".
+std::string RANGETEXT(const AddressRange& range);
+
+// Where two inputs hold different bytes at one address.
+enum class OverlapRule { Fail, First, Last };
+
+// Moves every part by `amount`, or so that the lowest filled address becomes `to`.
+struct Offset {
+  enum class Kind { By, To } kind = Kind::By;
+  int32_t amount = 0;  // By: added to every address; To: the new lowest filled address
+};
+// "+HEX", "-HEX" or "=HEX"; null for any other text or a value past FFFF.
+std::optional<Offset> PARSEOFFSET(std::string_view text);
+
+// The unfilled addresses of `range`, or of the image's own span where there is none, get `byte`.
+struct Fill {
+  uint8_t byte = 0xFF;
+  std::optional<AddressRange> range;
+};
+// "BYTE" or "BYTE:RANGE"; null for any other text.
+std::optional<Fill> PARSEFILL(std::string_view text);
+
+// The steps after the merge, applied in this order whatever order they were asked in.
+struct ImageSteps {
+  std::optional<Offset> offset;
+  std::vector<AddressRange> crop;     // keep only the bytes inside these
+  std::vector<AddressRange> exclude;  // drop the bytes inside these
+  bool join = false;
+  std::optional<Fill> fill;
+
+  bool empty() const { return !offset && crop.empty() && exclude.empty() && !join && !fill; }
+};
+
+// Adds `next`, the image read from `nextName`, to `into`, which holds what was read from the
+// inputs before it. Bytes both hold must agree unless the rule says whose to keep; more than
+// MAXBUF parts in all fail, naming `nextName`. `intoNames` names the earlier inputs, one per
+// part of `into`, for the failure texts.
+bool MERGEIMAGE(Image& into, std::vector<std::string>& intoNames, const Image& next,
+                const std::string& nextName, OverlapRule rule);
+bool OFFSETIMAGE(Image& image, const Offset& offset);
+bool CROPIMAGE(Image& image, const std::vector<AddressRange>& ranges);
+bool EXCLUDEIMAGE(Image& image, const std::vector<AddressRange>& ranges);
+void JOINIMAGE(Image& image);
+// The fill becomes one part, taking in whole every part that shares an address with it.
+void FILLIMAGE(Image& image, const Fill& fill);
+
+// Every step asked for, in the fixed order; `said` gets one line for each step applied. False,
+// with EXITREASON set, where one fails; the image is then what the steps before it left.
+template <class Said>
+bool SHAPEIMAGE(Image& image, const ImageSteps& steps, Said&& said);
+
+// The lines the steps say, as the run's status lines and the description show them.
+std::string OFFSETTEXT(const Offset& offset, int32_t moved);
+std::string CROPTEXT(const std::vector<AddressRange>& ranges);
+std::string EXCLUDETEXT(const std::vector<AddressRange>& ranges);
+std::string JOINTEXT(size_t before, size_t after);
+std::string FILLTEXT(const Fill& fill, const AddressRange& range);
+
+// The addresses `image` fills, in address order, touching and overlapping parts joined.
+std::vector<AddressRange> FILLEDRANGES(const Image& image);
+// The amount OFFSETIMAGE moves `image` by for `offset`.
+int32_t OFFSETAMOUNT(const Image& image, const Offset& offset);
+// The range FILLIMAGE fills for `fill`; null where the image has no byte and no range is given.
+std::optional<AddressRange> FILLRANGE(const Image& image, const Fill& fill);
+
+template <class Said>
+bool SHAPEIMAGE(Image& image, const ImageSteps& steps, Said&& said) {
+  if (steps.offset) {
+    const int32_t moved = OFFSETAMOUNT(image, *steps.offset);
+    if (!OFFSETIMAGE(image, *steps.offset)) return false;
+    said(OFFSETTEXT(*steps.offset, moved));
+  }
+  if (!steps.crop.empty()) {
+    if (!CROPIMAGE(image, steps.crop)) return false;
+    said(CROPTEXT(steps.crop));
+  }
+  if (!steps.exclude.empty()) {
+    if (!EXCLUDEIMAGE(image, steps.exclude)) return false;
+    said(EXCLUDETEXT(steps.exclude));
+  }
+  if (steps.join) {
+    const size_t before = image.parts.size();
+    JOINIMAGE(image);
+    said(JOINTEXT(before, image.parts.size()));
+  }
+  if (steps.fill) {
+    const std::optional<AddressRange> range = FILLRANGE(image, *steps.fill);
+    FILLIMAGE(image, *steps.fill);
+    if (range) said(FILLTEXT(*steps.fill, *range));
+  }
+  return true;
+}
+
+}  // namespace zanthery
