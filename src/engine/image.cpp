@@ -1,15 +1,13 @@
 #include "image.h"
 
 #include <algorithm>
-#include <bitset>
+#include <cstring>
 
 namespace zanthery {
 
 namespace {
 
 constexpr int32_t TOP = 0xFFFF;
-
-using FilledMap = std::bitset<65536>;
 
 int32_t lengthOf(const AddressRange& range) {
   return range.end - range.start + 1;
@@ -39,13 +37,17 @@ std::vector<AddressRange> JOINRANGES(std::vector<AddressRange> ranges) {
   return joined;
 }
 
-FilledMap FILLEDMAP(const std::vector<AddressRange>& parts) {
-  FilledMap filled;
-  for (const AddressRange& range : JOINRANGES(parts)) {
-    for (int32_t address = range.start; address <= range.end; ++address)
-      filled.set(static_cast<size_t>(address));
+// Calls gap(range) for each piece of `within` that none of `filled`, sorted and apart, covers.
+template <class Gap>
+void FOREACHGAP(const std::vector<AddressRange>& filled, const AddressRange& within, Gap&& gap) {
+  int32_t from = within.start;
+  for (const AddressRange& range : filled) {
+    if (range.end < from) continue;
+    if (range.start > within.end) break;
+    if (range.start > from) gap(AddressRange{from, range.start - 1});
+    from = range.end + 1;
   }
-  return filled;
+  if (from <= within.end) gap(AddressRange{from, within.end});
 }
 
 std::optional<AddressRange> intersection(const AddressRange& a, const AddressRange& b) {
@@ -201,20 +203,31 @@ bool MERGEIMAGE(Image& into, std::vector<std::string>& intoNames, const Image& n
     return FAILWITH("Too many parts to merge: " + nextName + " would open part " +
                     std::to_string(MAXBUF + 1));
   }
-  const FilledMap held = FILLEDMAP(earlier);
+  const std::vector<AddressRange> held = JOINRANGES(earlier);
   if (rule == OverlapRule::Fail) {
     for (const AddressRange& part : added) {
-      for (int32_t address = part.start; address <= part.end; ++address) {
-        const auto at = static_cast<size_t>(address);
-        if (!held.test(at) || into.bytes[at] == next.bytes[at]) continue;
+      for (const AddressRange& range : held) {
+        const std::optional<AddressRange> shared = intersection(range, part);
+        if (!shared) continue;
+        const auto begin = static_cast<size_t>(shared->start);
+        const auto end = static_cast<size_t>(shared->end) + 1;
+        const auto differs = std::mismatch(into.bytes.begin() + begin, into.bytes.begin() + end,
+                                           next.bytes.begin() + begin);
+        if (differs.first == into.bytes.begin() + end) continue;
+        const auto address = static_cast<int32_t>(differs.first - into.bytes.begin());
         return DIFFERINGBYTES(earlier, earlierNames, into, next, part, nextName, address);
       }
     }
   }
+  const auto copy = [&into, &next](const AddressRange& range) {
+    std::memcpy(into.bytes.data() + range.start, next.bytes.data() + range.start,
+                static_cast<size_t>(lengthOf(range)));
+  };
   for (const AddressRange& part : added) {
-    for (int32_t address = part.start; address <= part.end; ++address) {
-      if (rule == OverlapRule::First && held.test(static_cast<size_t>(address))) continue;
-      into.bytes[static_cast<size_t>(address)] = next.bytes[static_cast<size_t>(address)];
+    if (rule == OverlapRule::First) {
+      FOREACHGAP(held, part, copy);
+    } else {
+      copy(part);
     }
   }
   into.parts = std::move(earlier);
@@ -312,11 +325,9 @@ void FILLIMAGE(Image& image, const Fill& fill) {
     image.parts = parts;
     return;
   }
-  const FilledMap filled = FILLEDMAP(parts);
-  for (int32_t address = range->start; address <= range->end; ++address) {
-    if (!filled.test(static_cast<size_t>(address)))
-      image.bytes[static_cast<size_t>(address)] = fill.byte;
-  }
+  FOREACHGAP(JOINRANGES(parts), *range, [&image, &fill](const AddressRange& gap) {
+    std::memset(image.bytes.data() + gap.start, fill.byte, static_cast<size_t>(lengthOf(gap)));
+  });
   // The fill takes the place of the first part it takes in; where it takes in none, its place
   // in address order among parts that lie in address order.
   AddressRange whole = *range;
