@@ -40,11 +40,8 @@ std::map<std::string, std::string> files;
 size_t writeFiles(const Format& format) {
   SAVEFILE.captureInMemory(&files);
   SPLITSAVEFILENAME("bench/out.x");
-  SAVED = false;
-  format.writer({1, DEFINETEXT});
-  if (SAVEFILEOPEN) SAVEFILE.close();
-  SAVEFILEOPEN = false;
-  if (!SAVED) throw std::runtime_error(std::string(format.key) + ": " + EXITREASON);
+  if (!WRITEIMAGE(format, {1, DEFINETEXT}))
+    throw std::runtime_error(std::string(format.key) + ": " + EXITREASON);
   size_t total = 0;
   for (const auto& [name, bytes] : files)
     total += bytes.size();
@@ -68,11 +65,8 @@ void readBenchmark(benchmark::State& state, const Format& format, int32_t parts)
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(input.data()),
                                        input.size());
   for (auto _ : state) {
-    INITBUFFER();
-    HLOADED = false;
     LOADFILE.openMemory(bytes);
-    format.reader();
-    if (!HLOADED) state.SkipWithError(EXITREASON.c_str());
+    if (!READIMAGE(format, 0)) state.SkipWithError(EXITREASON.c_str());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
 }

@@ -8,7 +8,7 @@
 
 #include "detect.h"
 #include "formats.h"
-#include "imageinfo.h"
+#include "image.h"
 #include "mainconvert.h"
 #include "skipped.h"
 
@@ -505,10 +505,7 @@ int describe(const Options& options, Console& console) {
     LOADFILE.open(input == STREAM ? STANDARDINPUT : input);
     LOADFILEOPEN = true;
     const Format& format = chooseInput(options, input, console);
-    STARTADDRESS = HEXTEXTTOINT(options.start);
-    HLOADED = false;
-    HEXSKIPPED = {};
-    format.reader();
+    READIMAGE(format, HEXTEXTTOINT(options.start));
     CLOSEINPUT();
     if (&format == &FORMAT("hex")) warnOfSkipped(input, console);
     if (!HLOADED) {

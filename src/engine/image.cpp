@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "savehexformats.h"
+#include "skipped.h"
+
 namespace zanthery {
 
 namespace {
@@ -110,6 +113,33 @@ std::optional<int32_t> parseWord(std::string_view text) {
 }
 
 }  // namespace
+
+bool READIMAGE(const Format& format, int32_t start) {
+  INITBUFFER();
+  STARTADDRESS = start;
+  HEXSKIPPED = {};
+  HLOADED = false;
+  format.reader();
+  return HLOADED;
+}
+
+bool WRITEIMAGE(const Format& format, const WriterArguments& arguments) {
+  EXITREASON.clear();
+  SAVEFILEERROR.clear();
+  SAVED = false;
+  try {
+    format.writer(arguments);
+    // The file a writer left open is finished: it is put in place here, so that a failure to
+    // write or close it surfaces before any report.
+    if (SAVEFILEOPEN) CLOSESAVEFILE();
+  } catch (...) {
+    // An output the writer did not finish never takes the place of the old file. The flag
+    // stays as the error left it; closing the discarded file again does nothing.
+    SAVEFILE.discard();
+    throw;
+  }
+  return SAVED;
+}
 
 Image TAKEIMAGE() {
   Image image;

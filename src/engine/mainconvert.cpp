@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "savehexformats.h"
+#include "image.h"
 
 namespace zanthery {
 
@@ -59,8 +59,7 @@ bool OPENINPUTCHECKNAMES(RunHost& host, std::string& saveName) {
 
 // The reader of the input format; false where it failed or found nothing.
 bool READINPUT(RunHost& host, const Format& input) {
-  HLOADED = false;
-  input.reader();
+  READIMAGE(input, STARTADDRESS);
   if (input.tapeId) host.setTapeIdText(INTTOHEX(TAPEID, 2));
   if (!HLOADED) {
     host.statusLine("File is not a valid hex file, not loaded", StatusKind::Failure);
@@ -79,22 +78,10 @@ void WRITEOUTPUT(RunHost& host) {
   host.statusLine("Conversion write started", StatusKind::Progress);
   const Format& output = host.outputFormat();
   EXITREASON.clear();
-  SAVEFILEERROR.clear();
   SAVED = false;
   // The Tape ID box is read only for a tape: any other writer runs whatever it holds.
   if (output.tapeId) TAPEID = HEXTEXTTOINT(host.tapeIdText());
-  const std::string defineText = host.defineText();
-  try {
-    output.writer({TAPEID, defineText});
-    // The file a writer left open is finished: it is put in place here, so that a failure to
-    // write or close it surfaces before any report.
-    if (SAVEFILEOPEN) CLOSESAVEFILE();
-  } catch (...) {
-    // An output the writer did not finish never takes the place of the old file. The flag
-    // stays as the error left it; closing the discarded file again does nothing.
-    SAVEFILE.discard();
-    throw;
-  }
+  WRITEIMAGE(output, {TAPEID, host.defineText()});
 }
 
 void REPORTPARTS(RunHost& host) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "enginetest.h"
+#include "savehexformats.h"
 
 namespace zanthery {
 
@@ -73,6 +74,22 @@ TEST_P(EveryFormat, FailsWithItsOwnTextWhereItCannotCreateItsFile) {
   EXPECT_EQ(EXITREASON, test::cannotCreateText(format().key, chosen));
   EXPECT_FALSE(SAVEFILEOPEN);
   EXPECT_TRUE(dir.names().empty());
+}
+
+// A writer of one file closes it itself; one of a file per part may leave its last file for the
+// run to close.
+TEST_P(EveryFormat, ClosesItsOneFileItself) {
+  test::resetEngine();
+  addPart(0x0200, "\x01");
+  TempDir dir;
+  SPLITSAVEFILENAME(dir.file(named("out")));
+  SAVED = false;
+  format().writer({0, ".byte $"});
+  ASSERT_TRUE(SAVED) << EXITREASON;
+  if (!format().onePartPerFile) {
+    EXPECT_FALSE(SAVEFILEOPEN);
+  }
+  if (SAVEFILEOPEN) CLOSESAVEFILE();
 }
 
 // What each writer of one file per part writes for the part 0200 holding 01, tape ID 07.

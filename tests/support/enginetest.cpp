@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "hextext.h"
+#include "image.h"
 #include "savehexformats.h"
 
 namespace zanthery {
@@ -58,24 +59,18 @@ void openInput(std::string_view bytes) {
 
 bool readWith(void (*reader)(), std::string_view bytes, int32_t start) {
   resetEngine();
-  STARTADDRESS = start;
   openInput(bytes);
-  reader();
-  return HLOADED;
+  for (const Format& format : FORMATS) {
+    if (format.reader == reader) return READIMAGE(format, start);
+  }
+  ADD_FAILURE() << "no format reads with that reader";
+  return false;
 }
 
 bool writeWith(const Format& format, const std::string& chosenName, int32_t tapeId,
                const std::string& defineText) {
   SPLITSAVEFILENAME(chosenName);
-  EXITREASON.clear();
-  SAVED = false;
-  format.writer({tapeId, defineText});
-  // A writer of one file closes it; the run closes the last file of one file per part.
-  if (!format.onePartPerFile) {
-    EXPECT_FALSE(SAVEFILEOPEN) << format.key << " left its file open";
-  }
-  if (SAVEFILEOPEN) CLOSESAVEFILE();
-  return SAVED;
+  return WRITEIMAGE(format, {tapeId, defineText});
 }
 
 std::string imageBytes(int32_t start, int32_t end) {

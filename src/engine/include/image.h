@@ -24,6 +24,15 @@ struct Image {
   TEXECADDRESS exec;
 };
 
+// Reads LOADFILE, open at its first byte, as `format` into the shared image, placing an input
+// that carries no addresses at `start`: the one way the run, the description, the tests, the
+// benchmarks and the fuzz target read. True when it loaded; otherwise EXITREASON says why.
+bool READIMAGE(const Format& format, int32_t start);
+// Writes the shared image as `format` under the split output name and closes what the writer
+// left open, which puts every file in place: the one way to run a writer. True when it saved;
+// otherwise EXITREASON says why. An IoError discards the unfinished file and passes on.
+bool WRITEIMAGE(const Format& format, const WriterArguments& arguments);
+
 // The image the last read or step left in the shared state.
 Image TAKEIMAGE();
 // Puts `image` into the shared state, where the writers and the report take it.
