@@ -12,6 +12,17 @@ namespace {
 
 constexpr int32_t TOP = 0xFFFF;
 
+constexpr auto CRCTABLE = [] {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    uint32_t crc = byte;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    table[byte] = crc;
+  }
+  return table;
+}();
+
 int32_t lengthOf(const AddressRange& range) {
   return range.end - range.start + 1;
 }
@@ -113,6 +124,59 @@ std::optional<int32_t> parseWord(std::string_view text) {
 }
 
 }  // namespace
+
+uint32_t CRC32(std::span<const uint8_t> bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (const uint8_t byte : bytes)
+    crc = CRCTABLE[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+BlockFill ImageInfo::fill(int32_t block) const {
+  const int32_t count = blockFilled[static_cast<size_t>(block)];
+  if (count == 0) return BlockFill::Empty;
+  return count == MAPBLOCKSIZE ? BlockFill::Full : BlockFill::Partial;
+}
+
+ImageInfo DESCRIBEIMAGE() {
+  ImageInfo info;
+  for (int32_t number = 1; number <= BUFFERS_INUSE; ++number) {
+    const TBUFFERPARTS& part = BUFFERPARTS[number];
+    const int32_t length = part.BUFFEREND - part.BUFFERSTART + 1;
+    // The readers keep every part inside the image; an empty one has no bytes to sum.
+    const std::span<const uint8_t> bytes =
+        length > 0 ? std::span<const uint8_t>(BUFFER).subspan(static_cast<size_t>(part.BUFFERSTART),
+                                                              static_cast<size_t>(length))
+                   : std::span<const uint8_t>();
+    info.parts.push_back({number, part.BUFFERSTART, part.BUFFEREND, length, CRC32(bytes)});
+    info.total += length;
+  }
+  for (size_t i = 0; i < info.parts.size(); ++i) {
+    for (size_t j = i + 1; j < info.parts.size(); ++j) {
+      const PartInfo& a = info.parts[i];
+      const PartInfo& b = info.parts[j];
+      const AddressRange shared{std::max(a.start, b.start), std::min(a.end, b.end)};
+      if (a.length > 0 && b.length > 0 && shared.length() > 0) {
+        info.overlaps.push_back({a.number, b.number, shared});
+      }
+    }
+  }
+  std::vector<AddressRange> ranges;
+  for (const PartInfo& part : info.parts)
+    ranges.push_back({part.start, part.end});
+  const std::vector<AddressRange> filled = JOINRANGES(ranges);
+  for (size_t i = 0; i < filled.size(); ++i) {
+    if (i > 0) info.gaps.push_back({filled[i - 1].end + 1, filled[i].start - 1});
+    info.filled += filled[i].length();
+    for (int32_t block = filled[i].start / MAPBLOCKSIZE; block <= filled[i].end / MAPBLOCKSIZE;
+         ++block) {
+      const int32_t from = std::max(filled[i].start, block * MAPBLOCKSIZE);
+      const int32_t to = std::min(filled[i].end, block * MAPBLOCKSIZE + MAPBLOCKSIZE - 1);
+      info.blockFilled[static_cast<size_t>(block)] += to - from + 1;
+    }
+  }
+  return info;
+}
 
 bool READIMAGE(const Format& format, int32_t start) {
   INITBUFFER();

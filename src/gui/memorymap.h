@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imageinfo.h"
+#include "image.h"
 
 namespace zanthery::gui {
 
