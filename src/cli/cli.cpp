@@ -44,10 +44,11 @@ std::string said(std::string_view text) {
 std::string helpText() {
   std::string text =
       "Usage: zanthery-cli [OPTIONS] INPUT OUTPUT\n"
+      "       zanthery-cli [OPTIONS] -m INPUT... OUTPUT\n"
       "       zanthery-cli [OPTIONS] -t FORMAT -o DIR INPUT...\n"
-      "       zanthery-cli [OPTIONS] --info [--json] INPUT\n"
-      "Convert the program image in INPUT into OUTPUT, convert each INPUT into DIR, or\n"
-      "describe the image in INPUT.\n"
+      "       zanthery-cli [OPTIONS] --info [--json] [-m] INPUT...\n"
+      "Convert the program image in INPUT into OUTPUT, merge several INPUTs into one\n"
+      "image, convert each INPUT into DIR, or describe the image in INPUT.\n"
       "\n"
       "Options:\n"
       "  -f, --from FORMAT   format of INPUT (default: from its content and extension)\n"
@@ -58,8 +59,22 @@ std::string helpText() {
       "  -s, --start HEX     start address for input without addresses (default 0)\n"
       "  -i, --tape-id HEX   KIM-1 tape ID of the first tape written (default 00)\n"
       "  -d, --define TEXT   define text of assembler source lines (default \".byte $\")\n"
-      "      --info          print the format read and the image's parts, gaps, overlaps\n"
-      "                      and map of the 64 KiB; write nothing\n"
+      "  -m, --merge         read every INPUT into one image, written to OUTPUT\n"
+      "      --overlap RULE  with --merge, where two inputs hold different bytes at one\n"
+      "                      address: first or last keeps that input's byte (default:\n"
+      "                      fail)\n"
+      "      --offset +HEX, --offset -HEX, --offset =HEX\n"
+      "                      move every part by HEX, or so that the lowest filled\n"
+      "                      address becomes HEX\n"
+      "      --crop RANGE    keep only the bytes inside RANGE; repeatable\n"
+      "      --exclude RANGE drop the bytes inside RANGE; repeatable\n"
+      "      --join          make one part of parts that touch or overlap\n"
+      "      --fill BYTE[:RANGE]\n"
+      "                      set every unfilled address of RANGE (default: from the\n"
+      "                      lowest to the highest filled address) to BYTE, and make\n"
+      "                      one part of it\n"
+      "      --info          print the format read and the image the steps leave: its\n"
+      "                      parts, gaps, overlaps and map of the 64 KiB; write nothing\n"
       "      --json          with --info, print the same as one JSON object\n"
       "  -y, --yes           overwrite an existing OUTPUT without asking\n"
       "  -q, --quiet         print no status lines and no notes; a failed run's reason\n"
@@ -87,6 +102,12 @@ std::string helpText() {
          "extension decides, then the layout of a KIM-1 tape, then raw binary. Content\n"
          "does not tell PRG from raw binary, nor plain hex from a binary of digits.\n"
          "\n"
+         "The image is shaped in this order, whatever the order of the options: each\n"
+         "INPUT read and placed, merged, --offset, --crop and --exclude, --join, --fill.\n"
+         "A RANGE is START-END (both included) or START+LEN, in hex. INPUT@HEX places\n"
+         "an INPUT without addresses (raw binary, plain hex) at HEX instead of --start;\n"
+         "a file whose whole name is NAME@HEX is read as that file.\n"
+         "\n"
          "INPUT - is standard input; OUTPUT - is standard output, and the status lines\n"
          "then go to standard error.\n"
          "\n"
@@ -100,7 +121,7 @@ struct Options {
   std::optional<std::string> from;
   std::optional<std::string> to;
   std::optional<std::string> outputDir;
-  std::string start = "0";
+  std::optional<std::string> start;  // "0" where none is given
   std::string tapeId = "00";
   std::string define = ".byte $";
   bool yes = false;
@@ -109,6 +130,13 @@ struct Options {
   bool json = false;
   bool help = false;
   bool version = false;
+  bool merge = false;
+  std::optional<std::string> overlap;
+  std::optional<std::string> offset;
+  std::vector<std::string> crop;
+  std::vector<std::string> exclude;
+  bool join = false;
+  std::optional<std::string> fill;
   std::vector<std::string> files;
 };
 
@@ -127,9 +155,14 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (name == "-f" || name == "--from") return &options.from.emplace();
     if (name == "-t" || name == "--to") return &options.to.emplace();
     if (name == "-o" || name == "--output-dir") return &options.outputDir.emplace();
-    if (name == "-s" || name == "--start") return &options.start;
+    if (name == "-s" || name == "--start") return &options.start.emplace();
     if (name == "-i" || name == "--tape-id") return &options.tapeId;
     if (name == "-d" || name == "--define") return &options.define;
+    if (name == "--overlap") return &options.overlap.emplace();
+    if (name == "--offset") return &options.offset.emplace();
+    if (name == "--crop") return &options.crop.emplace_back();
+    if (name == "--exclude") return &options.exclude.emplace_back();
+    if (name == "--fill") return &options.fill.emplace();
     return nullptr;
   };
   const auto flagOption = [&options](std::string_view name) -> bool* {
@@ -139,6 +172,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (name == "--json") return &options.json;
     if (name == "-h" || name == "--help") return &options.help;
     if (name == "-V" || name == "--version") return &options.version;
+    if (name == "-m" || name == "--merge") return &options.merge;
+    if (name == "--join") return &options.join;
     return nullptr;
   };
   const auto takeValue = [&args](size_t& i, const std::string& name) -> const std::string& {
@@ -190,39 +225,125 @@ const Format& outputFormat(const Options& options, const std::string& path) {
   throw UsageError("no output format known for \"" + path + "\"; name one with --to");
 }
 
-// The checks that need no file: what is given fits one of the three ways to call, and every
-// value is one the run takes.
+std::string startText(const Options& options) {
+  return options.start.value_or("0");
+}
+
+// An input as given: NAME@HEX places one without addresses at HEX, unless a file has that whole
+// name.
+struct Input {
+  std::string given;  // as messages name it
+  std::string path;   // as it is opened
+  std::optional<int32_t> start;
+};
+
+Input placedInput(const std::string& given) {
+  Input input{given, given == STREAM ? STANDARDINPUT : given, std::nullopt};
+  const size_t at = given.rfind('@');
+  struct stat info {};
+  if (at == std::string::npos || at == 0 || ::stat(given.c_str(), &info) == 0) return input;
+  const std::string address = given.substr(at + 1);
+  if (!VALIDATEHEXWORD(address)) return input;
+  input.path = input.given = given.substr(0, at);
+  if (input.path == STREAM) input.path = STANDARDINPUT;
+  input.start = HEXTEXTTOINT(address);
+  return input;
+}
+
+// The files that are inputs, in order.
+std::vector<std::string> inputFiles(const Options& options) {
+  if (options.info || options.outputDir) return options.files;
+  const size_t count = options.merge ? options.files.size() - 1 : 1;
+  return {options.files.begin(), options.files.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
+UsageError badValue(std::string_view option, const std::string& value, std::string_view what) {
+  return UsageError(std::string(option) + ": \"" + value + "\" is not " + std::string(what));
+}
+
+constexpr std::string_view RANGEFORM = "a range: START-END or START+LEN, in hex from 0000 to FFFF";
+
+AddressRange rangeOption(std::string_view option, const std::string& value) {
+  if (const std::optional<AddressRange> range = PARSERANGE(value)) return *range;
+  throw badValue(option, value, RANGEFORM);
+}
+
+// The shaping steps the options ask for.
+ImageSteps imageSteps(const Options& options) {
+  ImageSteps steps;
+  if (options.offset) {
+    steps.offset = PARSEOFFSET(*options.offset);
+    if (!steps.offset) {
+      throw badValue("--offset", *options.offset, "an offset: +HEX, -HEX or =HEX, HEX up to FFFF");
+    }
+  }
+  for (const std::string& range : options.crop)
+    steps.crop.push_back(rangeOption("--crop", range));
+  for (const std::string& range : options.exclude)
+    steps.exclude.push_back(rangeOption("--exclude", range));
+  steps.join = options.join;
+  if (options.fill) {
+    steps.fill = PARSEFILL(*options.fill);
+    if (!steps.fill) {
+      throw badValue("--fill", *options.fill,
+                     "a fill: BYTE or BYTE:RANGE, BYTE in hex from 00 to FF, RANGE START-END or "
+                     "START+LEN");
+    }
+  }
+  return steps;
+}
+
+OverlapRule overlapRule(const Options& options) {
+  if (!options.overlap) return OverlapRule::Fail;
+  if (*options.overlap == "first") return OverlapRule::First;
+  if (*options.overlap == "last") return OverlapRule::Last;
+  throw badValue("--overlap", *options.overlap, "first or last");
+}
+
+// The checks that need no file: what is given fits one of the ways to call, and every value is
+// one the run takes.
 void checkUsage(const Options& options) {
   if (options.json && !options.info) throw UsageError("--json goes with --info");
+  if (options.overlap && !options.merge) throw UsageError("--overlap goes with --merge");
   if (options.info) {
     if (options.outputDir) throw UsageError("--info writes nothing: no --output-dir");
-    if (options.files.size() != 1) throw UsageError("expected one INPUT for --info");
+    if (options.files.empty() || (options.files.size() > 1 && !options.merge)) {
+      throw UsageError(options.files.empty()
+                           ? "expected one INPUT for --info"
+                           : "expected one INPUT for --info; give --merge to describe several "
+                             "INPUTs merged into one image");
+    }
   } else if (options.outputDir) {
+    if (options.merge) throw UsageError("--merge writes one OUTPUT: no --output-dir");
     if (!options.to) throw UsageError("--output-dir needs the format to write: give --to");
     if (options.files.empty()) throw UsageError("expected INPUT files for --output-dir");
     if (std::find(options.files.begin(), options.files.end(), STREAM) != options.files.end()) {
       throw UsageError("standard input has no name to take into --output-dir");
     }
+  } else if (options.merge) {
+    if (options.files.size() < 2) throw UsageError("expected INPUT files and OUTPUT for --merge");
   } else if (options.files.size() != 2) {
-    throw UsageError("expected INPUT and OUTPUT");
+    throw UsageError(options.files.size() < 2
+                         ? "expected INPUT and OUTPUT"
+                         : "expected INPUT and OUTPUT; give --merge to merge several INPUTs "
+                           "into OUTPUT");
   }
   if (options.from) {
     const Format& input = namedFormat(*options.from, "input");
     if (!input.reader) throw UsageError(std::string(input.key) + " is an output format only");
   }
   // An extension that names a format only written is no input format, whatever follows.
-  const size_t inputs = options.info || options.outputDir ? options.files.size() : 1;
-  for (size_t i = 0; i < inputs && !options.from; ++i) {
-    const Format* byExtension = FORMATFOREXTENSION(options.files[i]);
+  for (const std::string& file : options.from ? std::vector<std::string>() : inputFiles(options)) {
+    const Format* byExtension = FORMATFOREXTENSION(placedInput(file).given);
     if (byExtension && !byExtension->reader) {
       throw UsageError(std::string(byExtension->key) + " is an output format only");
     }
   }
   if (options.to) namedFormat(*options.to, "output");
-  if (!options.info && !options.outputDir && !options.files[1].empty()) {
-    outputFormat(options, options.files[1]);
+  if (!options.info && !options.outputDir && !options.files.back().empty()) {
+    outputFormat(options, options.files.back());
   }
-  if (!VALIDATEHEXWORD(options.start)) {
+  if (!VALIDATEHEXWORD(startText(options))) {
     throw UsageError("Not a valid start address, must be hex 0 .. FFFF");
   }
   try {
@@ -230,13 +351,15 @@ void checkUsage(const Options& options) {
   } catch (const ConvertError&) {
     throw UsageError("Not a valid tape ID \"" + options.tapeId + "\", must be hex");
   }
+  imageSteps(options);
+  overlapRule(options);
 }
 
 // The format to read the opened input as: the one --from names, or the one its content and
 // name choose. What the user should know of that choice goes to standard error: a warning where
 // the content plainly is another format than the one asked for, a note where the content
 // overruled the extension.
-const Format& chooseInput(const Options& options, const std::string& name, Console& console) {
+const Format& chooseByContent(const Options& options, const std::string& name, Console& console) {
   const Detection detection = DETECTLOADFILE();
   if (options.from) {
     const Format& named = namedFormat(*options.from, "input");
@@ -257,6 +380,19 @@ const Format& chooseInput(const Options& options, const std::string& name, Conso
   return *choice.format;
 }
 
+// As chooseByContent; a start address given for an input that carries its own addresses is
+// not used, and a warning says so.
+const Format& chooseInput(const Options& options, const Input& input, Console& console) {
+  const Format& format = chooseByContent(options, input.given, console);
+  if ((input.start || options.start) && !format.placedAtStart) {
+    const int32_t start = input.start.value_or(HEXTEXTTOINT(startText(options)));
+    console.err(said(shownName(input.given) + ": start address " + INTTOHEX(start, 4) +
+                     " not used: " + std::string(format.name) +
+                     " carries its own addresses; --offset moves them"));
+  }
+  return format;
+}
+
 std::string counted(int64_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
@@ -272,23 +408,28 @@ void warnOfSkipped(const std::string& name, Console& console) {
 // the run has opened the input.
 class TerminalHost final : public RunHost {
  public:
-  TerminalHost(const Options& options, const std::string& input, const std::string& output,
+  TerminalHost(const Options& options, std::vector<Input> inputs, const std::string& output,
                Console& console)
       : options_(options),
         tapeId_(options.tapeId),
-        inputName_(input),
+        inputs_(std::move(inputs)),
         outputName_(output),
         console_(console) {}
 
-  std::string loadFileName() override { return inputName_ == STREAM ? STANDARDINPUT : inputName_; }
+  std::string loadFileName() override { return inputs_.front().path; }
   std::string saveFileName() override { return toStream() ? STANDARDOUTPUT : outputName_; }
-  std::string startAddressText() override { return options_.start; }
+  std::string startAddressText() override {
+    const std::optional<int32_t> placed = inputs_.front().start;
+    return placed ? INTTOHEX(*placed, 4) : startText(options_);
+  }
   std::string tapeIdText() override { return tapeId_; }
   void setTapeIdText(const std::string& text) override { tapeId_ = text; }
   std::string defineText() override { return options_.define; }
+  // The run asks once for each input it opens, in order.
   const Format& inputFormat() override {
-    if (!input_) input_ = &chooseInput(options_, inputName_, console_);
-    return *input_;
+    const Input& input = inputs_[std::min(read_.size(), inputs_.size() - 1)];
+    read_.push_back(&chooseInput(options_, input, console_));
+    return *read_.back();
   }
   // One stream takes one file: the parts of a format of one file a part have no names there.
   const Format& outputFormat() override {
@@ -314,7 +455,9 @@ class TerminalHost final : public RunHost {
   // answer.
   bool askYesNo(const std::string&, const std::string& text) override {
     if (options_.yes || toStream()) return true;
-    if (!console_.interactive() || inputName_ == STREAM) {
+    const bool fromStream = std::any_of(inputs_.begin(), inputs_.end(),
+                                        [](const Input& input) { return input.given == STREAM; });
+    if (!console_.interactive() || fromStream) {
       console_.err(said(text) +
                    said("not overwritten: no terminal to ask; use --yes to overwrite"));
       return false;
@@ -323,30 +466,63 @@ class TerminalHost final : public RunHost {
     const std::string answer = lowerCase(console_.readLine());
     return answer == "y" || answer == "yes";
   }
-  // The format the run read the input as; null before it was opened.
-  const Format* inputRead() const { return input_; }
+  // The formats the run read its inputs as, in order.
+  const std::vector<const Format*>& inputsRead() const { return read_; }
+  const std::vector<Input>& inputs() const { return inputs_; }
 
  private:
   const Options& options_;
   std::string tapeId_;
-  std::string inputName_;
+  std::vector<Input> inputs_;
   std::string outputName_;
-  const Format* input_ = nullptr;
+  std::vector<const Format*> read_;
   Console& console_;
 
   bool toStream() const { return outputName_ == STREAM; }
 };
 
+std::vector<Input> placedInputs(const std::vector<std::string>& files) {
+  std::vector<Input> inputs;
+  for (const std::string& file : files)
+    inputs.push_back(placedInput(file));
+  return inputs;
+}
+
+// What the options ask of a run: the inputs after the first, merged in, and the steps.
+RunSteps runSteps(const Options& options, const std::vector<Input>& inputs) {
+  RunSteps steps;
+  for (size_t i = 1; i < inputs.size(); ++i)
+    steps.merged.push_back({inputs[i].path, inputs[i].start});
+  steps.overlap = overlapRule(options);
+  steps.image = imageSteps(options);
+  return steps;
+}
+
+// Two parts of the image would go to one file of the per-part writer of OUTPUT.
+bool namesCollide(const Options& options, const std::string& output) {
+  const Format* format =
+      options.to ? FINDFORMAT(lowerCase(*options.to)) : FORMATFOREXTENSION(output);
+  if (!format || !format->onePartPerFile) return false;
+  std::vector<std::string> names = OUTPUTFILENAMES(*format);
+  std::sort(names.begin(), names.end());
+  return std::adjacent_find(names.begin(), names.end()) != names.end();
+}
+
 // One run of the window's Convert button; true when it converted.
-bool convert(const Options& options, const std::string& input, const std::string& output,
+bool convert(const Options& options, std::vector<Input> inputs, const std::string& output,
              Console& console) {
-  TerminalHost host(options, input, output, console);
+  const RunSteps steps = runSteps(options, inputs);
+  TerminalHost host(options, std::move(inputs), output, console);
   SPLITSAVEFILENAME(host.saveFileName());
-  HEXSKIPPED = {};
   try {
-    const bool converted = RUNCONVERSION(host);
-    if (host.inputRead() == &FORMAT("hex")) {
-      warnOfSkipped(input, console);
+    const bool converted = RUNCONVERSION(host, steps);
+    const std::vector<const Format*>& read = host.inputsRead();
+    if (!read.empty() && read.back() == &FORMAT("hex")) {
+      warnOfSkipped(host.inputs()[read.size() - 1].given, console);
+    }
+    if (!converted && !options.quiet && namesCollide(options, output)) {
+      console.err(said("--join makes one part of parts that touch or overlap, and --fill one "
+                       "part of a range"));
     }
     return converted;
   } catch (const std::exception& error) {
@@ -375,8 +551,8 @@ int convertAll(const Options& options, Console& console) {
   const Format& to = namedFormat(*options.to, "output");
   int converted = 0;
   int failed = 0;
-  for (const std::string& input : options.files) {
-    if (convert(options, input, nameInDirectory(dir, input, to), console)) {
+  for (const Input& input : placedInputs(options.files)) {
+    if (convert(options, {input}, nameInDirectory(dir, input.given, to), console)) {
       ++converted;
     } else {
       ++failed;
@@ -412,9 +588,24 @@ std::string mapText(const ImageInfo& info) {
   return map;
 }
 
-std::string infoText(const Format& format, const ImageInfo& info) {
-  std::string text = "Format   " + std::string(format.key) + ", " + std::string(format.name) + "\n";
-  if (format.tapeId) text += "Tape ID  " + INTTOHEX(TAPEID, 2) + "\n";
+// What --info read and did before it describes the image: each input's format, and the lines of
+// the merge and the steps.
+struct Described {
+  std::vector<Input> inputs;
+  std::vector<const Format*> formats;  // of each input
+  std::vector<std::string> steps;
+};
+
+std::string infoText(const Described& described, const ImageInfo& info) {
+  std::string text;
+  for (size_t i = 0; i < described.formats.size(); ++i) {
+    const Format& format = *described.formats[i];
+    text += "Format   " + std::string(format.key) + ", " + std::string(format.name) +
+            (described.inputs.size() > 1 ? ", " + described.inputs[i].given : "") + "\n";
+  }
+  if (described.formats.front()->tapeId) text += "Tape ID  " + INTTOHEX(TAPEID, 2) + "\n";
+  for (const std::string& step : described.steps)
+    text += "Step     " + step + "\n";
   text += padLeft("Part", 4) + "  " + padRight("Start", 5) + "  " + padRight("End", 6) +
           padLeft("Length", 7) + "  CRC-32\n";
   for (const PartInfo& part : info.parts) {
@@ -469,9 +660,25 @@ std::string jsonList(const std::vector<Item>& items, Show&& show) {
   return list + "  ]";
 }
 
-std::string infoJson(const std::string& input, const Format& format, const ImageInfo& info) {
-  std::string json =
-      "{\n  \"input\": " + jsonString(input) + ",\n  \"format\": " + jsonString(format.key) + ",\n";
+std::string infoJson(const Described& described, const ImageInfo& info) {
+  const Format& format = *described.formats.front();
+  std::string json = "{\n  \"input\": " + jsonString(described.inputs.front().given) +
+                     ",\n  \"format\": " + jsonString(format.key) + ",\n";
+  if (described.inputs.size() > 1) {
+    json += "  \"inputs\": [";
+    for (size_t i = 0; i < described.inputs.size(); ++i) {
+      json += std::string(i > 0 ? ", " : "") +
+              "{\"input\": " + jsonString(described.inputs[i].given) +
+              ", \"format\": " + jsonString(described.formats[i]->key) + "}";
+    }
+    json += "],\n";
+  }
+  if (!described.steps.empty()) {
+    json += "  \"steps\": [";
+    for (size_t i = 0; i < described.steps.size(); ++i)
+      json += std::string(i > 0 ? ", " : "") + jsonString(described.steps[i]);
+    json += "],\n";
+  }
   if (format.tapeId) json += "  \"tapeId\": " + std::to_string(TAPEID) + ",\n";
   json += "  \"parts\": " + jsonList(info.parts, [](const PartInfo& part) {
             return "\"number\": " + std::to_string(part.number) + ", " +
@@ -498,22 +705,47 @@ std::string infoJson(const std::string& input, const Format& format, const Image
 
 // The input read as a run reads it, and described; nothing is written.
 int describe(const Options& options, Console& console) {
-  const std::string& input = options.files[0];
-  INITBUFFER();
-  CLOSEINPUT();
+  Described described{placedInputs(inputFiles(options)), {}, {}};
+  const int32_t boxStart = HEXTEXTTOINT(startText(options));
+  Image image;
+  std::vector<std::string> names;
   try {
-    LOADFILE.open(input == STREAM ? STANDARDINPUT : input);
-    LOADFILEOPEN = true;
-    const Format& format = chooseInput(options, input, console);
-    READIMAGE(format, HEXTEXTTOINT(options.start));
-    CLOSEINPUT();
-    if (&format == &FORMAT("hex")) warnOfSkipped(input, console);
-    if (!HLOADED) {
-      console.err(said(input + ": not read: " + EXITREASON));
+    for (const Input& input : described.inputs) {
+      INITBUFFER();
+      CLOSEINPUT();
+      LOADFILE.open(input.path);
+      LOADFILEOPEN = true;
+      const Format& format = chooseInput(options, input, console);
+      READIMAGE(format, input.start.value_or(boxStart));
+      CLOSEINPUT();
+      if (&format == &FORMAT("hex")) warnOfSkipped(input.given, console);
+      if (!HLOADED) {
+        console.err(said(input.given + ": not read: " + EXITREASON));
+        return 1;
+      }
+      described.formats.push_back(&format);
+      if (described.formats.size() == 1) {
+        image = TAKEIMAGE();
+        names.assign(image.parts.size(), input.given);
+      } else if (!MERGEIMAGE(image, names, TAKEIMAGE(), input.given, overlapRule(options))) {
+        console.err(said("not merged: " + EXITREASON));
+        return 1;
+      }
+    }
+    if (described.inputs.size() > 1) {
+      described.steps.push_back("Image merged from " + std::to_string(described.inputs.size()) +
+                                " files");
+    }
+    const bool shaped =
+        SHAPEIMAGE(image, imageSteps(options),
+                   [&described](const std::string& line) { described.steps.push_back(line); });
+    if (!shaped) {
+      console.err(said("not shaped: " + EXITREASON));
       return 1;
     }
+    PUTIMAGE(image);
     const ImageInfo info = DESCRIBEIMAGE();
-    console.out(options.json ? infoJson(input, format, info) : infoText(format, info));
+    console.out(options.json ? infoJson(described, info) : infoText(described, info));
     return 0;
   } catch (const IoError& error) {
     CLOSEINPUT();
@@ -544,7 +776,7 @@ int run(const std::vector<std::string>& args, Console& console) {
   }
   if (options.info) return describe(options, console);
   if (options.outputDir) return convertAll(options, console);
-  return convert(options, options.files[0], options.files[1], console) ? 0 : 1;
+  return convert(options, placedInputs(inputFiles(options)), options.files.back(), console) ? 0 : 1;
 }
 
 }  // namespace zanthery::cli

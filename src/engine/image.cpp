@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "mainconvert.h"
 #include "savehexformats.h"
 #include "skipped.h"
 

@@ -22,12 +22,8 @@ bool FILEEXISTS(const std::string& name) {
 
 // The names, the input opened, the overwrite question and the start address, each of which
 // may stop the run with a message; then the header lines.
-bool OPENINPUTCHECKNAMES(RunHost& host, std::string& saveName) {
-  const std::string loadName = host.loadFileName();
-  if (loadName.empty()) {
-    host.message("Missing name for file to load from");
-    return false;
-  }
+// Opens an input for its reader; a message where it can't be opened.
+bool OPENINPUT(RunHost& host, const std::string& loadName) {
   try {
     LOADFILE.open(loadName);
   } catch (const IoError& error) {
@@ -35,6 +31,16 @@ bool OPENINPUTCHECKNAMES(RunHost& host, std::string& saveName) {
     return false;
   }
   LOADFILEOPEN = true;
+  return true;
+}
+
+bool OPENINPUTCHECKNAMES(RunHost& host, const RunSteps& steps, std::string& saveName) {
+  const std::string loadName = host.loadFileName();
+  if (loadName.empty()) {
+    host.message("Missing name for file to load from");
+    return false;
+  }
+  if (!OPENINPUT(host, loadName)) return false;
   saveName = host.saveFileName();
   if (saveName.empty()) {
     host.message("Missing name for file to save into");
@@ -52,14 +58,16 @@ bool OPENINPUTCHECKNAMES(RunHost& host, std::string& saveName) {
   }
   host.statusLine("File to convert : ", StatusKind::Progress);
   host.statusLine(loadName, StatusKind::Progress);
+  for (const PlacedInput& merged : steps.merged)
+    host.statusLine("File to merge   : " + merged.name, StatusKind::Progress);
   host.statusLine("Start address   : " + INTTOHEX(STARTADDRESS, 4), StatusKind::Progress);
   host.statusLine("Save to         : " + saveName, StatusKind::Progress);
   return true;
 }
 
 // The reader of the input format; false where it failed or found nothing.
-bool READINPUT(RunHost& host, const Format& input) {
-  READIMAGE(input, STARTADDRESS);
+bool READINPUT(RunHost& host, const Format& input, int32_t start) {
+  READIMAGE(input, start);
   if (input.tapeId) host.setTapeIdText(INTTOHEX(TAPEID, 2));
   if (!HLOADED) {
     host.statusLine("File is not a valid hex file, not loaded", StatusKind::Failure);
@@ -71,6 +79,46 @@ bool READINPUT(RunHost& host, const Format& input) {
     return false;
   }
   host.statusLine("Start address read  " + INTTOHEX(STARTADDRESS, 4), StatusKind::Progress);
+  return true;
+}
+
+// A failure between the read and the write: the image cannot be written as asked.
+bool NOTSHAPED(RunHost& host) {
+  host.statusLine("Conversion failed " + EXITREASON, StatusKind::Failure);
+  return false;
+}
+
+// Each further input read into an image of its own and added to the image read so far.
+bool MERGEINPUTS(RunHost& host, const RunSteps& steps, int32_t boxStart) {
+  if (steps.merged.empty()) return true;
+  Image image = TAKEIMAGE();
+  std::vector<std::string> names(image.parts.size(), host.loadFileName());
+  for (const PlacedInput& merged : steps.merged) {
+    host.statusLine("Merging " + merged.name, StatusKind::Progress);
+    CLOSEINPUT();
+    if (!OPENINPUT(host, merged.name)) return false;
+    if (!READINPUT(host, host.inputFormat(), merged.start.value_or(boxStart))) return false;
+    if (!MERGEIMAGE(image, names, TAKEIMAGE(), merged.name, steps.overlap)) return NOTSHAPED(host);
+  }
+  PUTIMAGE(image);
+  host.statusLine("Image merged from " + std::to_string(steps.merged.size() + 1) + " files",
+                  StatusKind::Progress);
+  return true;
+}
+
+// The steps asked for, each saying what it did.
+bool SHAPEINPUT(RunHost& host, const ImageSteps& steps) {
+  if (steps.empty()) return true;
+  Image image = TAKEIMAGE();
+  const bool shaped = SHAPEIMAGE(image, steps, [&host](const std::string& line) {
+    host.statusLine(line, StatusKind::Progress);
+  });
+  if (!shaped) return NOTSHAPED(host);
+  PUTIMAGE(image);
+  if (BUFFERS_INUSE == 0) {
+    host.statusLine("Empty input file, nothing to convert to", StatusKind::Failure);
+    return false;
+  }
   return true;
 }
 
@@ -209,14 +257,17 @@ std::string INTTOHEX(int32_t value, int digits) {
   return text;
 }
 
-bool RUNCONVERSION(RunHost& host, const RunSteps& /*steps*/) {
+bool RUNCONVERSION(RunHost& host, const RunSteps& steps) {
   INITBUFFER();
   host.statusLine("Conversion started", StatusKind::Progress);
   CLOSEINPUT();
   std::string saveName;
-  if (!OPENINPUTCHECKNAMES(host, saveName)) return false;
+  if (!OPENINPUTCHECKNAMES(host, steps, saveName)) return false;
+  const int32_t boxStart = STARTADDRESS;
   const Format& input = host.inputFormat();
-  if (!READINPUT(host, input)) return false;
+  if (!READINPUT(host, input, boxStart)) return false;
+  if (!MERGEINPUTS(host, steps, boxStart)) return false;
+  if (!SHAPEINPUT(host, steps.image)) return false;
   WRITEOUTPUT(host);
   REPORTRESULT(host, input, saveName);
   CLOSEINPUT();

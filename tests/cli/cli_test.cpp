@@ -43,7 +43,10 @@ TEST(CommandLine, RefusesWrongUsageWithExitStatusTwo) {
     std::string err;
   } cases[] = {
       {{in}, "zanthery-cli: expected INPUT and OUTPUT\n" + hint},
-      {{in, out, out}, "zanthery-cli: expected INPUT and OUTPUT\n" + hint},
+      {{in, out, out},
+       "zanthery-cli: expected INPUT and OUTPUT; give --merge to merge several INPUTs into "
+       "OUTPUT\n" +
+           hint},
       {{"--frobnicate", in, out}, "zanthery-cli: unknown option --frobnicate\n" + hint},
       {{"-x", in, out}, "zanthery-cli: unknown option -x\n" + hint},
       {{"--yes=1", in, out}, "zanthery-cli: unknown option --yes=1\n" + hint},
@@ -60,7 +63,10 @@ TEST(CommandLine, RefusesWrongUsageWithExitStatusTwo) {
       {{"--start=$", in, out},
        "zanthery-cli: Not a valid start address, must be hex 0 .. FFFF\n" + hint},
       {{"--json", in, out}, "zanthery-cli: --json goes with --info\n" + hint},
-      {{"--info", in, out}, "zanthery-cli: expected one INPUT for --info\n" + hint},
+      {{"--info", in, out},
+       "zanthery-cli: expected one INPUT for --info; give --merge to describe several INPUTs "
+       "merged into one image\n" +
+           hint},
       {{"--info"}, "zanthery-cli: expected one INPUT for --info\n" + hint},
       {{"--info", "-o", dir.path(), in},
        "zanthery-cli: --info writes nothing: no --output-dir\n" + hint},
@@ -104,10 +110,11 @@ TEST(CommandLine, PrintsItsVersionAndHelp) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out,
             "Usage: zanthery-cli [OPTIONS] INPUT OUTPUT\n"
+            "       zanthery-cli [OPTIONS] -m INPUT... OUTPUT\n"
             "       zanthery-cli [OPTIONS] -t FORMAT -o DIR INPUT...\n"
-            "       zanthery-cli [OPTIONS] --info [--json] INPUT\n"
-            "Convert the program image in INPUT into OUTPUT, convert each INPUT into DIR, or\n"
-            "describe the image in INPUT.\n"
+            "       zanthery-cli [OPTIONS] --info [--json] [-m] INPUT...\n"
+            "Convert the program image in INPUT into OUTPUT, merge several INPUTs into one\n"
+            "image, convert each INPUT into DIR, or describe the image in INPUT.\n"
             "\n"
             "Options:\n"
             "  -f, --from FORMAT   format of INPUT (default: from its content and extension)\n"
@@ -118,8 +125,22 @@ TEST(CommandLine, PrintsItsVersionAndHelp) {
             "  -s, --start HEX     start address for input without addresses (default 0)\n"
             "  -i, --tape-id HEX   KIM-1 tape ID of the first tape written (default 00)\n"
             "  -d, --define TEXT   define text of assembler source lines (default \".byte $\")\n"
-            "      --info          print the format read and the image's parts, gaps, overlaps\n"
-            "                      and map of the 64 KiB; write nothing\n"
+            "  -m, --merge         read every INPUT into one image, written to OUTPUT\n"
+            "      --overlap RULE  with --merge, where two inputs hold different bytes at one\n"
+            "                      address: first or last keeps that input's byte (default:\n"
+            "                      fail)\n"
+            "      --offset +HEX, --offset -HEX, --offset =HEX\n"
+            "                      move every part by HEX, or so that the lowest filled\n"
+            "                      address becomes HEX\n"
+            "      --crop RANGE    keep only the bytes inside RANGE; repeatable\n"
+            "      --exclude RANGE drop the bytes inside RANGE; repeatable\n"
+            "      --join          make one part of parts that touch or overlap\n"
+            "      --fill BYTE[:RANGE]\n"
+            "                      set every unfilled address of RANGE (default: from the\n"
+            "                      lowest to the highest filled address) to BYTE, and make\n"
+            "                      one part of it\n"
+            "      --info          print the format read and the image the steps leave: its\n"
+            "                      parts, gaps, overlaps and map of the 64 KiB; write nothing\n"
             "      --json          with --info, print the same as one JSON object\n"
             "  -y, --yes           overwrite an existing OUTPUT without asking\n"
             "  -q, --quiet         print no status lines and no notes; a failed run's reason\n"
@@ -143,6 +164,12 @@ TEST(CommandLine, PrintsItsVersionAndHelp) {
             "MOS or TIM papertape, Apple 1 hex) is read whatever its extension; otherwise the\n"
             "extension decides, then the layout of a KIM-1 tape, then raw binary. Content\n"
             "does not tell PRG from raw binary, nor plain hex from a binary of digits.\n"
+            "\n"
+            "The image is shaped in this order, whatever the order of the options: each\n"
+            "INPUT read and placed, merged, --offset, --crop and --exclude, --join, --fill.\n"
+            "A RANGE is START-END (both included) or START+LEN, in hex. INPUT@HEX places\n"
+            "an INPUT without addresses (raw binary, plain hex) at HEX instead of --start;\n"
+            "a file whose whole name is NAME@HEX is read as that file.\n"
             "\n"
             "INPUT - is standard input; OUTPUT - is standard output, and the status lines\n"
             "then go to standard error.\n"

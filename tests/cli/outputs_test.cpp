@@ -228,7 +228,9 @@ TEST(CollidingPartNames, EndTheRunWithNothingWritten) {
   const std::string out = dir.file("out.bin");
   const test::ProcessResult result = runProcess({cliPath(), "-t", "bin", in, out});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err,
+            "zanthery-cli: --join makes one part of parts that touch or overlap, and --fill one "
+            "part of a range\n");
   EXPECT_EQ(result.out, test::lines(test::headerLines(in, out)) +
                             "Start address read  0000\nConversion write started\n"
                             "Conversion failed Parts 1 and 2 both start at 0200, so both would be "

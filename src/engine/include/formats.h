@@ -45,6 +45,7 @@ struct Format {
   std::string_view name;      // what messages call it, "plain hex"
   std::string_view contents;  // what a file of it holds, "Intel HEX records"; empty where
                               // nothing marks it
+  bool placedAtStart = false;  // it carries no addresses: read, it goes at the start address
 
   std::span<const std::string_view> extensionList() const {
     return {extensions.data(), extensions[1].empty() ? size_t{1} : size_t{2}};

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mainconvert.h"
+#include "formats.h"
 
 namespace zanthery {
 
@@ -62,6 +62,14 @@ struct ImageInfo {
 
 // The image as BUFFER and the parts in use of BUFFERPARTS hold it, after a read or a run.
 ImageInfo DESCRIBEIMAGE();
+
+// The address a program starts at, where the input names one: an image holds one or none.
+struct TEXECADDRESS {
+  bool present = false;
+  int32_t address = 0;
+  std::string source;  // what named it, as "S9 record" or "--exec"
+  bool operator==(const TEXECADDRESS&) const = default;
+};
 
 // The bytes, the parts in table order (an empty part ends one below its start) and the
 // execution address, as the readers leave them in BUFFER, BUFFERPARTS and EXECADDRESS.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "bytefile.h"
 #include "formats.h"
+#include "image.h"
 
 namespace zanthery {
 
@@ -45,13 +47,6 @@ inline int32_t STARTADDRESS = 0;
 inline int32_t ENDADDRESS = 0;
 inline int32_t TAPEID = 0;
 
-// The address a program starts at, where the input names one: an image holds one or none.
-struct TEXECADDRESS {
-  bool present = false;
-  int32_t address = 0;
-  std::string source;  // what named it, as "S9 record" or "--exec"
-  bool operator==(const TEXECADDRESS&) const = default;
-};
 inline TEXECADDRESS EXECADDRESS;
 
 inline LoadByteFile LOADFILE;
@@ -119,9 +114,20 @@ class RunHost {
   virtual bool askYesNo(const std::string& title, const std::string& text) = 0;
 };
 
+// An input read after the first, placed at `start` where it carries no addresses, or else at
+// the Start address box's address.
+struct PlacedInput {
+  std::string name;
+  std::optional<int32_t> start;
+};
+
 // What a host asks of a run beyond the window's boxes: the steps between reading and writing
 // and the shape of what is written. Left as it is made, a run is the Convert button's.
-struct RunSteps {};
+struct RunSteps {
+  std::vector<PlacedInput> merged;  // read after the first input, into the same image
+  OverlapRule overlap = OverlapRule::Fail;
+  ImageSteps image;
+};
 
 // The conversion run of the Convert button. True when it reported a written conversion.
 // IoError and ConvertError leave it at the point where they arise.
