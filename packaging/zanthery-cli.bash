@@ -20,7 +20,11 @@ _zanthery_cli() {
       _filedir -d
       return
       ;;
-    -s | --start | -i | --tape-id | -d | --define)
+    --overlap)
+      COMPREPLY=($(compgen -W "first last" -- "$cur"))
+      return
+      ;;
+    -s | --start | -i | --tape-id | -d | --define | --offset | --crop | --exclude | --fill)
       return
       ;;
   esac
@@ -28,7 +32,8 @@ _zanthery_cli() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-f --from= -t --to= -s --start= -i --tape-id= -d --define= -o
-      --output-dir= --info --json -y --yes -q --quiet -h --help -V --version' -- "$cur"))
+      --output-dir= -m --merge --overlap= --offset= --crop= --exclude= --join --fill= --info
+      --json -y --yes -q --quiet -h --help -V --version' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi
