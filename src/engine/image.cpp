@@ -446,6 +446,34 @@ void FILLIMAGE(Image& image, const Fill& fill) {
   image.parts = std::move(kept);
 }
 
+ImageDifference DIFFIMAGES(const Image& a, const Image& b) {
+  ImageDifference difference;
+  const std::vector<AddressRange> inA = FILLEDRANGES(a);
+  const std::vector<AddressRange> inB = FILLEDRANGES(b);
+  for (const AddressRange& range : inA)
+    FOREACHGAP(inB, range,
+               [&difference](const AddressRange& only) { difference.onlyA.push_back(only); });
+  for (const AddressRange& range : inB)
+    FOREACHGAP(inA, range,
+               [&difference](const AddressRange& only) { difference.onlyB.push_back(only); });
+  for (const AddressRange& rangeA : inA) {
+    for (const AddressRange& rangeB : inB) {
+      const std::optional<AddressRange> shared = intersection(rangeA, rangeB);
+      if (!shared) continue;
+      ByteDifference bytes{*shared};
+      for (int32_t address = shared->start; address <= shared->end; ++address) {
+        const auto at = static_cast<size_t>(address);
+        if (a.bytes[at] == b.bytes[at]) continue;
+        if (bytes.count++ == 0) bytes = {*shared, 1, address, a.bytes[at], b.bytes[at]};
+      }
+      if (bytes.count > 0) difference.bytes.push_back(bytes);
+    }
+  }
+  // A file of raw bytes names no execution address: only two that are named can disagree.
+  difference.execDiffers = a.exec.present && b.exec.present && a.exec.address != b.exec.address;
+  return difference;
+}
+
 std::string OFFSETTEXT(const Offset& offset, int32_t moved) {
   std::string text = "Image moved by " + std::string(moved < 0 ? "-" : "+") +
                      INTTOHEX(moved < 0 ? -moved : moved, 4);

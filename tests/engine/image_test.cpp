@@ -412,6 +412,66 @@ TEST(ImageSteps, TakeAndPutCarryTheSharedImage) {
   EXPECT_EQ(EXECADDRESS.address, 0x0301);
 }
 
+// A difference as lines: "only A 0300-0301", "only B ...", "bytes 0400-0402 2 0401 02 09", "exec".
+std::vector<std::string> differences(const Image& a, const Image& b) {
+  const ImageDifference difference = DIFFIMAGES(a, b);
+  std::vector<std::string> lines;
+  for (const AddressRange& range : difference.onlyA)
+    lines.push_back("only A " + RANGETEXT(range));
+  for (const AddressRange& range : difference.onlyB)
+    lines.push_back("only B " + RANGETEXT(range));
+  for (const ByteDifference& bytes : difference.bytes) {
+    lines.push_back("bytes " + RANGETEXT(bytes.range) + " " + std::to_string(bytes.count) + " " +
+                    INTTOHEX(bytes.first, 4) + " " + INTTOHEX(bytes.a, 2) + " " +
+                    INTTOHEX(bytes.b, 2));
+  }
+  if (difference.execDiffers) lines.push_back("exec");
+  EXPECT_EQ(difference.same(), lines.empty());
+  return lines;
+}
+
+TEST(ImageDifferences, NameWhatOnlyOneHoldsAndWhereBothHoldOtherBytes) {
+  Image withExec = imageOf({{0x0300, "A90060"}});
+  withExec.exec = {true, 0x0300, "S9 record"};
+  Image otherExec = withExec;
+  otherExec.exec.address = 0x0301;
+  const struct {
+    const char* name;
+    Image a;
+    Image b;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"the same bytes in other parts",
+       imageOf({{0x0300, "A900"}, {0x0302, "60"}}),
+       imageOf({{0x0301, "0060"}, {0x0300, "A9"}}),
+       {}},
+      {"only A",
+       imageOf({{0x0300, "A90060"}}),
+       imageOf({{0x0301, "00"}}),
+       {"only A 0300-0300", "only A 0302-0302"}},
+      {"only B",
+       imageOf({{0x0300, "A9"}}),
+       imageOf({{0x0300, "A9"}, {0xFFFF, "EA"}}),
+       {"only B FFFF-FFFF"}},
+      {"bytes that differ",
+       imageOf({{0x0400, "010203"}, {0x0500, "05"}}),
+       imageOf({{0x0400, "01FF03"}, {0x0500, "06"}}),
+       {"bytes 0400-0402 1 0401 02 FF", "bytes 0500-0500 1 0500 05 06"}},
+      {"an execution address in one alone", withExec, imageOf({{0x0300, "A90060"}}), {}},
+      {"another execution address", withExec, otherExec, {"exec"}},
+      {"the same execution address, named otherwise",
+       withExec,
+       [&withExec] {
+         Image named = withExec;
+         named.exec.source = "--exec";
+         return named;
+       }(),
+       {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(differences(c.a, c.b), c.lines) << c.name;
+}
+
 // Random images of random parts, overlapping ones among them, shaped by random steps.
 Image randomImage(std::mt19937& rng) {
   Image image;

@@ -155,6 +155,26 @@ std::string EXCLUDETEXT(const std::vector<AddressRange>& ranges);
 std::string JOINTEXT(size_t before, size_t after);
 std::string FILLTEXT(const Fill& fill, const AddressRange& range);
 
+// Where two images hold bytes that differ: a range both fill, how many of its addresses differ
+// and the first of them with both bytes.
+struct ByteDifference {
+  AddressRange range;
+  int32_t count = 0;
+  int32_t first = 0;
+  uint8_t a = 0;
+  uint8_t b = 0;
+};
+
+// How image B differs from image A, each range in address order.
+struct ImageDifference {
+  std::vector<AddressRange> onlyA;  // filled in A alone
+  std::vector<AddressRange> onlyB;
+  std::vector<ByteDifference> bytes;
+  bool execDiffers = false;  // both name an execution address, and not the same
+  bool same() const { return onlyA.empty() && onlyB.empty() && bytes.empty() && !execDiffers; }
+};
+ImageDifference DIFFIMAGES(const Image& a, const Image& b);
+
 // The addresses `image` fills, in address order, touching and overlapping parts joined.
 std::vector<AddressRange> FILLEDRANGES(const Image& image);
 // The amount OFFSETIMAGE moves `image` by for `offset`.
