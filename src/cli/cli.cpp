@@ -47,8 +47,10 @@ std::string helpText() {
       "       zanthery-cli [OPTIONS] -m INPUT... OUTPUT\n"
       "       zanthery-cli [OPTIONS] -t FORMAT -o DIR INPUT...\n"
       "       zanthery-cli [OPTIONS] --info [--json] [-m] INPUT...\n"
+      "       zanthery-cli [OPTIONS] --diff [--json] A B\n"
       "Convert the program image in INPUT into OUTPUT, merge several INPUTs into one\n"
-      "image, convert each INPUT into DIR, or describe the image in INPUT.\n"
+      "image, convert each INPUT into DIR, describe the image in INPUT, or compare the\n"
+      "images in A and B.\n"
       "\n"
       "Options:\n"
       "  -f, --from FORMAT   format of INPUT (default: from its content and extension)\n"
@@ -75,7 +77,10 @@ std::string helpText() {
       "                      one part of it\n"
       "      --info          print the format read and the image the steps leave: its\n"
       "                      parts, gaps, overlaps and map of the 64 KiB; write nothing\n"
-      "      --json          with --info, print the same as one JSON object\n"
+      "      --diff          compare the images in A and B, each read and shaped as a\n"
+      "                      conversion would: what only one holds, and where both hold\n"
+      "                      different bytes\n"
+      "      --json          with --info or --diff, print the same as one JSON object\n"
       "  -y, --yes           overwrite an existing OUTPUT without asking\n"
       "  -q, --quiet         print no status lines and no notes; a failed run's reason\n"
       "                      and warnings go to standard error\n"
@@ -114,7 +119,8 @@ std::string helpText() {
          "Formats that hold one address range per file write one file per part, named\n"
          "after OUTPUT with the part's start address before the extension.\n"
          "\n"
-         "Exit status: 0 converted, 1 not converted, 2 usage error.\n";
+         "Exit status: 0 converted, 1 not converted, 2 usage error; with --diff, 0 the\n"
+         "same image, 1 different images, 2 usage error or an input not read.\n";
 }
 
 struct Options {
@@ -131,6 +137,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool merge = false;
+  bool diff = false;
   std::optional<std::string> overlap;
   std::optional<std::string> offset;
   std::vector<std::string> crop;
@@ -174,6 +181,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (name == "-V" || name == "--version") return &options.version;
     if (name == "-m" || name == "--merge") return &options.merge;
     if (name == "--join") return &options.join;
+    if (name == "--diff") return &options.diff;
     return nullptr;
   };
   const auto takeValue = [&args](size_t& i, const std::string& name) -> const std::string& {
@@ -252,7 +260,7 @@ Input placedInput(const std::string& given) {
 
 // The files that are inputs, in order.
 std::vector<std::string> inputFiles(const Options& options) {
-  if (options.info || options.outputDir) return options.files;
+  if (options.info || options.outputDir || options.diff) return options.files;
   const size_t count = options.merge ? options.files.size() - 1 : 1;
   return {options.files.begin(), options.files.begin() + static_cast<std::ptrdiff_t>(count)};
 }
@@ -303,7 +311,15 @@ OverlapRule overlapRule(const Options& options) {
 // The checks that need no file: what is given fits one of the ways to call, and every value is
 // one the run takes.
 void checkUsage(const Options& options) {
-  if (options.json && !options.info) throw UsageError("--json goes with --info");
+  if (options.json && !options.info && !options.diff) {
+    throw UsageError("--json goes with --info or --diff");
+  }
+  if (options.diff) {
+    if (options.info || options.merge || options.outputDir) {
+      throw UsageError("--diff compares two images: no --info, --merge or --output-dir");
+    }
+    if (options.files.size() != 2) throw UsageError("expected A and B for --diff");
+  }
   if (options.overlap && !options.merge) throw UsageError("--overlap goes with --merge");
   if (options.info) {
     if (options.outputDir) throw UsageError("--info writes nothing: no --output-dir");
@@ -340,7 +356,7 @@ void checkUsage(const Options& options) {
     }
   }
   if (options.to) namedFormat(*options.to, "output");
-  if (!options.info && !options.outputDir && !options.files.back().empty()) {
+  if (!options.info && !options.outputDir && !options.diff && !options.files.back().empty()) {
     outputFormat(options, options.files.back());
   }
   if (!VALIDATEHEXWORD(startText(options))) {
@@ -521,8 +537,9 @@ bool convert(const Options& options, std::vector<Input> inputs, const std::strin
       warnOfSkipped(host.inputs()[read.size() - 1].given, console);
     }
     if (!converted && !options.quiet && namesCollide(options, output)) {
-      console.err(said("--join makes one part of parts that touch or overlap, and --fill one "
-                       "part of a range"));
+      console.err(
+          said("--join makes one part of parts that touch or overlap, and --fill one "
+               "part of a range"));
     }
     return converted;
   } catch (const std::exception& error) {
@@ -704,54 +721,125 @@ std::string infoJson(const Described& described, const ImageInfo& info) {
 }
 
 // The input read as a run reads it, and described; nothing is written.
+// The inputs read as a conversion reads them, merged and shaped by the steps asked for. False,
+// with the reason on standard error, where one fails; an IoError passes on.
+bool readShaped(const Options& options, Described& described, Image& image, Console& console) {
+  const int32_t boxStart = HEXTEXTTOINT(startText(options));
+  std::vector<std::string> names;
+  for (const Input& input : described.inputs) {
+    INITBUFFER();
+    CLOSEINPUT();
+    LOADFILE.open(input.path);
+    LOADFILEOPEN = true;
+    const Format& format = chooseInput(options, input, console);
+    READIMAGE(format, input.start.value_or(boxStart));
+    CLOSEINPUT();
+    if (&format == &FORMAT("hex")) warnOfSkipped(input.given, console);
+    if (!HLOADED) {
+      console.err(said(input.given + ": not read: " + EXITREASON));
+      return false;
+    }
+    described.formats.push_back(&format);
+    if (described.formats.size() == 1) {
+      image = TAKEIMAGE();
+      names.assign(image.parts.size(), input.given);
+    } else if (!MERGEIMAGE(image, names, TAKEIMAGE(), input.given, overlapRule(options))) {
+      console.err(said("not merged: " + EXITREASON));
+      return false;
+    }
+  }
+  if (described.inputs.size() > 1) {
+    described.steps.push_back("Image merged from " + std::to_string(described.inputs.size()) +
+                              " files");
+  }
+  const bool shaped = SHAPEIMAGE(image, imageSteps(options), [&described](const std::string& line) {
+    described.steps.push_back(line);
+  });
+  if (!shaped) console.err(said("not shaped: " + EXITREASON));
+  return shaped;
+}
+
+// The input read as a run reads it, and described; nothing is written.
 int describe(const Options& options, Console& console) {
   Described described{placedInputs(inputFiles(options)), {}, {}};
-  const int32_t boxStart = HEXTEXTTOINT(startText(options));
   Image image;
-  std::vector<std::string> names;
   try {
-    for (const Input& input : described.inputs) {
-      INITBUFFER();
-      CLOSEINPUT();
-      LOADFILE.open(input.path);
-      LOADFILEOPEN = true;
-      const Format& format = chooseInput(options, input, console);
-      READIMAGE(format, input.start.value_or(boxStart));
-      CLOSEINPUT();
-      if (&format == &FORMAT("hex")) warnOfSkipped(input.given, console);
-      if (!HLOADED) {
-        console.err(said(input.given + ": not read: " + EXITREASON));
-        return 1;
-      }
-      described.formats.push_back(&format);
-      if (described.formats.size() == 1) {
-        image = TAKEIMAGE();
-        names.assign(image.parts.size(), input.given);
-      } else if (!MERGEIMAGE(image, names, TAKEIMAGE(), input.given, overlapRule(options))) {
-        console.err(said("not merged: " + EXITREASON));
-        return 1;
-      }
-    }
-    if (described.inputs.size() > 1) {
-      described.steps.push_back("Image merged from " + std::to_string(described.inputs.size()) +
-                                " files");
-    }
-    const bool shaped =
-        SHAPEIMAGE(image, imageSteps(options),
-                   [&described](const std::string& line) { described.steps.push_back(line); });
-    if (!shaped) {
-      console.err(said("not shaped: " + EXITREASON));
-      return 1;
-    }
-    PUTIMAGE(image);
-    const ImageInfo info = DESCRIBEIMAGE();
-    console.out(options.json ? infoJson(described, info) : infoText(described, info));
-    return 0;
+    if (!readShaped(options, described, image, console)) return 1;
   } catch (const IoError& error) {
     CLOSEINPUT();
     console.err(said(error.what()));
     return 1;
   }
+  PUTIMAGE(image);
+  const ImageInfo info = DESCRIBEIMAGE();
+  console.out(options.json ? infoJson(described, info) : infoText(described, info));
+  return 0;
+}
+
+std::string differenceText(const std::string& a, const std::string& b, const Image& imageA,
+                           const Image& imageB, const ImageDifference& difference) {
+  if (difference.same()) return a + " and " + b + " hold the same image\n";
+  std::string text = "A        " + a + "\nB        " + b + "\n";
+  for (const AddressRange& range : difference.onlyA)
+    text += "Only A   " + RANGETEXT(range) + ", " + counted(range.length(), "byte", "bytes") + "\n";
+  for (const AddressRange& range : difference.onlyB)
+    text += "Only B   " + RANGETEXT(range) + ", " + counted(range.length(), "byte", "bytes") + "\n";
+  for (const ByteDifference& bytes : difference.bytes) {
+    text += "Differ   " + RANGETEXT(bytes.range) + ", " + std::to_string(bytes.count) + " of " +
+            counted(bytes.range.length(), "byte", "bytes") + ", first at " + hex4(bytes.first) +
+            ": " + INTTOHEX(bytes.a, 2) + " in A, " + INTTOHEX(bytes.b, 2) + " in B\n";
+  }
+  if (difference.execDiffers) {
+    text +=
+        "Exec     " + hex4(imageA.exec.address) + " in A, " + hex4(imageB.exec.address) + " in B\n";
+  }
+  return text;
+}
+
+std::string jsonExec(const TEXECADDRESS& exec) {
+  return exec.present ? std::to_string(exec.address) : "null";
+}
+
+std::string differenceJson(const std::string& a, const std::string& b, const Image& imageA,
+                           const Image& imageB, const ImageDifference& difference) {
+  const auto range = [](const AddressRange& only) {
+    return jsonRange(only.start, only.end, only.length());
+  };
+  std::string json = "{\n  \"a\": " + jsonString(a) + ",\n  \"b\": " + jsonString(b) +
+                     ",\n  \"same\": " + (difference.same() ? "true" : "false") + ",\n";
+  json += "  \"onlyA\": " + jsonList(difference.onlyA, range);
+  json += ",\n  \"onlyB\": " + jsonList(difference.onlyB, range);
+  json += ",\n  \"differ\": " + jsonList(difference.bytes, [](const ByteDifference& bytes) {
+            return jsonRange(bytes.range.start, bytes.range.end, bytes.range.length()) +
+                   ", \"differing\": " + std::to_string(bytes.count) +
+                   ", \"first\": " + std::to_string(bytes.first) +
+                   ", \"firstHex\": " + jsonString(hex4(bytes.first)) +
+                   ", \"a\": " + std::to_string(bytes.a) + ", \"b\": " + std::to_string(bytes.b);
+          });
+  return json + ",\n  \"execA\": " + jsonExec(imageA.exec) +
+         ",\n  \"execB\": " + jsonExec(imageB.exec) + "\n}\n";
+}
+
+// The two images, each read and shaped as a conversion would, compared: 0 the same, 1 not,
+// 2 where one cannot be read, as cmp has it.
+int compare(const Options& options, Console& console) {
+  Image images[2];
+  std::string names[2];
+  for (size_t i = 0; i < 2; ++i) {
+    Described described{{placedInput(options.files[i])}, {}, {}};
+    names[i] = described.inputs.front().given;
+    try {
+      if (!readShaped(options, described, images[i], console)) return 2;
+    } catch (const IoError& error) {
+      CLOSEINPUT();
+      console.err(said(error.what()));
+      return 2;
+    }
+  }
+  const ImageDifference difference = DIFFIMAGES(images[0], images[1]);
+  console.out(options.json ? differenceJson(names[0], names[1], images[0], images[1], difference)
+                           : differenceText(names[0], names[1], images[0], images[1], difference));
+  return difference.same() ? 0 : 1;
 }
 
 }  // namespace
@@ -774,6 +862,7 @@ int run(const std::vector<std::string>& args, Console& console) {
                 " --help' for more information.\n");
     return 2;
   }
+  if (options.diff) return compare(options, console);
   if (options.info) return describe(options, console);
   if (options.outputDir) return convertAll(options, console);
   return convert(options, placedInputs(inputFiles(options)), options.files.back(), console) ? 0 : 1;

@@ -62,7 +62,7 @@ TEST(CommandLine, RefusesWrongUsageWithExitStatusTwo) {
        "zanthery-cli: Not a valid start address, must be hex 0 .. FFFF\n" + hint},
       {{"--start=$", in, out},
        "zanthery-cli: Not a valid start address, must be hex 0 .. FFFF\n" + hint},
-      {{"--json", in, out}, "zanthery-cli: --json goes with --info\n" + hint},
+      {{"--json", in, out}, "zanthery-cli: --json goes with --info or --diff\n" + hint},
       {{"--info", in, out},
        "zanthery-cli: expected one INPUT for --info; give --merge to describe several INPUTs "
        "merged into one image\n" +
@@ -113,8 +113,10 @@ TEST(CommandLine, PrintsItsVersionAndHelp) {
             "       zanthery-cli [OPTIONS] -m INPUT... OUTPUT\n"
             "       zanthery-cli [OPTIONS] -t FORMAT -o DIR INPUT...\n"
             "       zanthery-cli [OPTIONS] --info [--json] [-m] INPUT...\n"
+            "       zanthery-cli [OPTIONS] --diff [--json] A B\n"
             "Convert the program image in INPUT into OUTPUT, merge several INPUTs into one\n"
-            "image, convert each INPUT into DIR, or describe the image in INPUT.\n"
+            "image, convert each INPUT into DIR, describe the image in INPUT, or compare the\n"
+            "images in A and B.\n"
             "\n"
             "Options:\n"
             "  -f, --from FORMAT   format of INPUT (default: from its content and extension)\n"
@@ -141,7 +143,10 @@ TEST(CommandLine, PrintsItsVersionAndHelp) {
             "                      one part of it\n"
             "      --info          print the format read and the image the steps leave: its\n"
             "                      parts, gaps, overlaps and map of the 64 KiB; write nothing\n"
-            "      --json          with --info, print the same as one JSON object\n"
+            "      --diff          compare the images in A and B, each read and shaped as a\n"
+            "                      conversion would: what only one holds, and where both hold\n"
+            "                      different bytes\n"
+            "      --json          with --info or --diff, print the same as one JSON object\n"
             "  -y, --yes           overwrite an existing OUTPUT without asking\n"
             "  -q, --quiet         print no status lines and no notes; a failed run's reason\n"
             "                      and warnings go to standard error\n"
@@ -177,7 +182,8 @@ TEST(CommandLine, PrintsItsVersionAndHelp) {
             "Formats that hold one address range per file write one file per part, named\n"
             "after OUTPUT with the part's start address before the extension.\n"
             "\n"
-            "Exit status: 0 converted, 1 not converted, 2 usage error.\n");
+            "Exit status: 0 converted, 1 not converted, 2 usage error; with --diff, 0 the\n"
+            "same image, 1 different images, 2 usage error or an input not read.\n");
   EXPECT_EQ(help.err, "");
 }
 
