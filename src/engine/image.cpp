@@ -446,6 +446,54 @@ void FILLIMAGE(Image& image, const Fill& fill) {
   image.parts = std::move(kept);
 }
 
+std::optional<int32_t> PARSECHIPSIZE(std::string_view text) {
+  constexpr struct {
+    std::string_view name;
+    int32_t size;
+  } CHIPS[] = {{"2708", 0x400},   {"2716", 0x800},   {"2732", 0x1000},  {"2764", 0x2000},
+               {"27128", 0x4000}, {"27256", 0x8000}, {"27512", 0x10000}};
+  for (const auto& chip : CHIPS) {
+    if (text == chip.name) return chip.size;
+  }
+  int32_t size = 0;
+  try {
+    size = HEXTEXTTOINT(std::string(text));
+  } catch (const ConvertError&) {
+    return std::nullopt;
+  }
+  if (size < 0x100 || size > 0x10000 || (size & (size - 1)) != 0) return std::nullopt;
+  return size;
+}
+
+std::vector<AddressRange> CHIPWINDOWS(const Image& image, int32_t size) {
+  std::vector<AddressRange> windows;
+  for (const AddressRange& range : FILLEDRANGES(image)) {
+    for (int32_t start = range.start / size * size; start <= range.end; start += size) {
+      if (windows.empty() || windows.back().start != start) {
+        windows.push_back({start, start + size - 1});
+      }
+    }
+  }
+  return windows;
+}
+
+void PUTCHIP(const Image& image, const AddressRange& window, uint8_t fill, int32_t mirror) {
+  const int32_t size = lengthOf(window);
+  INITBUFFER();
+  std::memset(BUFFER.data(), fill, static_cast<size_t>(size));
+  for (const AddressRange& range : FILLEDRANGES(image)) {
+    if (const std::optional<AddressRange> inside = intersection(range, window)) {
+      std::memcpy(BUFFER.data() + (inside->start - window.start),
+                  image.bytes.data() + inside->start, static_cast<size_t>(lengthOf(*inside)));
+    }
+  }
+  const int32_t length = std::max(size, mirror);
+  for (int32_t copy = size; copy < length; copy += size)
+    std::memcpy(BUFFER.data() + copy, BUFFER.data(), static_cast<size_t>(size));
+  BUFFERS_INUSE = 1;
+  BUFFERPARTS[1] = {0, length - 1};
+}
+
 ImageDifference DIFFIMAGES(const Image& a, const Image& b) {
   ImageDifference difference;
   const std::vector<AddressRange> inA = FILLEDRANGES(a);

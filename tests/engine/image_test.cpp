@@ -412,6 +412,78 @@ TEST(ImageSteps, TakeAndPutCarryTheSharedImage) {
   EXPECT_EQ(EXECADDRESS.address, 0x0301);
 }
 
+TEST(Chips, TakeTheirSizeByNameOrInHex) {
+  const struct {
+    const char* text;
+    std::optional<int32_t> size;
+  } cases[] = {
+      {"2708", 0x400},         {"2716", 0x800},        {"2732", 0x1000},       {"2764", 0x2000},
+      {"27128", 0x4000},       {"27256", 0x8000},      {"27512", 0x10000},     {"0100", 0x100},
+      {"800", 0x800},          {"$4000", 0x4000},      {"10000", 0x10000},     {"80", std::nullopt},
+      {"20000", std::nullopt}, {"0C00", std::nullopt}, {"2717", std::nullopt}, {"", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PARSECHIPSIZE(c.text), c.size) << c.text;
+}
+
+// The chips of an image as lines: the window, then the chip's part and bytes.
+std::vector<std::string> chips(const Image& image, int32_t size, uint8_t fill, int32_t mirror) {
+  std::vector<std::string> lines;
+  for (const AddressRange& window : CHIPWINDOWS(image, size)) {
+    PUTCHIP(image, window, fill, mirror);
+    lines.push_back(RANGETEXT(window) + " " + shown(TAKEIMAGE()).front());
+  }
+  return lines;
+}
+
+TEST(Chips, AreTheAlignedWindowsThatHoldAByteFilledToTheirEnd) {
+  Image withExec = imageOf({{0x0102, "AA"}});
+  withExec.exec = {true, 0x0102, "S9 record"};
+  const struct {
+    const char* name;
+    Image image;
+    int32_t size;
+    int32_t mirror;
+    std::vector<std::string> chips;
+  } cases[] = {
+      {"one window, from its middle",
+       imageOf({{0x0102, "0102"}}),
+       0x100,
+       0,
+       {"0100-01FF 0000-00FF FFFF0102" + std::string(0xFC * 2, 'F')}},
+      {"windows without data make no chip",
+       imageOf({{0x00FF, "01"}, {0x0400, "04"}}),
+       0x100,
+       0,
+       {"0000-00FF 0000-00FF " + std::string(0xFF * 2, 'F') + "01",
+        "0400-04FF 0000-00FF 04" + std::string(0xFF * 2, 'F')}},
+      {"a part across two windows",
+       imageOf({{0x01FF, "0102"}}),
+       0x100,
+       0,
+       {"0100-01FF 0000-00FF " + std::string(0xFF * 2, 'F') + "01",
+        "0200-02FF 0000-00FF 02" + std::string(0xFF * 2, 'F')}},
+      {"mirrored into a socket four times its size",
+       imageOf({{0x0100, "0102"}}),
+       0x100,
+       0x400,
+       {"0100-01FF 0000-03FF " +
+        [] {
+          const std::string chip = "0102" + std::string(0xFE * 2, 'F');
+          return chip + chip + chip + chip;
+        }()}},
+      {"no execution address goes with a chip",
+       withExec,
+       0x100,
+       0,
+       {"0100-01FF 0000-00FF FFFFAA" + std::string(0xFD * 2, 'F')}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(chips(c.image, c.size, 0xFF, c.mirror), c.chips) << c.name;
+    EXPECT_FALSE(EXECADDRESS.present) << c.name;
+  }
+}
+
 // A difference as lines: "only A 0300-0301", "only B ...", "bytes 0400-0402 2 0401 02 09", "exec".
 std::vector<std::string> differences(const Image& a, const Image& b) {
   const ImageDifference difference = DIFFIMAGES(a, b);

@@ -155,6 +155,16 @@ std::string EXCLUDETEXT(const std::vector<AddressRange>& ranges);
 std::string JOINTEXT(size_t before, size_t after);
 std::string FILLTEXT(const Fill& fill, const AddressRange& range);
 
+// The size of a chip: a name of one, 2708 (1 KiB), 2716, 2732, 2764, 27128, 27256 or 27512
+// (64 KiB), or a power of two from 0100 to 10000 in hex. Null for any other text.
+std::optional<int32_t> PARSECHIPSIZE(std::string_view text);
+// The windows of `size` bytes, aligned to their size, in which the image fills an address.
+std::vector<AddressRange> CHIPWINDOWS(const Image& image, int32_t size);
+// Puts the chip of `window` into the shared state as the writers take it: one part from 0000
+// holding the window's bytes, `fill` where the image holds none, repeated up to `mirror` bytes
+// where that is more than the window. No execution address goes with it.
+void PUTCHIP(const Image& image, const AddressRange& window, uint8_t fill, int32_t mirror);
+
 // Where two images hold bytes that differ: a range both fill, how many of its addresses differ
 // and the first of them with both bytes.
 struct ByteDifference {
