@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <exception>
 
 #include "savehexformats.h"
 
@@ -20,10 +22,9 @@ bool FILEEXISTS(const std::string& name) {
   return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// The names, the input opened, the overwrite question and the start address, each of which
-// may stop the run with a message; then the header lines.
-bool OPENINPUTCHECKNAMES(RunHost& host, std::string& saveName) {
-  const std::string loadName = host.loadFileName();
+// The names and the input opened, each of which may stop the run with a message.
+bool OPENINPUTCHECKNAMES(RunHost& host, std::string& loadName, std::string& saveName) {
+  loadName = host.loadFileName();
   if (loadName.empty()) {
     host.message("Missing name for file to load from");
     return false;
@@ -40,27 +41,62 @@ bool OPENINPUTCHECKNAMES(RunHost& host, std::string& saveName) {
     host.message("Missing name for file to save into");
     return false;
   }
-  if (FILEEXISTS(saveName) &&
-      !host.askYesNo("File exists", "Overwrite existing file " + saveName + " ?")) {
-    return false;
+  return true;
+}
+
+// One question about every file of the output that is there already; false where the answer
+// is not yes.
+bool ASKOVERWRITE(RunHost& host, const Format& output) {
+  std::vector<std::string> existing;
+  for (const std::string& name : OUTPUTFILENAMES(output)) {
+    if (FILEEXISTS(name) && std::find(existing.begin(), existing.end(), name) == existing.end()) {
+      existing.push_back(name);
+    }
   }
+  if (existing.empty()) return true;
+  std::string names = existing.front();
+  for (size_t i = 1; i < existing.size(); ++i)
+    names += ", " + existing[i];
+  return host.askYesNo(
+      "File exists",
+      std::string(existing.size() == 1 ? "Overwrite existing file " : "Overwrite existing files ") +
+          names + " ?");
+}
+
+bool READSTARTADDRESS(RunHost& host) {
   // A value outside the image would have the address-less readers store outside it.
   STARTADDRESS = HEXTEXTTOINT(host.startAddressText());
   if (STARTADDRESS < 0 || STARTADDRESS > 0xFFFF) {
     host.message("Not a valid start address, must be hex 0 .. FFFF");
     return false;
   }
-  host.statusLine("File to convert : ", StatusKind::Progress);
-  host.statusLine(loadName, StatusKind::Progress);
-  host.statusLine("Start address   : " + INTTOHEX(STARTADDRESS, 4), StatusKind::Progress);
-  host.statusLine("Save to         : " + saveName, StatusKind::Progress);
   return true;
 }
 
-// The reader of the input format; false where it failed or found nothing.
-bool READINPUT(RunHost& host, const Format& input) {
+// The start address is the one the box gave, whatever a PRG read has made of it since.
+void HEADERLINES(RunHost& host, const std::string& loadName, int32_t start,
+                 const std::string& saveName) {
+  host.statusLine("File to convert : ", StatusKind::Progress);
+  host.statusLine(loadName, StatusKind::Progress);
+  host.statusLine("Start address   : " + INTTOHEX(start, 4), StatusKind::Progress);
+  host.statusLine("Save to         : " + saveName, StatusKind::Progress);
+}
+
+// The input format and its reader. An error that leaves them is handed back, for the run to
+// raise once its lines are written.
+std::exception_ptr LOADINPUT(RunHost& host, const Format*& input) {
   HLOADED = false;
-  input.reader();
+  try {
+    input = &host.inputFormat();
+    input->reader();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+// What the reader did; false where it failed or found nothing.
+bool REPORTREAD(RunHost& host, const Format& input) {
   if (input.tapeId) host.setTapeIdText(INTTOHEX(TAPEID, 2));
   if (!HLOADED) {
     host.statusLine("File is not a valid hex file, not loaded", StatusKind::Failure);
@@ -85,10 +121,17 @@ void WRITEOUTPUT(RunHost& host) {
   if (output.tapeId) TAPEID = HEXTEXTTOINT(host.tapeIdText());
   const std::string defineText = host.defineText();
   try {
+    // Every file the writer writes goes in once the last is complete, or none does.
+    SAVEFILE.holdUntilCommit();
     output.writer({TAPEID, defineText});
-    // The file a writer left open is finished: it is put in place here, so that a failure to
-    // write or close it surfaces before any report.
+    // The file a writer left open is finished here, so that a failure to write or close it
+    // surfaces before any report.
     if (SAVEFILEOPEN) CLOSESAVEFILE();
+    if (SAVED) {
+      SAVEFILE.commit();
+    } else {
+      SAVEFILE.discard();
+    }
   } catch (...) {
     // An output the writer did not finish never takes the place of the old file. The flag
     // stays as the error left it; closing the discarded file again does nothing.
@@ -226,12 +269,29 @@ bool RUNCONVERSION(RunHost& host, const RunSteps& /*steps*/) {
   INITBUFFER();
   host.statusLine("Conversion started", StatusKind::Progress);
   CLOSEINPUT();
+  std::string loadName;
   std::string saveName;
-  if (!OPENINPUTCHECKNAMES(host, saveName)) return false;
-  const Format& input = host.inputFormat();
-  if (!READINPUT(host, input)) return false;
+  if (!OPENINPUTCHECKNAMES(host, loadName, saveName)) return false;
+  // A writer of one file writes the chosen name, asked about at once. The names a writer of one
+  // file a part writes follow from the parts: its input is read first, silently, and the
+  // question still comes before the lines about the conversion.
+  const Format& output = host.outputFormat();
+  const bool namedByParts = output.onePartPerFile;
+  if (!namedByParts && !ASKOVERWRITE(host, output)) return false;
+  if (!READSTARTADDRESS(host)) return false;
+  const int32_t start = STARTADDRESS;
+  const Format* input = nullptr;
+  std::exception_ptr readError;
+  if (namedByParts) {
+    readError = LOADINPUT(host, input);
+    if (!readError && HLOADED && BUFFERS_INUSE > 0 && !ASKOVERWRITE(host, output)) return false;
+  }
+  HEADERLINES(host, loadName, start, saveName);
+  if (!namedByParts) readError = LOADINPUT(host, input);
+  if (readError) std::rethrow_exception(readError);
+  if (!REPORTREAD(host, *input)) return false;
   WRITEOUTPUT(host);
-  REPORTRESULT(host, input, saveName);
+  REPORTRESULT(host, *input, saveName);
   CLOSEINPUT();
   return SAVED;
 }
