@@ -1,8 +1,11 @@
 #include "cli.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -62,6 +65,8 @@ std::string helpText() {
       "                      and map of the 64 KiB; write nothing\n"
       "      --json          with --info, print the same as one JSON object\n"
       "  -y, --yes           overwrite an existing OUTPUT without asking\n"
+      "      --sync          flush every file written, and its directory, to the disk\n"
+      "                      before reporting success, as for removable media\n"
       "  -q, --quiet         print no status lines and no notes; a failed run's reason\n"
       "                      and warnings go to standard error\n"
       "  -h, --help          show this help and exit\n"
@@ -93,6 +98,11 @@ std::string helpText() {
          "Formats that hold one address range per file write one file per part, named\n"
          "after OUTPUT with the part's start address before the extension.\n"
          "\n"
+         "Every existing file a conversion would replace is asked about first, in one\n"
+         "question. Files are replaced only once every one of them is complete; a run\n"
+         "that fails leaves every file as it was. With --output-dir, inputs whose\n"
+         "outputs would collide stop the batch before anything is written.\n"
+         "\n"
          "Exit status: 0 converted, 1 not converted, 2 usage error.\n";
 }
 
@@ -104,6 +114,7 @@ struct Options {
   std::string tapeId = "00";
   std::string define = ".byte $";
   bool yes = false;
+  bool sync = false;
   bool quiet = false;
   bool info = false;
   bool json = false;
@@ -134,6 +145,7 @@ Options parseOptions(const std::vector<std::string>& args) {
   };
   const auto flagOption = [&options](std::string_view name) -> bool* {
     if (name == "-y" || name == "--yes") return &options.yes;
+    if (name == "--sync") return &options.sync;
     if (name == "-q" || name == "--quiet") return &options.quiet;
     if (name == "--info") return &options.info;
     if (name == "--json") return &options.json;
@@ -196,6 +208,7 @@ void checkUsage(const Options& options) {
   if (options.json && !options.info) throw UsageError("--json goes with --info");
   if (options.info) {
     if (options.outputDir) throw UsageError("--info writes nothing: no --output-dir");
+    if (options.sync) throw UsageError("--info writes nothing: no --sync");
     if (options.files.size() != 1) throw UsageError("expected one INPUT for --info");
   } else if (options.outputDir) {
     if (!options.to) throw UsageError("--output-dir needs the format to write: give --to");
@@ -337,11 +350,23 @@ class TerminalHost final : public RunHost {
   bool toStream() const { return outputName_ == STREAM; }
 };
 
+// A descriptor that is open, and not for reading only.
+bool openForWriting(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
 // One run of the window's Convert button; true when it converted.
 bool convert(const Options& options, const std::string& input, const std::string& output,
              Console& console) {
+  // A standard output closed when the program started is held by /dev/null, open for reading.
+  if (output == STREAM && !openForWriting(STDOUT_FILENO)) {
+    console.err(said("standard output is not open for writing: nothing to write OUTPUT - to"));
+    return false;
+  }
   TerminalHost host(options, input, output, console);
   SPLITSAVEFILENAME(host.saveFileName());
+  SAVEFILE.syncToDisk(options.sync);
   HEXSKIPPED = {};
   try {
     const bool converted = RUNCONVERSION(host);
@@ -349,6 +374,9 @@ bool convert(const Options& options, const std::string& input, const std::string
       warnOfSkipped(input, console);
     }
     return converted;
+  } catch (const std::bad_alloc&) {
+    console.err(OUTOFMEMORYTEXT);
+    return false;
   } catch (const std::exception& error) {
     console.err(said(error.what()));
     return false;
@@ -364,6 +392,37 @@ std::string nameInDirectory(const std::string& dir, const std::string& input, co
   return dir + (dir.ends_with('/') ? "" : "/") + name + std::string(to.extensions[0]);
 }
 
+// The same file, where both names lead to one that is there.
+bool sameFile(const std::string& first, const std::string& second) {
+  struct stat one {};
+  struct stat other {};
+  return ::stat(first.c_str(), &one) == 0 && ::stat(second.c_str(), &other) == 0 &&
+         one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// No two inputs of a batch write one name, and none writes over an input that is still to be
+// read: either would lose a file that the batch itself wrote or was given. Each such pair is
+// named; false where there is one.
+bool outputsApart(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                  Console& console) {
+  bool apart = true;
+  for (size_t first = 0; first < inputs.size(); ++first) {
+    for (size_t later = first + 1; later < inputs.size(); ++later) {
+      if (outputs[first] == outputs[later]) {
+        console.err(said(inputs[first] + " and " + inputs[later] + " would both be written to " +
+                         outputs[first]));
+        apart = false;
+      } else if (sameFile(outputs[first], inputs[later])) {
+        console.err(said(inputs[first] + " would be written over " + inputs[later] +
+                         ", an input converted after it"));
+        apart = false;
+      }
+    }
+  }
+  if (!apart) console.err(said("nothing converted: each input needs an output of its own"));
+  return apart;
+}
+
 // Each INPUT converted into DIR in a run of its own, the others going on where one fails.
 int convertAll(const Options& options, Console& console) {
   const std::string& dir = *options.outputDir;
@@ -373,10 +432,14 @@ int convertAll(const Options& options, Console& console) {
     return 1;
   }
   const Format& to = namedFormat(*options.to, "output");
+  std::vector<std::string> outputs;
+  for (const std::string& input : options.files)
+    outputs.push_back(nameInDirectory(dir, input, to));
+  if (!outputsApart(options.files, outputs, console)) return 1;
   int converted = 0;
   int failed = 0;
-  for (const std::string& input : options.files) {
-    if (convert(options, input, nameInDirectory(dir, input, to), console)) {
+  for (size_t i = 0; i < options.files.size(); ++i) {
+    if (convert(options, options.files[i], outputs[i], console)) {
       ++converted;
     } else {
       ++failed;
@@ -438,17 +501,58 @@ std::string infoText(const Format& format, const ImageInfo& info) {
   return text + "         " + mapText(info) + "\n";
 }
 
+// The length of the UTF-8 sequence that `text` starts with; 0 where it starts with a byte that
+// begins none, or with a sequence cut short, too long for its character, or a surrogate.
+size_t utf8Length(std::string_view text) {
+  const auto byte = [&text](size_t at) { return static_cast<unsigned char>(text[at]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
+  if (length == 0 || text.size() < length) return 0;
+  for (size_t at = 1; at < length; ++at) {
+    if ((byte(at) & 0xC0) != 0x80) return 0;
+  }
+  const unsigned char second = byte(1);
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+    return 0;
+  }
+  return length;
+}
+
+bool isUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = utf8Length(text.substr(at));
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+// A JSON string, valid UTF-8 whatever the text: a byte that is not part of a UTF-8 character
+// is shown as U+FFFD.
 std::string jsonString(std::string_view text) {
   std::string quoted = "\"";
-  for (const char c : text) {
+  for (size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    const size_t length = utf8Length(text.substr(at));
+    if (length == 0) {
+      quoted += "\\ufffd";
+      ++at;
+      continue;
+    }
     if (c == '"' || c == '\\') {
       quoted += '\\';
       quoted += c;
     } else if (static_cast<unsigned char>(c) < 0x20) {
       quoted += "\\u00" + INTTOHEX(static_cast<unsigned char>(c), 2);
     } else {
-      quoted += c;
+      quoted.append(text.substr(at, length));
     }
+    at += length;
   }
   return quoted + "\"";
 }
@@ -470,8 +574,15 @@ std::string jsonList(const std::vector<Item>& items, Show&& show) {
 }
 
 std::string infoJson(const std::string& input, const Format& format, const ImageInfo& info) {
-  std::string json =
-      "{\n  \"input\": " + jsonString(input) + ",\n  \"format\": " + jsonString(format.key) + ",\n";
+  std::string json = "{\n  \"input\": " + jsonString(input) + ",\n";
+  // A name that is not UTF-8 is also given byte for byte, so that a script can find the file.
+  if (!isUtf8(input)) {
+    std::string bytes;
+    for (const char c : input)
+      bytes += INTTOHEX(static_cast<unsigned char>(c), 2);
+    json += "  \"inputHex\": " + jsonString(bytes) + ",\n";
+  }
+  json += "  \"format\": " + jsonString(format.key) + ",\n";
   if (format.tapeId) json += "  \"tapeId\": " + std::to_string(TAPEID) + ",\n";
   json += "  \"parts\": " + jsonList(info.parts, [](const PartInfo& part) {
             return "\"number\": " + std::to_string(part.number) + ", " +
@@ -525,9 +636,7 @@ int describe(const Options& options, Console& console) {
   }
 }
 
-}  // namespace
-
-int run(const std::vector<std::string>& args, Console& console) {
+int runOptions(const std::vector<std::string>& args, Console& console) {
   Options options;
   try {
     options = parseOptions(args);
@@ -548,6 +657,18 @@ int run(const std::vector<std::string>& args, Console& console) {
   if (options.info) return describe(options, console);
   if (options.outputDir) return convertAll(options, console);
   return convert(options, options.files[0], options.files[1], console) ? 0 : 1;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, Console& console) {
+  // Memory that runs out anywhere ends the program with its reason, never with an abort.
+  try {
+    return runOptions(args, console);
+  } catch (const std::bad_alloc&) {
+    console.err(OUTOFMEMORYTEXT);
+    return 1;
+  }
 }
 
 }  // namespace zanthery::cli

@@ -43,6 +43,9 @@ void writeFile(const std::string& path, std::string_view bytes);
 bool fileExists(const std::string& path);
 std::string fixture(const std::string& relativePath);
 
+// The names of the files in a directory, sorted.
+std::vector<std::string> namesIn(const std::string& directory);
+
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class TempDir {
  public:
