@@ -22,6 +22,7 @@
 namespace zanthery {
 namespace {
 
+using test::namesIn;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
@@ -189,15 +190,6 @@ TEST(SaveByteFile, DropsWhatAFailedFlushCouldNotWrite) {
   EXPECT_THROW(file.flush(), IoError);
   EXPECT_TRUE(file.isOpen());
   EXPECT_NO_THROW(file.close());
-}
-
-// The names of the files in a directory, sorted.
-std::vector<std::string> namesIn(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory))
-    names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // A hidden name, a dot, sixteen hex digits and ".tmp".
