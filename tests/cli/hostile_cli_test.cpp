@@ -132,6 +132,13 @@ TEST(HostileEnvironments, EndAsEachCaseSaysWithEveryFileAsItShouldBe) {
        "zanthery-cli: Conversion failed Error writing to Intel hex file stdout\n"
        "zanthery-cli: Error creating /dev/stdout  Descriptor 1 is not open for writing\n",
        before},
+      {"closed descriptor 0 with INPUT -",
+       {"-t", "bin", "-", out},
+       [] { ::close(0); },
+       1,
+       "Conversion started\n",
+       "zanthery-cli: Error opening /dev/stdin  Descriptor 0 is not open for reading\n",
+       before},
       {"INPUT - from a file already read past its header",
        {"-t", "bin", "-", out},
        [&dir] {
