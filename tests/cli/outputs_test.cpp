@@ -249,7 +249,11 @@ std::string placingCalls(const std::vector<std::string>& args, const TempDir& di
       "trace=rename,renameat,renameat2,fdatasync,fsync,unlink,unlinkat",
       cliPath()};
   argv.insert(argv.end(), args.begin(), args.end());
-  const test::ProcessResult traced = runProcess(argv);
+  // A sanitizer build's leak check cannot run under ptrace.
+  const test::ProcessResult traced = runProcess(argv, "", [] {
+    const char* const options = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
+  });
   EXPECT_EQ(traced.status, 0) << traced.err;
   std::string calls = readFile(log);
   std::remove(log.c_str());
