@@ -28,7 +28,7 @@ _zanthery_cli() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-f --from= -t --to= -s --start= -i --tape-id= -d --define= -o
-      --output-dir= --info --json -y --yes -q --quiet -h --help -V --version' -- "$cur"))
+      --output-dir= --info --json -y --yes --sync -q --quiet -h --help -V --version' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi
