@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -392,31 +393,37 @@ std::string nameInDirectory(const std::string& dir, const std::string& input, co
   return dir + (dir.ends_with('/') ? "" : "/") + name + std::string(to.extensions[0]);
 }
 
-// The same file, where both names lead to one that is there.
-bool sameFile(const std::string& first, const std::string& second) {
-  struct stat one {};
-  struct stat other {};
-  return ::stat(first.c_str(), &one) == 0 && ::stat(second.c_str(), &other) == 0 &&
-         one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
 // No two inputs of a batch write one name, and none writes over an input that is still to be
 // read: either would lose a file that the batch itself wrote or was given. Each such pair is
 // named; false where there is one.
 bool outputsApart(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
                   Console& console) {
+  // Files by device and inode, so that a link to an input is that input.
+  const auto fileOf = [](const std::string& name) -> std::optional<std::pair<dev_t, ino_t>> {
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0) return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
+  };
+  std::map<std::pair<dev_t, ino_t>, size_t> lastInputOf;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (const auto file = fileOf(inputs[i])) lastInputOf[*file] = i;
+  }
+  std::map<std::string, size_t> firstWriterOf;
   bool apart = true;
-  for (size_t first = 0; first < inputs.size(); ++first) {
-    for (size_t later = first + 1; later < inputs.size(); ++later) {
-      if (outputs[first] == outputs[later]) {
-        console.err(said(inputs[first] + " and " + inputs[later] + " would both be written to " +
-                         outputs[first]));
-        apart = false;
-      } else if (sameFile(outputs[first], inputs[later])) {
-        console.err(said(inputs[first] + " would be written over " + inputs[later] +
-                         ", an input converted after it"));
-        apart = false;
-      }
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const auto [earlier, isFirst] = firstWriterOf.emplace(outputs[i], i);
+    if (!isFirst) {
+      console.err(said(inputs[earlier->second] + " and " + inputs[i] +
+                       " would both be written to " + outputs[i]));
+      apart = false;
+      continue;
+    }
+    const auto file = fileOf(outputs[i]);
+    const auto input = file ? lastInputOf.find(*file) : lastInputOf.end();
+    if (input != lastInputOf.end() && input->second > i) {
+      console.err(said(inputs[i] + " would be written over " + inputs[input->second] +
+                       ", an input converted after it"));
+      apart = false;
     }
   }
   if (!apart) console.err(said("nothing converted: each input needs an output of its own"));
