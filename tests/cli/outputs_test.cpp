@@ -116,7 +116,6 @@ TEST(StoppedWrites, LeaveTheOldFileWholeWhateverTheSignal) {
 // its new contents are whole: stopped by a signal while it is written, it holds the beginning of
 // its new contents and nothing of the old ones.
 TEST(StoppedWrites, LeaveAFileWrittenInPlaceCutAtWhatWasWritten) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser's rights to take another user's";
   TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   writeFile(dir.file("in.bin"), inputBytes());
@@ -134,6 +133,7 @@ TEST(StoppedWrites, LeaveAFileWrittenInPlaceCutAtWhatWasWritten) {
     const int null = ::open("/dev/null", O_RDWR);
     for (const int fd : {0, 1, 2})
       ::dup2(null, fd);
+    // The superuser writes into any directory: the program takes the rights of the user nobody.
     test::becomeNobody();
     const std::string program = test::pausingCliPath();
     ::execl(program.c_str(), program.c_str(), "-y", "-t", "ihex", dir.file("in.bin").c_str(),
