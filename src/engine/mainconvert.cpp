@@ -265,7 +265,9 @@ std::string INTTOHEX(int32_t value, int digits) {
   return text;
 }
 
-bool RUNCONVERSION(RunHost& host, const RunSteps& /*steps*/) {
+namespace {
+
+bool CONVERT(RunHost& host) {
   INITBUFFER();
   host.statusLine("Conversion started", StatusKind::Progress);
   CLOSEINPUT();
@@ -294,6 +296,16 @@ bool RUNCONVERSION(RunHost& host, const RunSteps& /*steps*/) {
   REPORTRESULT(host, *input, saveName);
   CLOSEINPUT();
   return SAVED;
+}
+
+}  // namespace
+
+bool RUNCONVERSION(RunHost& host, const RunSteps& /*steps*/) {
+  try {
+    return CONVERT(host);
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemory();
+  }
 }
 
 }  // namespace zanthery

@@ -288,6 +288,27 @@ TEST_F(Run, EndsWithAnErrorOnATapeIdThatIsNotHexadecimal) {
   EXPECT_EQ(dir_.names(), Lines{"in.bin"});
 }
 
+// Memory that runs out ends the run with a text a host can show, as the window shows an error.
+TEST_F(Run, EndsWithItsOwnTextWhereMemoryRunsOut) {
+  struct WithoutMemory : RecordingHost {
+    void statusLine(const std::string& line, StatusKind kind) override {
+      if (line == "Conversion write started") throw std::bad_alloc();
+      RecordingHost::statusLine(line, kind);
+    }
+  };
+  WithoutMemory host;
+  host.loadName = dir_.file("in.bin");
+  writeFile(host.loadName, "\x01");
+  host.chooseSaveName(dir_.file("out.bin"));
+  try {
+    RUNCONVERSION(host);
+    ADD_FAILURE() << "converted";
+  } catch (const OutOfMemory& error) {
+    EXPECT_STREQ(error.what(), "Out of memory");
+  }
+  EXPECT_EQ(dir_.names(), Lines{"in.bin"});
+}
+
 // A read that fails halfway leaves its part unfinished; the next run starts from a clean table.
 TEST_F(Run, StartsCleanAfterAReadThatFailedInsideAPart) {
   RecordingHost host = hostFor("0300: 01 02 03\n0303: 04", "out.bin");

@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -78,6 +79,12 @@ class ConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Memory that ran out during a run, with a text a host can show as it is.
+class OutOfMemory : public std::bad_alloc {
+ public:
+  const char* what() const noexcept override { return "Out of memory"; }
+};
+
 // Empties the part table and drops the execution address; the image keeps its bytes.
 void INITBUFFER();
 // The state a newly created window starts from.
@@ -124,7 +131,7 @@ class RunHost {
 struct RunSteps {};
 
 // The conversion run of the Convert button. True when it reported a written conversion.
-// IoError and ConvertError leave it at the point where they arise.
+// IoError, ConvertError and OutOfMemory leave it at the point where they arise.
 bool RUNCONVERSION(RunHost& host, const RunSteps& steps = {});
 
 }  // namespace zanthery
