@@ -8,6 +8,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "detect.h"
@@ -393,11 +394,45 @@ std::string nameInDirectory(const std::string& dir, const std::string& input, co
   return dir + (dir.ends_with('/') ? "" : "/") + name + std::string(to.extensions[0]);
 }
 
-// No two inputs of a batch write one name, and none writes over an input that is still to be
+// The format an input opened as LOADFILE is read as, with nothing said of the choice.
+const Format& inputFormatOf(const Options& options, const std::string& name) {
+  if (options.from) return namedFormat(*options.from, "input");
+  return *CHOOSEINPUTFORMAT(DETECTLOADFILE(), name).format;
+}
+
+// The files that converting `input` under the chosen name `output` writes: that name for a
+// format of one file; for a format of one file a part, the part files that the parts of a
+// regular input name, read for that. A stream is not read twice: its chosen name stands for its
+// files. An input that does not read writes none.
+std::vector<std::string> filesWritten(const Options& options, const std::string& input,
+                                      const std::string& output, const Format& to) {
+  struct stat info {};
+  if (!to.onePartPerFile || ::stat(input.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return {output};
+  }
+  INITBUFFER();
+  CLOSEINPUT();
+  HLOADED = false;
+  try {
+    LOADFILE.open(input);
+    LOADFILEOPEN = true;
+    const Format& format = inputFormatOf(options, input);
+    STARTADDRESS = HEXTEXTTOINT(options.start);
+    format.reader();
+  } catch (const IoError&) {
+    HLOADED = false;
+  }
+  CLOSEINPUT();
+  if (!HLOADED || BUFFERS_INUSE == 0) return {};
+  SPLITSAVEFILENAME(output);
+  return OUTPUTFILENAMES(to);
+}
+
+// No two inputs of a batch write one file, and none writes over an input that is still to be
 // read: either would lose a file that the batch itself wrote or was given. Each such pair is
-// named; false where there is one.
-bool outputsApart(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
-                  Console& console) {
+// named once; false where there is one.
+bool outputsApart(const std::vector<std::string>& inputs,
+                  const std::vector<std::vector<std::string>>& written, Console& console) {
   // Files by device and inode, so that a link to an input is that input.
   const auto fileOf = [](const std::string& name) -> std::optional<std::pair<dev_t, ino_t>> {
     struct stat info {};
@@ -409,25 +444,26 @@ bool outputsApart(const std::vector<std::string>& inputs, const std::vector<std:
     if (const auto file = fileOf(inputs[i])) lastInputOf[*file] = i;
   }
   std::map<std::string, size_t> firstWriterOf;
-  bool apart = true;
-  for (size_t i = 0; i < outputs.size(); ++i) {
-    const auto [earlier, isFirst] = firstWriterOf.emplace(outputs[i], i);
-    if (!isFirst) {
-      console.err(said(inputs[earlier->second] + " and " + inputs[i] +
-                       " would both be written to " + outputs[i]));
-      apart = false;
-      continue;
-    }
-    const auto file = fileOf(outputs[i]);
-    const auto input = file ? lastInputOf.find(*file) : lastInputOf.end();
-    if (input != lastInputOf.end() && input->second > i) {
-      console.err(said(inputs[i] + " would be written over " + inputs[input->second] +
-                       ", an input converted after it"));
-      apart = false;
+  std::set<std::pair<size_t, size_t>> named;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    for (const std::string& name : written[i]) {
+      const auto [earlier, isFirst] = firstWriterOf.emplace(name, i);
+      if (!isFirst && earlier->second != i && named.emplace(earlier->second, i).second) {
+        console.err(said(inputs[earlier->second] + " and " + inputs[i] +
+                         " would both be written to " + name));
+        continue;
+      }
+      const auto file = fileOf(name);
+      const auto input = file ? lastInputOf.find(*file) : lastInputOf.end();
+      if (input != lastInputOf.end() && input->second > i &&
+          named.emplace(i, input->second).second) {
+        console.err(said(inputs[i] + " would be written over " + inputs[input->second] +
+                         ", an input converted after it"));
+      }
     }
   }
-  if (!apart) console.err(said("nothing converted: each input needs an output of its own"));
-  return apart;
+  if (!named.empty()) console.err(said("nothing converted: each input needs an output of its own"));
+  return named.empty();
 }
 
 // Each INPUT converted into DIR in a run of its own, the others going on where one fails.
@@ -440,9 +476,12 @@ int convertAll(const Options& options, Console& console) {
   }
   const Format& to = namedFormat(*options.to, "output");
   std::vector<std::string> outputs;
-  for (const std::string& input : options.files)
+  std::vector<std::vector<std::string>> written;
+  for (const std::string& input : options.files) {
     outputs.push_back(nameInDirectory(dir, input, to));
-  if (!outputsApart(options.files, outputs, console)) return 1;
+    written.push_back(filesWritten(options, input, outputs.back(), to));
+  }
+  if (!outputsApart(options.files, written, console)) return 1;
   int converted = 0;
   int failed = 0;
   for (size_t i = 0; i < options.files.size(); ++i) {

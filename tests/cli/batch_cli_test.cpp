@@ -153,6 +153,33 @@ TEST(Batch, RefusesOutputsThatCollideBeforeItWritesAnything) {
   EXPECT_EQ(readFile(linked), "S00600004844521B\nS1040200AA4F\nS5030001FB\nS9030000FC\n");
 }
 
+// For a format of one file a part, the names checked are the part files, which the inputs' parts
+// name.
+TEST(Batch, ChecksThePartFilesOfAFormatOfOneFileAPart) {
+  Batch batch;
+  const std::string twoParts = ":0102000001FC\n:0103000002FA\n:00000001FF\n";
+  const std::string parts = batch.input("a.ihex", twoParts);
+  const std::string onePart = batch.input("a0200.ahex", "0400: 03\n");
+  const std::string nothing =
+      "zanthery-cli: nothing converted: each input needs an output of its own\n";
+  const test::Outcome colliding = runCli({"-y", "-t", "bin", "-o", batch.out, parts, onePart});
+  EXPECT_EQ(colliding.status, 1);
+  EXPECT_EQ(colliding.err, "zanthery-cli: " + parts + " and " + onePart +
+                               " would both be written to " + batch.output("a0200.bin") + "\n" +
+                               nothing);
+  EXPECT_EQ(batch.outputs(), std::vector<std::string>{});
+
+  const std::string firstPart = batch.input("a0200.bin", "\x01");
+  const test::Outcome overInput =
+      runCli({"-y", "-t", "bin", "-o", batch.dir.path(), parts, firstPart});
+  EXPECT_EQ(overInput.status, 1);
+  EXPECT_EQ(overInput.err, "zanthery-cli: " + parts + " would be written over " + firstPart +
+                               ", an input converted after it\n" + nothing);
+  EXPECT_EQ(readFile(firstPart), "\x01");
+  EXPECT_EQ(batch.dir.names(),
+            (std::vector<std::string>{"a.ihex", "a0200.ahex", "a0200.bin", "out"}));
+}
+
 TEST(Batch, RefusesADirectoryThatIsNotThere) {
   TempDir dir;
   writeFile(dir.file("a.bin"), "\x01");
