@@ -84,8 +84,8 @@ struct Hostile {
   int status;
   std::string out;
   std::string err;
-  Files after;  // the directory's files when it has ended
-  bool needsSuperuser = false;
+  Files after;                        // the directory's files when it has ended
+  const char* unavailable = nullptr;  // why the case cannot be run here, where it cannot
 };
 
 TEST(HostileEnvironments, EndAsEachCaseSaysWithEveryFileAsItShouldBe) {
@@ -96,8 +96,7 @@ TEST(HostileEnvironments, EndAsEachCaseSaysWithEveryFileAsItShouldBe) {
   const Files before = {{"in.bin", image()},
                         {"victim.txt", "the user's own\n"},
                         {"headed.ihex", "a header line\n" + intelHex()},
-                        {"private.ihex", intelHex()},
-                        {"large", "/"}};
+                        {"private.ihex", intelHex()}};
   const auto with = [&before](Files changes) {
     Files files = before;
     for (auto& [name, bytes] : changes)
@@ -108,7 +107,6 @@ TEST(HostileEnvironments, EndAsEachCaseSaysWithEveryFileAsItShouldBe) {
       "zanthery-cli: standard output is not open for writing: nothing to write OUTPUT - to\n";
   const std::string convertedToOut = lines(convertedLines("/dev/stdin", out, {{0, 0x2C}}));
   const std::string cannotWrite = "zanthery-cli: cannot write standard output: ";
-  const std::string large = dir.file("large/big.bin");
   const Hostile cases[] = {
       {"closed descriptor 1 with OUTPUT -",
        {"-q", "-t", "ihex", in, "-"},
@@ -174,7 +172,7 @@ TEST(HostileEnvironments, EndAsEachCaseSaysWithEveryFileAsItShouldBe) {
        image(),
        "",
        before,
-       true},
+       ::geteuid() != 0 ? "taking another user's rights needs the superuser" : nullptr},
       {"INPUT - from a pipe that brings one byte first",
        {"-t", "bin", "-", out},
        [] { slowPipeAsInput(intelHex()); },
@@ -210,37 +208,18 @@ TEST(HostileEnvironments, EndAsEachCaseSaysWithEveryFileAsItShouldBe) {
        "",
        cannotWrite + "No space left on device\n",
        with({{"out.bin", image()}})},
-#ifndef __SANITIZE_ADDRESS__
-      // The address space the sanitizers reserve is beyond any limit that would matter here.
-      {"a large input under a limit of 8 MiB of address space",
-       {"--info", large},
-       [] {
-         const rlimit limit{8 << 20, 8 << 20};
-         ::setrlimit(RLIMIT_AS, &limit);
-       },
-       1,
-       "",
-       "zanthery-cli: " + large + ": not read: Input file too big, size is maximum $FFFF\n",
-       before},
-#endif
   };
-  std::vector<std::string> skipped;
+  std::string skipped;
   for (const Hostile& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needsSuperuser && ::geteuid() != 0) {
-      skipped.push_back(c.name);
+    if (c.unavailable) {
+      skipped += std::string(skipped.empty() ? "" : "; ") + c.name + ": " + c.unavailable;
       continue;
     }
     for (const auto& [name, bytes] : before) {
       if (bytes != "/") writeFile(dir.file(name), bytes);
     }
     std::remove(out.c_str());
-    ::mkdir(dir.file("large").c_str(), 0755);
-    // Sparse: 40 MiB that take no room.
-    const int big = ::open(large.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(big, 0);
-    ASSERT_EQ(::ftruncate(big, 40 << 20), 0);
-    ::close(big);
     ::chmod(dir.file("private.ihex").c_str(), 0600);
     ::chmod(dir.path().c_str(), 0700);
     std::vector<std::string> argv = {cliPath()};
@@ -251,10 +230,41 @@ TEST(HostileEnvironments, EndAsEachCaseSaysWithEveryFileAsItShouldBe) {
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(filesIn(dir), c.after);
   }
-  if (!skipped.empty()) {
-    GTEST_SKIP() << "not run, for want of the superuser's rights to take another user's: "
-                 << testing::PrintToString(skipped);
+  if (!skipped.empty()) GTEST_SKIP() << "the other cases ran; not run here: " << skipped;
+}
+
+// A regular input is read through a bounded buffer whatever its size, so a large one needs little
+// memory: under a limit of 8 MiB of address space it is read and refused as too big, where a
+// buffer the size of the file ended the program with an abort.
+TEST(HostileEnvironments, ALargeInputNeedsLittleAddressSpace) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit that would tell";
+#endif
+  TempDir dir;
+  const std::string large = dir.file("large.bin");
+  // Sparse: 40 MiB that take no room.
+  const int big = ::open(large.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(big, 0);
+  ASSERT_EQ(::ftruncate(big, 40 << 20), 0);
+  ::close(big);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{cliPath(), "--info", large},
+        {cliPath(), "-y", "-q", large, dir.file("out.ihex")}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const test::ProcessResult result = runProcess(args, "", [] {
+      const rlimit limit{8 << 20, 8 << 20};
+      ::setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(
+        result.err,
+        args[1] == "--info"
+            ? "zanthery-cli: " + large + ": not read: Input file too big, size is maximum $FFFF\n"
+            : "zanthery-cli: File is not a valid hex file, not loaded\n"
+              "zanthery-cli: Error is Input file too big, size is maximum $FFFF\n");
   }
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"large.bin"});
 }
 
 }  // namespace
