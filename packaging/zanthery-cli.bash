@@ -33,7 +33,7 @@ _zanthery_cli() {
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-f --from= -t --to= -s --start= -i --tape-id= -d --define= -o
       --output-dir= -m --merge --overlap= --offset= --crop= --exclude= --join --fill= --info
-      --diff --json -y --yes -q --quiet -h --help -V --version' -- "$cur"))
+      --diff --json -y --yes --sync -q --quiet -h --help -V --version' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi

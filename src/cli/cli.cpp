@@ -1,9 +1,14 @@
 #include "cli.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <new>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "detect.h"
@@ -82,6 +87,8 @@ std::string helpText() {
       "                      different bytes\n"
       "      --json          with --info or --diff, print the same as one JSON object\n"
       "  -y, --yes           overwrite an existing OUTPUT without asking\n"
+      "      --sync          flush every file written, and its directory, to the disk\n"
+      "                      before reporting success, as for removable media\n"
       "  -q, --quiet         print no status lines and no notes; a failed run's reason\n"
       "                      and warnings go to standard error\n"
       "  -h, --help          show this help and exit\n"
@@ -119,6 +126,11 @@ std::string helpText() {
          "Formats that hold one address range per file write one file per part, named\n"
          "after OUTPUT with the part's start address before the extension.\n"
          "\n"
+         "Every existing file a conversion would replace is asked about first, in one\n"
+         "question. Files are replaced only once every one of them is complete; a run\n"
+         "that fails leaves every file as it was. With --output-dir, inputs whose\n"
+         "outputs would collide stop the batch before anything is written.\n"
+         "\n"
          "Exit status: 0 converted, 1 not converted, 2 usage error; with --diff, 0 the\n"
          "same image, 1 different images, 2 usage error or an input not read.\n";
 }
@@ -131,6 +143,7 @@ struct Options {
   std::string tapeId = "00";
   std::string define = ".byte $";
   bool yes = false;
+  bool sync = false;
   bool quiet = false;
   bool info = false;
   bool json = false;
@@ -174,6 +187,7 @@ Options parseOptions(const std::vector<std::string>& args) {
   };
   const auto flagOption = [&options](std::string_view name) -> bool* {
     if (name == "-y" || name == "--yes") return &options.yes;
+    if (name == "--sync") return &options.sync;
     if (name == "-q" || name == "--quiet") return &options.quiet;
     if (name == "--info") return &options.info;
     if (name == "--json") return &options.json;
@@ -323,6 +337,7 @@ void checkUsage(const Options& options) {
   if (options.overlap && !options.merge) throw UsageError("--overlap goes with --merge");
   if (options.info) {
     if (options.outputDir) throw UsageError("--info writes nothing: no --output-dir");
+    if (options.sync) throw UsageError("--info writes nothing: no --sync");
     if (options.files.empty() || (options.files.size() > 1 && !options.merge)) {
       throw UsageError(options.files.empty()
                            ? "expected one INPUT for --info"
@@ -524,12 +539,24 @@ bool namesCollide(const Options& options, const std::string& output) {
   return std::adjacent_find(names.begin(), names.end()) != names.end();
 }
 
+// A descriptor that is open, and not for reading only.
+bool openForWriting(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
 // One run of the window's Convert button; true when it converted.
 bool convert(const Options& options, std::vector<Input> inputs, const std::string& output,
              Console& console) {
+  // A standard output closed when the program started is held by /dev/null, open for reading.
+  if (output == STREAM && !openForWriting(STDOUT_FILENO)) {
+    console.err(said("standard output is not open for writing: nothing to write OUTPUT - to"));
+    return false;
+  }
   const RunSteps steps = runSteps(options, inputs);
   TerminalHost host(options, std::move(inputs), output, console);
   SPLITSAVEFILENAME(host.saveFileName());
+  SAVEFILE.syncToDisk(options.sync);
   try {
     const bool converted = RUNCONVERSION(host, steps);
     const std::vector<const Format*>& read = host.inputsRead();
@@ -542,6 +569,9 @@ bool convert(const Options& options, std::vector<Input> inputs, const std::strin
                "part of a range"));
     }
     return converted;
+  } catch (const std::bad_alloc&) {
+    console.err(OUTOFMEMORYTEXT);
+    return false;
   } catch (const std::exception& error) {
     console.err(said(error.what()));
     return false;
@@ -557,6 +587,81 @@ std::string nameInDirectory(const std::string& dir, const std::string& input, co
   return dir + (dir.ends_with('/') ? "" : "/") + name + std::string(to.extensions[0]);
 }
 
+// The format an input opened as LOADFILE is read as, with nothing said of the choice.
+const Format& inputFormatOf(const Options& options, const std::string& name) {
+  if (options.from) return namedFormat(*options.from, "input");
+  return *CHOOSEINPUTFORMAT(DETECTLOADFILE(), name).format;
+}
+
+// The files that converting `input` under the chosen name `output` writes: that name for a
+// format of one file; for a format of one file a part, the part files that the parts of a
+// regular input name, read for that. A stream is not read twice: its chosen name stands for its
+// files. An input that does not read writes none.
+std::vector<std::string> filesWritten(const Options& options, const Input& input,
+                                      const std::string& output, const Format& to) {
+  struct stat info {};
+  if (!to.onePartPerFile || ::stat(input.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return {output};
+  }
+  INITBUFFER();
+  CLOSEINPUT();
+  HLOADED = false;
+  try {
+    LOADFILE.open(input.path);
+    LOADFILEOPEN = true;
+    READIMAGE(inputFormatOf(options, input.given),
+              input.start.value_or(HEXTEXTTOINT(startText(options))));
+  } catch (const IoError&) {
+    HLOADED = false;
+  }
+  CLOSEINPUT();
+  if (!HLOADED || BUFFERS_INUSE == 0) return {};
+  // The parts the files are named after are those the steps leave.
+  Image image = TAKEIMAGE();
+  if (!SHAPEIMAGE(image, imageSteps(options), [](const std::string&) {})) return {};
+  PUTIMAGE(image);
+  SPLITSAVEFILENAME(output);
+  return OUTPUTFILENAMES(to);
+}
+
+// No two inputs of a batch write one file, and none writes over an input that is still to be
+// read: either would lose a file that the batch itself wrote or was given. Each such pair is
+// named once; false where there is one.
+bool outputsApart(const std::vector<std::string>& inputs,
+                  const std::vector<std::vector<std::string>>& written, Console& console) {
+  // Files by device and inode, so that a link to an input is that input.
+  const auto fileOf = [](const std::string& name) -> std::optional<std::pair<dev_t, ino_t>> {
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0) return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
+  };
+  std::map<std::pair<dev_t, ino_t>, size_t> lastInputOf;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (const auto file = fileOf(inputs[i])) lastInputOf[*file] = i;
+  }
+  std::map<std::string, size_t> firstWriterOf;
+  std::set<std::pair<size_t, size_t>> named;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    for (const std::string& name : written[i]) {
+      const auto [earlier, isFirst] = firstWriterOf.emplace(name, i);
+      if (!isFirst && earlier->second != i && named.emplace(earlier->second, i).second) {
+        console.err(said(inputs[earlier->second] + " and " + inputs[i] +
+                         " would both be written to " + name));
+        continue;
+      }
+      const auto file = fileOf(name);
+      const auto input = file ? lastInputOf.find(*file) : lastInputOf.end();
+      if (input != lastInputOf.end() && input->second > i &&
+          named.emplace(i, input->second).second) {
+        console.err(said(inputs[i] + " would be written over " + inputs[input->second] +
+                         ", an input converted after it"));
+      }
+    }
+  }
+  if (!named.empty()) console.err(said("nothing converted: each input needs an output of its own"));
+  return named.empty();
+}
+
 // Each INPUT converted into DIR in a run of its own, the others going on where one fails.
 int convertAll(const Options& options, Console& console) {
   const std::string& dir = *options.outputDir;
@@ -566,10 +671,20 @@ int convertAll(const Options& options, Console& console) {
     return 1;
   }
   const Format& to = namedFormat(*options.to, "output");
+  const std::vector<Input> inputs = placedInputs(options.files);
+  std::vector<std::string> names;
+  std::vector<std::string> outputs;
+  std::vector<std::vector<std::string>> written;
+  for (const Input& input : inputs) {
+    names.push_back(input.given);
+    outputs.push_back(nameInDirectory(dir, input.given, to));
+    written.push_back(filesWritten(options, input, outputs.back(), to));
+  }
+  if (!outputsApart(names, written, console)) return 1;
   int converted = 0;
   int failed = 0;
-  for (const Input& input : placedInputs(options.files)) {
-    if (convert(options, {input}, nameInDirectory(dir, input.given, to), console)) {
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (convert(options, {inputs[i]}, outputs[i], console)) {
       ++converted;
     } else {
       ++failed;
@@ -646,17 +761,58 @@ std::string infoText(const Described& described, const ImageInfo& info) {
   return text + "         " + mapText(info) + "\n";
 }
 
+// The length of the UTF-8 sequence that `text` starts with; 0 where it starts with a byte that
+// begins none, or with a sequence cut short, too long for its character, or a surrogate.
+size_t utf8Length(std::string_view text) {
+  const auto byte = [&text](size_t at) { return static_cast<unsigned char>(text[at]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
+  if (length == 0 || text.size() < length) return 0;
+  for (size_t at = 1; at < length; ++at) {
+    if ((byte(at) & 0xC0) != 0x80) return 0;
+  }
+  const unsigned char second = byte(1);
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+    return 0;
+  }
+  return length;
+}
+
+bool isUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = utf8Length(text.substr(at));
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+// A JSON string, valid UTF-8 whatever the text: a byte that is not part of a UTF-8 character
+// is shown as U+FFFD.
 std::string jsonString(std::string_view text) {
   std::string quoted = "\"";
-  for (const char c : text) {
+  for (size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    const size_t length = utf8Length(text.substr(at));
+    if (length == 0) {
+      quoted += "\\ufffd";
+      ++at;
+      continue;
+    }
     if (c == '"' || c == '\\') {
       quoted += '\\';
       quoted += c;
     } else if (static_cast<unsigned char>(c) < 0x20) {
       quoted += "\\u00" + INTTOHEX(static_cast<unsigned char>(c), 2);
     } else {
-      quoted += c;
+      quoted.append(text.substr(at, length));
     }
+    at += length;
   }
   return quoted + "\"";
 }
@@ -677,15 +833,28 @@ std::string jsonList(const std::vector<Item>& items, Show&& show) {
   return list + "  ]";
 }
 
+// A name as JSON takes it, and where it is not UTF-8 also its bytes after `between`, so that a
+// script can find the file.
+std::string jsonName(std::string_view key, const std::string& name,
+                     std::string_view between = ", ") {
+  std::string json = "\"" + std::string(key) + "\": " + jsonString(name);
+  if (!isUtf8(name)) {
+    std::string bytes;
+    for (const char c : name)
+      bytes += INTTOHEX(static_cast<unsigned char>(c), 2);
+    json += std::string(between) + "\"" + std::string(key) + "Hex\": " + jsonString(bytes);
+  }
+  return json;
+}
+
 std::string infoJson(const Described& described, const ImageInfo& info) {
   const Format& format = *described.formats.front();
-  std::string json = "{\n  \"input\": " + jsonString(described.inputs.front().given) +
-                     ",\n  \"format\": " + jsonString(format.key) + ",\n";
+  std::string json = "{\n  " + jsonName("input", described.inputs.front().given, ",\n  ") + ",\n";
+  json += "  \"format\": " + jsonString(format.key) + ",\n";
   if (described.inputs.size() > 1) {
     json += "  \"inputs\": [";
     for (size_t i = 0; i < described.inputs.size(); ++i) {
-      json += std::string(i > 0 ? ", " : "") +
-              "{\"input\": " + jsonString(described.inputs[i].given) +
+      json += std::string(i > 0 ? ", " : "") + "{" + jsonName("input", described.inputs[i].given) +
               ", \"format\": " + jsonString(described.formats[i]->key) + "}";
     }
     json += "],\n";
@@ -805,7 +974,7 @@ std::string differenceJson(const std::string& a, const std::string& b, const Ima
   const auto range = [](const AddressRange& only) {
     return jsonRange(only.start, only.end, only.length());
   };
-  std::string json = "{\n  \"a\": " + jsonString(a) + ",\n  \"b\": " + jsonString(b) +
+  std::string json = "{\n  " + jsonName("a", a, ",\n  ") + ",\n  " + jsonName("b", b, ",\n  ") +
                      ",\n  \"same\": " + (difference.same() ? "true" : "false") + ",\n";
   json += "  \"onlyA\": " + jsonList(difference.onlyA, range);
   json += ",\n  \"onlyB\": " + jsonList(difference.onlyB, range);
@@ -842,9 +1011,7 @@ int compare(const Options& options, Console& console) {
   return difference.same() ? 0 : 1;
 }
 
-}  // namespace
-
-int run(const std::vector<std::string>& args, Console& console) {
+int runOptions(const std::vector<std::string>& args, Console& console) {
   Options options;
   try {
     options = parseOptions(args);
@@ -866,6 +1033,18 @@ int run(const std::vector<std::string>& args, Console& console) {
   if (options.info) return describe(options, console);
   if (options.outputDir) return convertAll(options, console);
   return convert(options, placedInputs(inputFiles(options)), options.files.back(), console) ? 0 : 1;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, Console& console) {
+  // Memory that runs out anywhere ends the program with its reason, never with an abort.
+  try {
+    return runOptions(args, console);
+  } catch (const std::bad_alloc&) {
+    console.err(OUTOFMEMORYTEXT);
+    return 1;
+  }
 }
 
 }  // namespace zanthery::cli

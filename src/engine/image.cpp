@@ -193,10 +193,17 @@ bool WRITEIMAGE(const Format& format, const WriterArguments& arguments) {
   SAVEFILEERROR.clear();
   SAVED = false;
   try {
+    // Every file the writer writes goes in once the last is complete, or none does.
+    SAVEFILE.holdUntilCommit();
     format.writer(arguments);
-    // The file a writer left open is finished: it is put in place here, so that a failure to
-    // write or close it surfaces before any report.
+    // The file a writer left open is finished here, so that a failure to write or close it
+    // surfaces before any report.
     if (SAVEFILEOPEN) CLOSESAVEFILE();
+    if (SAVED) {
+      SAVEFILE.commit();
+    } else {
+      SAVEFILE.discard();
+    }
   } catch (...) {
     // An output the writer did not finish never takes the place of the old file. The flag
     // stays as the error left it; closing the discarded file again does nothing.

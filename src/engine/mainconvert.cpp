@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <exception>
 
 #include "image.h"
 
@@ -20,8 +22,6 @@ bool FILEEXISTS(const std::string& name) {
   return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// The names, the input opened, the overwrite question and the start address, each of which
-// may stop the run with a message; then the header lines.
 // Opens an input for its reader; a message where it can't be opened.
 bool OPENINPUT(RunHost& host, const std::string& loadName) {
   try {
@@ -34,8 +34,9 @@ bool OPENINPUT(RunHost& host, const std::string& loadName) {
   return true;
 }
 
-bool OPENINPUTCHECKNAMES(RunHost& host, const RunSteps& steps, std::string& saveName) {
-  const std::string loadName = host.loadFileName();
+// The names and the input opened, each of which may stop the run with a message.
+bool OPENINPUTCHECKNAMES(RunHost& host, std::string& loadName, std::string& saveName) {
+  loadName = host.loadFileName();
   if (loadName.empty()) {
     host.message("Missing name for file to load from");
     return false;
@@ -46,29 +47,56 @@ bool OPENINPUTCHECKNAMES(RunHost& host, const RunSteps& steps, std::string& save
     host.message("Missing name for file to save into");
     return false;
   }
-  if (FILEEXISTS(saveName) &&
-      !host.askYesNo("File exists", "Overwrite existing file " + saveName + " ?")) {
-    return false;
+  return true;
+}
+
+// One question about every file of the output that is there already; false where the answer
+// is not yes.
+bool ASKOVERWRITE(RunHost& host, const Format& output) {
+  std::vector<std::string> existing;
+  for (const std::string& name : OUTPUTFILENAMES(output)) {
+    if (FILEEXISTS(name) && std::find(existing.begin(), existing.end(), name) == existing.end()) {
+      existing.push_back(name);
+    }
   }
+  if (existing.empty()) return true;
+  std::string names = existing.front();
+  for (size_t i = 1; i < existing.size(); ++i)
+    names += ", " + existing[i];
+  return host.askYesNo(
+      "File exists",
+      std::string(existing.size() == 1 ? "Overwrite existing file " : "Overwrite existing files ") +
+          names + " ?");
+}
+
+bool READSTARTADDRESS(RunHost& host) {
   // A value outside the image would have the address-less readers store outside it.
   STARTADDRESS = HEXTEXTTOINT(host.startAddressText());
   if (STARTADDRESS < 0 || STARTADDRESS > 0xFFFF) {
     host.message("Not a valid start address, must be hex 0 .. FFFF");
     return false;
   }
+  return true;
+}
+
+// The start address is the one the box gave, whatever a PRG read has made of it since.
+void HEADERLINES(RunHost& host, const std::string& loadName, const RunSteps& steps, int32_t start,
+                 const std::string& saveName) {
   host.statusLine("File to convert : ", StatusKind::Progress);
   host.statusLine(loadName, StatusKind::Progress);
   for (const PlacedInput& merged : steps.merged)
     host.statusLine("File to merge   : " + merged.name, StatusKind::Progress);
-  host.statusLine("Start address   : " + INTTOHEX(STARTADDRESS, 4), StatusKind::Progress);
+  host.statusLine("Start address   : " + INTTOHEX(start, 4), StatusKind::Progress);
   host.statusLine("Save to         : " + saveName, StatusKind::Progress);
-  return true;
 }
 
-// The reader of the input format; false where it failed or found nothing.
-bool READINPUT(RunHost& host, const Format& input, int32_t start) {
-  READIMAGE(input, start);
-  if (input.tapeId) host.setTapeIdText(INTTOHEX(TAPEID, 2));
+// The input open in LOADFILE read as the host's format for it; false where it failed or found
+// nothing.
+bool READINPUT(RunHost& host, const Format*& input, int32_t start) {
+  input = &host.inputFormat();
+  READIMAGE(*input, start);
+  host.readFinished();
+  if (input->tapeId) host.setTapeIdText(INTTOHEX(TAPEID, 2));
   if (!HLOADED) {
     host.statusLine("File is not a valid hex file, not loaded", StatusKind::Failure);
     host.statusLine("Error is " + EXITREASON, StatusKind::Failure);
@@ -97,7 +125,8 @@ bool MERGEINPUTS(RunHost& host, const RunSteps& steps, int32_t boxStart) {
     host.statusLine("Merging " + merged.name, StatusKind::Progress);
     CLOSEINPUT();
     if (!OPENINPUT(host, merged.name)) return false;
-    if (!READINPUT(host, host.inputFormat(), merged.start.value_or(boxStart))) return false;
+    const Format* format = nullptr;
+    if (!READINPUT(host, format, merged.start.value_or(boxStart))) return false;
     if (!MERGEIMAGE(image, names, TAKEIMAGE(), merged.name, steps.overlap)) return NOTSHAPED(host);
   }
   PUTIMAGE(image);
@@ -257,21 +286,108 @@ std::string INTTOHEX(int32_t value, int digits) {
   return text;
 }
 
-bool RUNCONVERSION(RunHost& host, const RunSteps& steps) {
+namespace {
+
+// Everything between the header lines and the write: each input read, merged, and the steps.
+// False where the run stops there.
+bool PREPAREIMAGE(RunHost& host, const RunSteps& steps, int32_t start, const Format*& input) {
+  return READINPUT(host, input, start) && MERGEINPUTS(host, steps, start) &&
+         SHAPEINPUT(host, steps.image);
+}
+
+// A host whose status lines, and the moment each read finished, wait to be told to the real
+// host: the names a writer of one file a part writes follow from the image, so the run prepares
+// it before it asks about them, and the question still comes before the lines of the run.
+class DeferredLines final : public RunHost {
+ public:
+  explicit DeferredLines(RunHost& host) : host_(host) {}
+  std::string loadFileName() override { return host_.loadFileName(); }
+  std::string saveFileName() override { return host_.saveFileName(); }
+  std::string startAddressText() override { return host_.startAddressText(); }
+  std::string tapeIdText() override { return host_.tapeIdText(); }
+  void setTapeIdText(const std::string& text) override { tapeId_ = text; }
+  std::string defineText() override { return host_.defineText(); }
+  const Format& inputFormat() override { return host_.inputFormat(); }
+  const Format& outputFormat() override { return host_.outputFormat(); }
+  void statusLine(const std::string& line, StatusKind kind) override {
+    lines_.push_back({line, kind, false});
+  }
+  void message(const std::string& text) override { host_.message(text); }
+  bool askYesNo(const std::string& title, const std::string& text) override {
+    return host_.askYesNo(title, text);
+  }
+  void readFinished() override { lines_.push_back({"", StatusKind::Progress, true}); }
+  // Tells the host what waited, in order; the Tape ID box is set only once the run goes on.
+  void tell() {
+    if (tapeId_) host_.setTapeIdText(*tapeId_);
+    for (const Line& line : lines_) {
+      if (line.readFinished) {
+        host_.readFinished();
+      } else {
+        host_.statusLine(line.text, line.kind);
+      }
+    }
+  }
+
+ private:
+  struct Line {
+    std::string text;
+    StatusKind kind;
+    bool readFinished;
+  };
+  RunHost& host_;
+  std::vector<Line> lines_;
+  std::optional<std::string> tapeId_;
+};
+
+bool CONVERT(RunHost& host, const RunSteps& steps) {
   INITBUFFER();
   host.statusLine("Conversion started", StatusKind::Progress);
   CLOSEINPUT();
+  std::string loadName;
   std::string saveName;
-  if (!OPENINPUTCHECKNAMES(host, steps, saveName)) return false;
-  const int32_t boxStart = STARTADDRESS;
-  const Format& input = host.inputFormat();
-  if (!READINPUT(host, input, boxStart)) return false;
-  if (!MERGEINPUTS(host, steps, boxStart)) return false;
-  if (!SHAPEINPUT(host, steps.image)) return false;
+  if (!OPENINPUTCHECKNAMES(host, loadName, saveName)) return false;
+  // A writer of one file writes the chosen name, asked about at once. The names a writer of one
+  // file a part writes follow from the parts: the image is prepared first, its lines held back,
+  // and the question still comes before the lines about the conversion.
+  const Format& output = host.outputFormat();
+  const bool namedByParts = output.onePartPerFile;
+  if (!namedByParts && !ASKOVERWRITE(host, output)) return false;
+  if (!READSTARTADDRESS(host)) return false;
+  const int32_t start = STARTADDRESS;
+  const Format* input = nullptr;
+  bool prepared = false;
+  if (namedByParts) {
+    DeferredLines deferred(host);
+    std::exception_ptr error;
+    try {
+      prepared = PREPAREIMAGE(deferred, steps, start, input);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (!error && prepared && !ASKOVERWRITE(host, output)) return false;
+    HEADERLINES(host, loadName, steps, start, saveName);
+    deferred.tell();
+    if (error) std::rethrow_exception(error);
+  } else {
+    HEADERLINES(host, loadName, steps, start, saveName);
+    prepared = PREPAREIMAGE(host, steps, start, input);
+  }
+  if (!prepared) return false;
   WRITEOUTPUT(host);
-  REPORTRESULT(host, input, saveName);
+  REPORTRESULT(host, *input, saveName);
   CLOSEINPUT();
   return SAVED;
+}
+
+}  // namespace
+
+bool RUNCONVERSION(RunHost& host, const RunSteps& steps) {
+  try {
+    return CONVERT(host, steps);
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemory();
+  }
 }
 
 }  // namespace zanthery

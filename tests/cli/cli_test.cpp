@@ -70,6 +70,7 @@ TEST(CommandLine, RefusesWrongUsageWithExitStatusTwo) {
       {{"--info"}, "zanthery-cli: expected one INPUT for --info\n" + hint},
       {{"--info", "-o", dir.path(), in},
        "zanthery-cli: --info writes nothing: no --output-dir\n" + hint},
+      {{"--info", "--sync", in}, "zanthery-cli: --info writes nothing: no --sync\n" + hint},
       {{"--info", "-f", "zip", in}, "zanthery-cli: unknown input format \"zip\"\n" + hint},
       {{"-o", dir.path(), in},
        "zanthery-cli: --output-dir needs the format to write: give --to\n" + hint},
@@ -148,6 +149,8 @@ TEST(CommandLine, PrintsItsVersionAndHelp) {
             "                      different bytes\n"
             "      --json          with --info or --diff, print the same as one JSON object\n"
             "  -y, --yes           overwrite an existing OUTPUT without asking\n"
+            "      --sync          flush every file written, and its directory, to the disk\n"
+            "                      before reporting success, as for removable media\n"
             "  -q, --quiet         print no status lines and no notes; a failed run's reason\n"
             "                      and warnings go to standard error\n"
             "  -h, --help          show this help and exit\n"
@@ -181,6 +184,11 @@ TEST(CommandLine, PrintsItsVersionAndHelp) {
             "\n"
             "Formats that hold one address range per file write one file per part, named\n"
             "after OUTPUT with the part's start address before the extension.\n"
+            "\n"
+            "Every existing file a conversion would replace is asked about first, in one\n"
+            "question. Files are replaced only once every one of them is complete; a run\n"
+            "that fails leaves every file as it was. With --output-dir, inputs whose\n"
+            "outputs would collide stop the batch before anything is written.\n"
             "\n"
             "Exit status: 0 converted, 1 not converted, 2 usage error; with --diff, 0 the\n"
             "same image, 1 different images, 2 usage error or an input not read.\n");
@@ -230,6 +238,69 @@ TEST(CommandLine, AsksBeforeOverwritingAndTakesNoAnswerForNo) {
   EXPECT_EQ(forced.status, 0);
   EXPECT_EQ(forced.err, "");
   EXPECT_EQ(readFile(out), "newer");
+}
+
+// The parts of a format of one file a part name the files asked about: here the input itself,
+// which the first part's file would replace.
+TEST(CommandLine, AsksAboutThePartFilesItWouldReplace) {
+  TempDir dir;
+  const std::string in = dir.file("x0200.ahex");
+  const std::string parts = "0200: 01 02\n0300: 03 04\n";
+  writeFile(in, parts);
+  const std::string out = dir.file("x.ahex");
+  const std::string question = "zanthery-cli: Overwrite existing file " + in + " ?";
+
+  const Outcome piped = runCli({in, out});
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.out, "Conversion started\n");
+  EXPECT_EQ(piped.err, question +
+                           "\nzanthery-cli: not overwritten: no terminal to ask; use --yes to "
+                           "overwrite\n");
+  const Outcome declined = runCli({in, out}, true, "n");
+  EXPECT_EQ(declined.status, 1);
+  EXPECT_EQ(declined.out, "Conversion started\n");
+  EXPECT_EQ(declined.err, question + " [y/N] ");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"x0200.ahex"});
+  EXPECT_EQ(readFile(in), parts);
+
+  writeFile(dir.file("x0300.ahex"), "old");
+  const Outcome accepted = runCli({"-q", in, out}, true, "yes");
+  EXPECT_EQ(accepted.status, 0);
+  EXPECT_EQ(accepted.err, "zanthery-cli: Overwrite existing files " + in + ", " +
+                              dir.file("x0300.ahex") + " ? [y/N] ");
+  EXPECT_EQ(readFile(in), "0200: 01 02\n");
+  EXPECT_EQ(readFile(dir.file("x0300.ahex")), "0300: 03 04\n");
+
+  writeFile(in, parts);
+  const Outcome forced = runCli({"-q", "-y", in, out});
+  EXPECT_EQ(forced.status, 0);
+  EXPECT_EQ(forced.err, "");
+  EXPECT_EQ(readFile(in), "0200: 01 02\n");
+}
+
+// A console that has no memory left for what it is given.
+class ConsoleWithoutMemory final : public cli::Console {
+ public:
+  void out(std::string_view) override { throw std::bad_alloc(); }
+  void err(std::string_view text) override { err_ += text; }
+  std::string readLine() override { return ""; }
+  bool interactive() override { return false; }
+  std::string err_;
+};
+
+TEST(CommandLine, SaysItRanOutOfMemoryWhereverItDoes) {
+  TempDir dir;
+  writeFile(dir.file("in.bin"), "\x01");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                               {"--info", dir.file("in.bin")},
+                                               {"-y", dir.file("in.bin"), dir.file("out.ihex")}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    test::resetEngine();
+    ConsoleWithoutMemory console;
+    EXPECT_EQ(cli::run(args, console), 1);
+    EXPECT_EQ(console.err_, "zanthery-cli: out of memory\n");
+  }
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"in.bin"});
 }
 
 TEST(CommandLine, ExitsWithOneWhenTheReadFails) {

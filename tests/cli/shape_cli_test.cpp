@@ -38,6 +38,31 @@ TEST(ShapedImages, AnEpromImageIsOneFileWithItsGapFilled) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"rom.bin"});
 }
 
+// The files of a writer of one file a part are named after the image the steps leave: those are
+// the files asked about, before any line of the run.
+TEST(ShapedImages, TheQuestionNamesTheFilesOfTheShapedImage) {
+  TempDir dir;
+  const std::string out = dir.file("rom.bin");
+  writeFile(out, "old");
+  writeFile(dir.file("romE000.bin"), "old part");
+  const Outcome declined = runCli({"--fill", "FF:E000-FFFF", ROM, out});
+  EXPECT_EQ(declined.status, 1);
+  EXPECT_EQ(declined.out, "Conversion started\n");
+  const std::string note = "zanthery-cli: " + ROM +
+                           " holds Intel HEX records: read as ihex; give --from hex to read it as "
+                           "plain hex\n";
+  EXPECT_EQ(declined.err, note + "zanthery-cli: Overwrite existing file " + out +
+                              " ?\nzanthery-cli: not overwritten: no terminal to ask; use --yes to "
+                              "overwrite\n");
+  const Outcome parts = runCli({ROM, out});
+  EXPECT_EQ(parts.status, 1);
+  EXPECT_EQ(parts.err, note + "zanthery-cli: Overwrite existing file " + dir.file("romE000.bin") +
+                           " ?\nzanthery-cli: not overwritten: no terminal to ask; use --yes to "
+                           "overwrite\n");
+  EXPECT_EQ(readFile(out), "old");
+  EXPECT_EQ(readFile(dir.file("romE000.bin")), "old part");
+}
+
 TEST(ShapedImages, JoinMakesOnePartOfUnsortedRecordsAndOfPartsThatShareAStart) {
   TempDir dir;
   // sdcc's 8051 output: 0000-0081 in eleven records out of address order.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -73,6 +74,12 @@ class ConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Memory that ran out during a run, with a text a host can show as it is.
+class OutOfMemory : public std::bad_alloc {
+ public:
+  const char* what() const noexcept override { return "Out of memory"; }
+};
+
 // Empties the part table and drops the execution address; the image keeps its bytes.
 void INITBUFFER();
 // The state a newly created window starts from.
@@ -112,6 +119,9 @@ class RunHost {
   virtual void statusLine(const std::string& line, StatusKind kind) = 0;
   virtual void message(const std::string& text) = 0;
   virtual bool askYesNo(const std::string& title, const std::string& text) = 0;
+  // Right after the reader, whether it succeeded or not: a host that tells what it noticed of
+  // the read (characters skipped, parts that overlap) tells it here, beside its cause.
+  virtual void readFinished() {}
 };
 
 // An input read after the first, placed at `start` where it carries no addresses, or else at
@@ -130,7 +140,7 @@ struct RunSteps {
 };
 
 // The conversion run of the Convert button. True when it reported a written conversion.
-// IoError and ConvertError leave it at the point where they arise.
+// IoError, ConvertError and OutOfMemory leave it at the point where they arise.
 bool RUNCONVERSION(RunHost& host, const RunSteps& steps = {});
 
 }  // namespace zanthery
