@@ -24,6 +24,10 @@ _zanthery_cli() {
       COMPREPLY=($(compgen -W "first last" -- "$cur"))
       return
       ;;
+    --chip | --mirror)
+      COMPREPLY=($(compgen -W "2708 2716 2732 2764 27128 27256 27512" -- "$cur"))
+      return
+      ;;
     -s | --start | -i | --tape-id | -d | --define | --offset | --crop | --exclude | --fill)
       return
       ;;
@@ -32,7 +36,8 @@ _zanthery_cli() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-f --from= -t --to= -s --start= -i --tape-id= -d --define= -o
-      --output-dir= -m --merge --overlap= --offset= --crop= --exclude= --join --fill= --info
+      --output-dir= -m --merge --overlap= --offset= --crop= --exclude= --join --fill= --chip=
+      --mirror= --info
       --diff --json -y --yes --sync -q --quiet -h --help -V --version' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return

@@ -78,6 +78,10 @@ std::string helpText() {
       "      --fill FILL     BYTE or BYTE:RANGE: every unfilled address of RANGE\n"
       "                      (default: from the lowest to the highest filled address)\n"
       "                      gets BYTE, and RANGE becomes one part\n"
+      "      --chip SIZE     write each SIZE-aligned window that holds a byte as a file\n"
+      "                      of its own, from address 0000, filled: SIZE is 2708, 2716,\n"
+      "                      2732, 2764, 27128, 27256, 27512 or a power of two in hex\n"
+      "      --mirror SIZE   with --chip, repeat each chip up to SIZE bytes\n"
       "      --info          print the format read and the image the steps leave: its\n"
       "                      parts, gaps, overlaps and map of the 64 KiB; write nothing\n"
       "      --diff          compare the images in A and B, each read and shaped as a\n"
@@ -155,6 +159,8 @@ struct Options {
   std::vector<std::string> exclude;
   bool join = false;
   std::optional<std::string> fill;
+  std::optional<std::string> chip;
+  std::optional<std::string> mirror;
   std::vector<std::string> files;
 };
 
@@ -181,6 +187,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (name == "--crop") return &options.crop.emplace_back();
     if (name == "--exclude") return &options.exclude.emplace_back();
     if (name == "--fill") return &options.fill.emplace();
+    if (name == "--chip") return &options.chip.emplace();
+    if (name == "--mirror") return &options.mirror.emplace();
     return nullptr;
   };
   const auto flagOption = [&options](std::string_view name) -> bool* {
@@ -313,6 +321,28 @@ ImageSteps imageSteps(const Options& options) {
   return steps;
 }
 
+constexpr std::string_view CHIPFORM =
+    "a chip size: 2708, 2716, 2732, 2764, 27128, 27256, 27512, or a power of two from 0100 to "
+    "10000 in hex";
+
+// The chips the options cut the image into; none without --chip.
+Chips chipSteps(const Options& options) {
+  Chips chips;
+  if (!options.chip) return chips;
+  const std::optional<int32_t> size = PARSECHIPSIZE(*options.chip);
+  if (!size) throw badValue("--chip", *options.chip, CHIPFORM);
+  chips.size = *size;
+  if (options.mirror) {
+    const std::optional<int32_t> mirror = PARSECHIPSIZE(*options.mirror);
+    if (!mirror) throw badValue("--mirror", *options.mirror, CHIPFORM);
+    if (*mirror < *size) {
+      throw UsageError("--mirror: \"" + *options.mirror + "\" is smaller than the chip of --chip");
+    }
+    chips.mirror = *mirror;
+  }
+  return chips;
+}
+
 OverlapRule overlapRule(const Options& options) {
   if (!options.overlap) return OverlapRule::Fail;
   if (*options.overlap == "first") return OverlapRule::First;
@@ -382,6 +412,11 @@ void checkUsage(const Options& options) {
   }
   imageSteps(options);
   overlapRule(options);
+  if (options.mirror && !options.chip) throw UsageError("--mirror goes with --chip");
+  if (options.chip && (options.info || options.diff)) {
+    throw UsageError("--chip cuts what is written: no --info or --diff");
+  }
+  chipSteps(options);
 }
 
 // The format to read the opened input as: the one --from names, or the one its content and
@@ -468,6 +503,14 @@ class TerminalHost final : public RunHost {
                                " parts cannot go to standard output: " + std::string(format.key) +
                                " writes one file a part; name an OUTPUT file");
     }
+    if (const Chips chips = chipSteps(options_); toStream() && chips.size > 0) {
+      const size_t count = CHIPWINDOWS(TAKEIMAGE(), chips.size).size();
+      if (count > 1) {
+        throw std::runtime_error(std::to_string(count) +
+                                 " chips cannot go to standard output: each is a file of its "
+                                 "own; name an OUTPUT file");
+      }
+    }
     return format;
   }
   // Standard output holds the converted file itself, so the status lines go to the other stream.
@@ -524,6 +567,7 @@ RunSteps runSteps(const Options& options, const std::vector<Input>& inputs) {
     steps.merged.push_back({inputs[i].path, inputs[i].start});
   steps.overlap = overlapRule(options);
   steps.image = imageSteps(options);
+  steps.chips = chipSteps(options);
   return steps;
 }
 
@@ -552,6 +596,11 @@ bool convert(const Options& options, std::vector<Input> inputs, const std::strin
     return false;
   }
   const RunSteps steps = runSteps(options, inputs);
+  if (steps.chips.size > 0 && !steps.image.fill && !options.quiet) {
+    console.err(
+        said("chips hold FF where the image holds no byte, as an erased EPROM does; "
+             "--fill BYTE gives another"));
+  }
   TerminalHost host(options, std::move(inputs), output, console);
   SPLITSAVEFILENAME(host.saveFileName());
   SAVEFILE.syncToDisk(options.sync);

@@ -188,17 +188,19 @@ bool READIMAGE(const Format& format, int32_t start) {
   return HLOADED;
 }
 
-bool WRITEIMAGE(const Format& format, const WriterArguments& arguments) {
+namespace {
+
+// Runs write(), which runs writers, with every file they write held until the last is complete:
+// all are put in place where SAVED says they succeeded, none where it does not or an error
+// leaves.
+template <class Write>
+bool WRITEHELD(Write&& write) {
   EXITREASON.clear();
   SAVEFILEERROR.clear();
   SAVED = false;
   try {
-    // Every file the writer writes goes in once the last is complete, or none does.
     SAVEFILE.holdUntilCommit();
-    format.writer(arguments);
-    // The file a writer left open is finished here, so that a failure to write or close it
-    // surfaces before any report.
-    if (SAVEFILEOPEN) CLOSESAVEFILE();
+    write();
     if (SAVED) {
       SAVEFILE.commit();
     } else {
@@ -210,6 +212,65 @@ bool WRITEIMAGE(const Format& format, const WriterArguments& arguments) {
     SAVEFILE.discard();
     throw;
   }
+  return SAVED;
+}
+
+// Runs the writer; the file it left open is finished here, so that a failure to write or close
+// it surfaces before any report.
+void RUNWRITER(const Format& format, const WriterArguments& arguments) {
+  SAVED = false;
+  format.writer(arguments);
+  if (SAVEFILEOPEN) CLOSESAVEFILE();
+}
+
+}  // namespace
+
+bool WRITEIMAGE(const Format& format, const WriterArguments& arguments) {
+  return WRITEHELD([&] { RUNWRITER(format, arguments); });
+}
+
+std::vector<std::string> CHIPFILENAMES(const std::vector<AddressRange>& windows) {
+  std::vector<std::string> names;
+  for (const AddressRange& window : windows)
+    names.push_back(NAMEFORSTART(window.start, windows.size() > 1));
+  return names;
+}
+
+std::string CHIPSTEXT(const Chips& chips, uint8_t fill, const std::vector<AddressRange>& windows) {
+  std::string text = "Image cut into chips of " + INTTOHEX(chips.size, 4) + " bytes, " +
+                     INTTOHEX(fill, 2) + " where it holds no byte";
+  if (chips.mirror > chips.size)
+    text += ", each repeated to " + INTTOHEX(chips.mirror, 4) + " bytes";
+  return text + ": " + listText(windows);
+}
+
+bool WRITECHIPS(const Format& format, const WriterArguments& arguments, const Image& image,
+                const std::vector<AddressRange>& windows, uint8_t fill, int32_t mirror) {
+  const std::string chosen = FULLSAVEFILENAME;
+  const std::vector<std::string> names = CHIPFILENAMES(windows);
+  const auto restore = [&chosen, &windows] {
+    FULLSAVEFILENAME = chosen;
+    INITBUFFER();
+    for (const AddressRange& window : windows) {
+      ++BUFFERS_INUSE;
+      BUFFERPARTS[BUFFERS_INUSE] = {window.start, window.end};
+    }
+  };
+  try {
+    WRITEHELD([&] {
+      for (size_t i = 0; i < windows.size(); ++i) {
+        PUTCHIP(image, windows[i], fill, mirror);
+        // The writer takes its file's name from the chosen name: for a chip, the chip's.
+        FULLSAVEFILENAME = names[i].substr(SAVEFILEPATH.size());
+        RUNWRITER(format, arguments);
+        if (!SAVED) return;
+      }
+    });
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
   return SAVED;
 }
 

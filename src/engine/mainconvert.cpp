@@ -50,11 +50,24 @@ bool OPENINPUTCHECKNAMES(RunHost& host, std::string& loadName, std::string& save
   return true;
 }
 
+// The chips the image is cut into, where a run asks for them; none where it does not.
+std::vector<AddressRange> CHIPWINDOWSOF(const RunSteps& steps) {
+  if (steps.chips.size == 0) return {};
+  return CHIPWINDOWS(TAKEIMAGE(), steps.chips.size);
+}
+
+// Where the image holds no byte, a chip holds the fill's byte, or FF, as an erased EPROM does.
+uint8_t CHIPFILL(const RunSteps& steps) {
+  return steps.image.fill ? steps.image.fill->byte : 0xFF;
+}
+
 // One question about every file of the output that is there already; false where the answer
 // is not yes.
-bool ASKOVERWRITE(RunHost& host, const Format& output) {
+bool ASKOVERWRITE(RunHost& host, const Format& output, const RunSteps& steps) {
   std::vector<std::string> existing;
-  for (const std::string& name : OUTPUTFILENAMES(output)) {
+  const std::vector<std::string> written =
+      steps.chips.size > 0 ? CHIPFILENAMES(CHIPWINDOWSOF(steps)) : OUTPUTFILENAMES(output);
+  for (const std::string& name : written) {
     if (FILEEXISTS(name) && std::find(existing.begin(), existing.end(), name) == existing.end()) {
       existing.push_back(name);
     }
@@ -136,29 +149,40 @@ bool MERGEINPUTS(RunHost& host, const RunSteps& steps, int32_t boxStart) {
 }
 
 // The steps asked for, each saying what it did.
-bool SHAPEINPUT(RunHost& host, const ImageSteps& steps) {
-  if (steps.empty()) return true;
-  Image image = TAKEIMAGE();
-  const bool shaped = SHAPEIMAGE(image, steps, [&host](const std::string& line) {
-    host.statusLine(line, StatusKind::Progress);
-  });
-  if (!shaped) return NOTSHAPED(host);
-  PUTIMAGE(image);
-  if (BUFFERS_INUSE == 0) {
-    host.statusLine("Empty input file, nothing to convert to", StatusKind::Failure);
-    return false;
+bool SHAPEINPUT(RunHost& host, const RunSteps& steps) {
+  if (!steps.image.empty()) {
+    Image image = TAKEIMAGE();
+    const bool shaped = SHAPEIMAGE(image, steps.image, [&host](const std::string& line) {
+      host.statusLine(line, StatusKind::Progress);
+    });
+    if (!shaped) return NOTSHAPED(host);
+    PUTIMAGE(image);
+    if (BUFFERS_INUSE == 0) {
+      host.statusLine("Empty input file, nothing to convert to", StatusKind::Failure);
+      return false;
+    }
+  }
+  if (steps.chips.size > 0) {
+    host.statusLine(CHIPSTEXT(steps.chips, CHIPFILL(steps), CHIPWINDOWSOF(steps)),
+                    StatusKind::Progress);
   }
   return true;
 }
 
-void WRITEOUTPUT(RunHost& host) {
+void WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
   host.statusLine("Conversion write started", StatusKind::Progress);
   const Format& output = host.outputFormat();
   EXITREASON.clear();
   SAVED = false;
   // The Tape ID box is read only for a tape: any other writer runs whatever it holds.
   if (output.tapeId) TAPEID = HEXTEXTTOINT(host.tapeIdText());
-  WRITEIMAGE(output, {TAPEID, host.defineText()});
+  const WriterArguments arguments{TAPEID, host.defineText()};
+  if (steps.chips.size > 0) {
+    WRITECHIPS(output, arguments, TAKEIMAGE(), CHIPWINDOWSOF(steps), CHIPFILL(steps),
+               steps.chips.mirror);
+  } else {
+    WRITEIMAGE(output, arguments);
+  }
 }
 
 void REPORTPARTS(RunHost& host) {
@@ -229,10 +253,13 @@ void SPLITSAVEFILENAME(const std::string& chosenName) {
   SAVEFILENAME = FULLSAVEFILENAME.substr(0, FULLSAVEFILENAME.find('.'));
 }
 
+std::string NAMEFORSTART(int32_t start, bool several) {
+  if (!several) return SAVEFILEPATH + FULLSAVEFILENAME;
+  return SAVEFILEPATH + SAVEFILENAME + INTTOHEX(start, 4) + SAVEFILEEXTENSION;
+}
+
 std::string PARTFILENAME(int32_t part) {
-  if (BUFFERS_INUSE == 1) return SAVEFILEPATH + FULLSAVEFILENAME;
-  return SAVEFILEPATH + SAVEFILENAME + INTTOHEX(BUFFERPARTS[part].BUFFERSTART, 4) +
-         SAVEFILEEXTENSION;
+  return NAMEFORSTART(BUFFERPARTS[part].BUFFERSTART, BUFFERS_INUSE > 1);
 }
 
 std::vector<std::string> OUTPUTFILENAMES(const Format& format) {
@@ -292,7 +319,7 @@ namespace {
 // False where the run stops there.
 bool PREPAREIMAGE(RunHost& host, const RunSteps& steps, int32_t start, const Format*& input) {
   return READINPUT(host, input, start) && MERGEINPUTS(host, steps, start) &&
-         SHAPEINPUT(host, steps.image);
+         SHAPEINPUT(host, steps);
 }
 
 // A host whose status lines, and the moment each read finished, wait to be told to the real
@@ -348,11 +375,11 @@ bool CONVERT(RunHost& host, const RunSteps& steps) {
   std::string saveName;
   if (!OPENINPUTCHECKNAMES(host, loadName, saveName)) return false;
   // A writer of one file writes the chosen name, asked about at once. The names a writer of one
-  // file a part writes follow from the parts: the image is prepared first, its lines held back,
-  // and the question still comes before the lines about the conversion.
+  // file a part writes, and those of chips, follow from the image: it is prepared first, its
+  // lines held back, and the question still comes before the lines about the conversion.
   const Format& output = host.outputFormat();
-  const bool namedByParts = output.onePartPerFile;
-  if (!namedByParts && !ASKOVERWRITE(host, output)) return false;
+  const bool namedByParts = output.onePartPerFile || steps.chips.size > 0;
+  if (!namedByParts && !ASKOVERWRITE(host, output, steps)) return false;
   if (!READSTARTADDRESS(host)) return false;
   const int32_t start = STARTADDRESS;
   const Format* input = nullptr;
@@ -365,7 +392,7 @@ bool CONVERT(RunHost& host, const RunSteps& steps) {
     } catch (...) {
       error = std::current_exception();
     }
-    if (!error && prepared && !ASKOVERWRITE(host, output)) return false;
+    if (!error && prepared && !ASKOVERWRITE(host, output, steps)) return false;
     HEADERLINES(host, loadName, steps, start, saveName);
     deferred.tell();
     if (error) std::rethrow_exception(error);
@@ -374,7 +401,7 @@ bool CONVERT(RunHost& host, const RunSteps& steps) {
     prepared = PREPAREIMAGE(host, steps, start, input);
   }
   if (!prepared) return false;
-  WRITEOUTPUT(host);
+  WRITEOUTPUT(host, steps);
   REPORTRESULT(host, *input, saveName);
   CLOSEINPUT();
   return SAVED;

@@ -84,6 +84,40 @@ TEST(ShapedAsSrecCatShapes, AFilledRomAsOneBinaryFile) {
   EXPECT_EQ(readFile(dir.file("blink.bin")), readFile(dir.file("blink-theirs.bin")));
 }
 
+// Each chip file is what srec_cat makes of its window: cropped, moved to 0000 and filled to the
+// chip's size.
+TEST(ShapedAsSrecCatShapes, ChipsAsCroppedMovedAndFilledWindows) {
+  TempDir dir;
+  const std::string input = intelFile(dir, PARTS, "in.ihex");
+  const struct {
+    const char* name;
+    Args options;
+    int32_t size;
+    const char* fill;
+    std::vector<int32_t> windows;
+  } cases[] = {
+      {"2716 chips", {"--chip", "2716"}, 0x800, "0xFF", {0x0000, 0x1000, 0xE000, 0xF800}},
+      {"a fill byte",
+       {"--chip", "1000", "--fill", "EA:0200-0200"},
+       0x1000,
+       "0xEA",
+       {0x0000, 0x1000, 0xE000, 0xF000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir out;
+    ours(Args{"-y"} + c.options + Args{input, out.file("chip.bin")});
+    ASSERT_EQ(out.names().size(), c.windows.size());
+    for (const int32_t start : c.windows) {
+      const std::string chip = out.file("chip" + INTTOHEX(start, 4) + ".bin");
+      runPeer({"srec_cat", input, "-intel", "-crop", hex(start), hex(start + c.size), "-offset",
+               "-" + hex(start), "-fill", c.fill, "0", hex(c.size), "-o", out.file("theirs.bin"),
+               "-binary"});
+      EXPECT_TRUE(readFile(chip) == readFile(out.file("theirs.bin"))) << chip;
+    }
+  }
+}
+
 TEST(ShapedAsSrecCatShapes, MergedInputsFollowSrecCatsRulesForBytesReadTwice) {
   TempDir dir;
   const std::string a = intelFile(dir, {{0x0500, "\x01\x02\x03"}}, "a.ihex");

@@ -155,6 +155,13 @@ std::string EXCLUDETEXT(const std::vector<AddressRange>& ranges);
 std::string JOINTEXT(size_t before, size_t after);
 std::string FILLTEXT(const Fill& fill, const AddressRange& range);
 
+// Chips the image is written as: each aligned window of `size` bytes that holds a byte becomes
+// a file of its own, from 0000, repeated to `mirror` bytes where that is more.
+struct Chips {
+  int32_t size = 0;  // none where 0
+  int32_t mirror = 0;
+};
+
 // The size of a chip: a name of one, 2708 (1 KiB), 2716, 2732, 2764, 27128, 27256 or 27512
 // (64 KiB), or a power of two from 0100 to 10000 in hex. Null for any other text.
 std::optional<int32_t> PARSECHIPSIZE(std::string_view text);
@@ -164,6 +171,15 @@ std::vector<AddressRange> CHIPWINDOWS(const Image& image, int32_t size);
 // holding the window's bytes, `fill` where the image holds none, repeated up to `mirror` bytes
 // where that is more than the window. No execution address goes with it.
 void PUTCHIP(const Image& image, const AddressRange& window, uint8_t fill, int32_t mirror);
+// The files the chips of `windows` go to, by the per-part rule after each window's start.
+std::vector<std::string> CHIPFILENAMES(const std::vector<AddressRange>& windows);
+// The line that says how the image was cut.
+std::string CHIPSTEXT(const Chips& chips, uint8_t fill, const std::vector<AddressRange>& windows);
+// Writes each chip of `windows` as `format`, as WRITEIMAGE writes an image: every file goes in
+// once the last is complete, or none does. The part table holds the windows afterwards, for the
+// report.
+bool WRITECHIPS(const Format& format, const WriterArguments& arguments, const Image& image,
+                const std::vector<AddressRange>& windows, uint8_t fill, int32_t mirror);
 
 // Where two images hold bytes that differ: a range both fill, how many of its addresses differ
 // and the first of them with both bytes.

@@ -89,6 +89,9 @@ void CLOSEINPUT();
 void SPLITSAVEFILENAME(const std::string& chosenName);
 // The file a writer of one range per file puts part `part` in.
 std::string PARTFILENAME(int32_t part);
+// The per-part rule for a range that starts at `start`: the chosen name where it is the only one
+// written, else the start's four hex digits before the chosen name's extension.
+std::string NAMEFORSTART(int32_t start, bool several);
 // Every file a writer of `format` writes for the parts in use under the split output name, in
 // the order it writes them.
 std::vector<std::string> OUTPUTFILENAMES(const Format& format);
@@ -137,6 +140,7 @@ struct RunSteps {
   std::vector<PlacedInput> merged;  // read after the first input, into the same image
   OverlapRule overlap = OverlapRule::Fail;
   ImageSteps image;
+  Chips chips;
 };
 
 // The conversion run of the Convert button. True when it reported a written conversion.
