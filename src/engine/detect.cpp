@@ -37,13 +37,10 @@ Detection DETECTFORMATS(std::span<const uint8_t> bytes, bool whole) {
 }
 
 Detection DETECTLOADFILE() {
-  LOADFILE.eof();  // the first read, where none was made yet
-  const std::span<const uint8_t> bytes = LOADFILE.buffered();
-  // The buffer holds all of a regular file that was read in one go; the size is the opened
-  // file's own, whatever its name stands for by now.
-  const bool whole = LOADFILE.regular() && LOADFILE.position() == 0 &&
-                     static_cast<int64_t>(bytes.size()) == LOADFILE.size();
-  return DETECTFORMATS(bytes, whole);
+  // However a pipe hands its bytes over, the detectors see as much as they look at, or all the
+  // input; whole is the opened file's own, whatever its name stands for by now.
+  const std::span<const uint8_t> bytes = LOADFILE.lookAhead(DETECTSCAN);
+  return DETECTFORMATS(bytes, LOADFILE.wholeBuffered());
 }
 
 FormatChoice CHOOSEINPUTFORMAT(const Detection& detection, std::string_view fileName) {

@@ -9,7 +9,7 @@
 
 #include "desktop.h"
 #include "filechooser.h"
-#include "imageinfo.h"
+#include "image.h"
 #include "mainconvert.h"
 
 class QAction;

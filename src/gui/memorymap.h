@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imageinfo.h"
+#include "image.h"
 
 namespace zanthery::gui {
 

@@ -34,7 +34,7 @@ class Detection {
 Detection DETECTFORMATS(std::span<const uint8_t> bytes, bool whole);
 
 // The detection of what LOADFILE holds, from the bytes it has buffered: opened by the run,
-// the input is read no further than its first read would read it anyway.
+// the input is read no further than the detectors look, or its first read reads anyway.
 Detection DETECTLOADFILE();
 
 struct FormatChoice {
