@@ -522,6 +522,33 @@ class WindowTest : public QObject {
     QCOMPARE(readAll(file("out.bin")), QByteArray("\xEA"));
   }
 
+  // A writer of one file a part writes the part files, not the chosen name: those that are there
+  // are asked about, all in one question, and nothing is written unless the answer is yes.
+  void asksAboutEveryPartFileThere() {
+    QVERIFY(QFile::copy(QString(ZANTHERY_FIXTURES "/intelhex/srec_cat-two-parts.ihex"),
+                        file("two.ihex")));
+    writeAll(file("two0200.bin"), "old 0200");
+    writeAll(file("two1000.bin"), "old 1000");
+    desktop->choices = {file("two.ihex"), file("two.bin")};
+    click("bload");
+    click("bsave");
+    click("bsBIN");
+    const QString question = "File exists|Overwrite existing files " + file("two0200.bin") + ", " +
+                             file("two1000.bin") + " ?";
+    const int before = static_cast<int>(status().count('\n')) + 1;
+    click("bconvrt");
+    QCOMPARE(desktop->questions, QStringList{question});
+    QCOMPARE(status().split('\n').mid(before),
+             (QStringList{"Conversion started",
+                          "Not converted: overwriting was declined, no file was touched"}));
+    QCOMPARE(readAll(file("two0200.bin")), QByteArray("old 0200"));
+    QCOMPARE(readAll(file("two1000.bin")), QByteArray("old 1000"));
+    desktop->answerYes = true;
+    click("bconvrt");
+    QCOMPARE(desktop->questions, (QStringList{question, question}));
+    QCOMPARE(readAll(file("two1000.bin")), QByteArray("\xA9\x00\x8D\x20", 4));
+  }
+
   void showsAnErrorThatEscapesTheRunAndCarriesOn_data() {
     QTest::addColumn<QByteArray>("input");  // the bytes of in.tap, a KIM-1 tape or not
     QTest::addColumn<QString>("format");    // the input format's button
@@ -1699,7 +1726,7 @@ class WindowTest : public QObject {
         << QStringList{"in.ihex", "two.srec"};
     QTest::newRow("overwrite declined")
         << ihex << "blintelhex"
-        << "bsBIN"
+        << "bsintelhex"
         << "in.ihex"
         << QStringList{"Conversion started",
                        "Not converted: overwriting was declined, no file was touched"}
