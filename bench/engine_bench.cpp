@@ -10,6 +10,7 @@
 
 #include "detect.h"
 #include "formats.h"
+#include "image.h"
 #include "mainconvert.h"
 
 namespace {
@@ -39,11 +40,8 @@ std::map<std::string, std::string> files;
 size_t writeFiles(const Format& format) {
   SAVEFILE.captureInMemory(&files);
   SPLITSAVEFILENAME("bench/out.x");
-  SAVED = false;
-  format.writer({1, DEFINETEXT});
-  if (SAVEFILEOPEN) SAVEFILE.close();
-  SAVEFILEOPEN = false;
-  if (!SAVED) throw std::runtime_error(std::string(format.key) + ": " + EXITREASON);
+  if (!WRITEIMAGE(format, {1, DEFINETEXT}))
+    throw std::runtime_error(std::string(format.key) + ": " + EXITREASON);
   size_t total = 0;
   for (const auto& [name, bytes] : files)
     total += bytes.size();
@@ -67,11 +65,8 @@ void readBenchmark(benchmark::State& state, const Format& format, int32_t parts)
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(input.data()),
                                        input.size());
   for (auto _ : state) {
-    INITBUFFER();
-    HLOADED = false;
     LOADFILE.openMemory(bytes);
-    format.reader();
-    if (!HLOADED) state.SkipWithError(EXITREASON.c_str());
+    if (!READIMAGE(format, 0)) state.SkipWithError(EXITREASON.c_str());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
 }
@@ -88,9 +83,73 @@ void detectBenchmark(benchmark::State& state, const Format& format) {
     benchmark::DoNotOptimize(DETECTFORMATS(bytes, true));
 }
 
+// A shaping step on the full image of 64 parts, or of one part where the step needs room, in
+// bytes of image a second.
+void stepBenchmark(benchmark::State& state, int32_t parts, bool (*step)(Image&)) {
+  makeImage(parts);
+  const Image image = TAKEIMAGE();
+  Image shaped;
+  for (auto _ : state) {
+    shaped = image;
+    if (!step(shaped)) state.SkipWithError(EXITREASON.c_str());
+    benchmark::DoNotOptimize(shaped);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 65536);
+}
+
+const Image OTHERHALF = [] {
+  Image other;
+  other.parts = {{0x8000, 0xFFFF}};
+  return other;
+}();
+
+void registerStepBenchmarks() {
+  const struct {
+    const char* name;
+    int32_t parts;
+    bool (*step)(Image&);
+  } steps[] = {
+      {"offset", 1,
+       [](Image& image) {
+         image.parts.front().end = 0xFFFE;
+         return OFFSETIMAGE(image, {Offset::Kind::By, 1});
+       }},
+      {"crop", 64,
+       [](Image& image) {
+         return CROPIMAGE(image, {{0x0100, 0xFEFF}});
+       }},
+      {"exclude", 64,
+       [](Image& image) {
+         return EXCLUDEIMAGE(image, {{0x0000, 0x00FF}});
+       }},
+      {"join", 64,
+       [](Image& image) {
+         JOINIMAGE(image);
+         return true;
+       }},
+      {"fill", 64,
+       [](Image& image) {
+         image.parts.erase(image.parts.begin() + 1);
+         FILLIMAGE(image, {0xFF, AddressRange{0x0000, 0xFFFF}});
+         return true;
+       }},
+      {"merge", 1,
+       [](Image& image) {
+         image.parts.front().end = 0x7FFF;
+         std::vector<std::string> names{"a"};
+         return MERGEIMAGE(image, names, OTHERHALF, "b", OverlapRule::Fail);
+       }},
+  };
+  for (const auto& step : steps) {
+    benchmark::RegisterBenchmark((std::string("step/") + step.name).c_str(), stepBenchmark,
+                                 step.parts, step.step);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  registerStepBenchmarks();
   for (const Format& format : FORMATS) {
     for (const int32_t parts : {1, 64}) {
       const std::string suffix = parts == 1 ? "/one_part" : "/64_parts";

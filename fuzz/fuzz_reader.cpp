@@ -11,6 +11,7 @@
 
 #include "detect.h"
 #include "formats.h"
+#include "image.h"
 #include "mainconvert.h"
 
 namespace {
@@ -48,13 +49,8 @@ void writeEveryFormat() {
   SPLITSAVEFILENAME("out/prog.x");
   for (const Format& format : FORMATS) {
     files.clear();
-    EXITREASON.clear();
-    SAVED = false;
-    format.writer({TAPEID, DEFINETEXT});
     // Parts that start alike would share a per-part file name: such a writer refuses them.
-    require(SAVED != (format.onePartPerFile && startsCollide()));
-    if (SAVEFILEOPEN) SAVEFILE.close();
-    SAVEFILEOPEN = false;
+    require(WRITEIMAGE(format, {TAPEID, DEFINETEXT}) != (format.onePartPerFile && startsCollide()));
   }
 }
 
@@ -83,13 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const Format* format : detection.marked())
       require(detection.of(*format) == Likeness::Marked);
   }
-  INITBUFFER();
-  HLOADED = false;
-  STARTADDRESS = 0x0200;
   LOADFILE.openMemory({data, size}, "fuzz");
   LOADFILEOPEN = true;
   try {
-    READER->reader();
+    READIMAGE(*READER, 0x0200);
   } catch (const IoError&) {
     return 0;  // a raw reader's read past the end
   }

@@ -24,7 +24,15 @@ _zanthery_cli() {
       COMPREPLY=($(compgen -W "keep" -- "$cur"))
       return
       ;;
-    -s | --start | -i | --tape-id | -d | --define | --line-bytes)
+    --overlap)
+      COMPREPLY=($(compgen -W "first last" -- "$cur"))
+      return
+      ;;
+    --chip | --mirror)
+      COMPREPLY=($(compgen -W "2708 2716 2732 2764 27128 27256 27512" -- "$cur"))
+      return
+      ;;
+    -s | --start | -i | --tape-id | -d | --define | --offset | --crop | --exclude | --fill | --line-bytes)
       return
       ;;
   esac
@@ -32,8 +40,9 @@ _zanthery_cli() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-f --from= -t --to= -s --start= -i --tape-id= -d --define= -o
-      --output-dir= --exec= --no-exec --line-bytes= --crlf --info --json -y --yes -q --quiet -h
-      --help -V --version' -- "$cur"))
+      --output-dir= -m --merge --overlap= --offset= --crop= --exclude= --join --fill= --chip=
+      --mirror= --exec= --no-exec --line-bytes= --crlf --info --diff --json -y --yes --sync -q
+      --quiet -h --help -V --version' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi

@@ -20,6 +20,9 @@ class Console {
   virtual bool interactive() = 0;
 };
 
+// What the program says, on standard error, when it runs out of memory.
+inline constexpr std::string_view OUTOFMEMORYTEXT = "zanthery-cli: out of memory\n";
+
 // Runs the command line `args` (without the program name) and returns its exit status:
 // 0 converted, 1 not converted, 2 usage error.
 int run(const std::vector<std::string>& args, Console& console);

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 #include "bytefile.h"
 #include "cli.h"
@@ -9,9 +10,9 @@ namespace {
 
 // Standard output is gathered and written before anything goes to standard error, when a
 // question is asked, and at the end, so a terminal shows both streams in the order of the run.
+// A write to it that fails is remembered, for the program to report and end with.
 class StandardConsole final : public zanthery::cli::Console {
  public:
-  ~StandardConsole() override { flushOut(); }
   void out(std::string_view text) override { out_ += text; }
   void err(std::string_view text) override {
     flushOut();
@@ -27,9 +28,12 @@ class StandardConsole final : public zanthery::cli::Console {
   }
   bool interactive() override { return ::isatty(STDIN_FILENO) == 1; }
   void flushOut() {
-    writeAll(STDOUT_FILENO, out_);
+    const int error = writeAll(STDOUT_FILENO, out_);
+    if (error != 0 && outError_ == 0) outError_ = error;
     out_.clear();
   }
+  // Why standard output could not take what was written to it; 0 when it took everything.
+  int outError() const { return outError_; }
 
  private:
   static bool readByte(char& c) {
@@ -39,25 +43,42 @@ class StandardConsole final : public zanthery::cli::Console {
     } while (got < 0 && errno == EINTR);
     return got == 1;
   }
-  static void writeAll(int fd, std::string_view text) {
+  static int writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
       const ssize_t put = ::write(fd, text.data(), text.size());
       if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return;
+      if (put <= 0) return put < 0 ? errno : EIO;
       text.remove_prefix(static_cast<size_t>(put));
     }
+    return 0;
   }
 
   std::string out_;
+  int outError_ = 0;
 };
+
+int runCommandLine(int argc, char** argv, StandardConsole& console) {
+  try {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return zanthery::cli::run(args, console);
+  } catch (const std::bad_alloc&) {
+    console.err(zanthery::cli::OUTOFMEMORYTEXT);
+    return 1;
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  zanthery::openClosedStandardDescriptors();
   zanthery::removeUnfinishedOutputOnSignals();
   StandardConsole console;
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const int status = zanthery::cli::run(args, console);
+  int status = runCommandLine(argc, argv, console);
   console.flushOut();
+  if (const int error = console.outError(); error != 0) {
+    console.err(
+        "zanthery-cli: cannot write standard output: " + zanthery::systemDescription(error) + "\n");
+    if (status == 0) status = 1;
+  }
   return status;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,39 +16,51 @@
 #include <cstring>
 #include <ctime>
 
-// A test build of the command line defines this to hold a replacement after a buffer of it is
-// written, with the old file not yet replaced; the program itself leaves it undefined.
-extern "C" void zanthery_replacement_flushed(const char* temporary) __attribute__((weak));
+// A test build of the command line defines this to hold a run after a buffer of an output is
+// written: to a replacement's hidden file, the old file not yet replaced, or to a file written
+// in place. The program itself leaves it undefined.
+extern "C" void zanthery_output_written(const char* file) __attribute__((weak));
 
 namespace zanthery {
 
 namespace {
 
 constexpr size_t MIN_CHUNK = 64 * 1024;
-constexpr size_t MAX_CHUNK = 16 * 1024 * 1024;
+// A regular input is read through a buffer of at most this much, whatever its size: several
+// times the largest file an image of 64 KiB is written as, so that such a file is read whole.
+constexpr size_t MAX_CHUNK = 1024 * 1024;
 constexpr size_t SAVE_BUFFER = 64 * 1024;
 constexpr size_t MAP_AT_LEAST = 64 * 1024;
 
 constexpr const char* DANGLINGLINKTEXT = "Symbolic link to a missing file, not followed";
 constexpr int CREATEATTEMPTS = 100;
-// Room for the base name in a temporary name, whose dot, number and ending make it longer.
+// Room for the base name in a hidden name, whose dot, number and ending make it longer.
 constexpr size_t TEMPORARYBASE = 200;
 
-// The temporary file of the replacement being written, for a signal handler to remove: the
-// pointer is set only once the name is whole in its buffer.
-char PENDINGNAME[PATH_MAX];
-std::atomic<const char*> PENDINGTEMPORARY{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free);
+// The hidden files not yet put in place, for a signal handler to remove: a slot names its
+// directory's descriptor only once the name beside it is whole. A run of one file a part holds
+// at most 64 at a time.
+struct PendingSlot {
+  std::atomic<int> directory{-1};
+  char name[NAME_MAX + 1];
+};
+constexpr size_t PENDINGSLOTS = 256;
+PendingSlot PENDING[PENDINGSLOTS];
+static_assert(std::atomic<int>::is_always_lock_free);
 
-bool claimPending(const std::string& temporary) {
-  if (PENDINGTEMPORARY.load() || temporary.size() >= sizeof PENDINGNAME) return false;
-  std::memcpy(PENDINGNAME, temporary.c_str(), temporary.size() + 1);
-  PENDINGTEMPORARY.store(PENDINGNAME);
-  return true;
+int claimPending(int directory, const std::string& name) {
+  if (name.size() > NAME_MAX) return -1;
+  for (size_t slot = 0; slot < PENDINGSLOTS; ++slot) {
+    if (PENDING[slot].directory.load() >= 0) continue;
+    std::memcpy(PENDING[slot].name, name.c_str(), name.size() + 1);
+    PENDING[slot].directory.store(directory);
+    return static_cast<int>(slot);
+  }
+  return -1;
 }
 
-void releasePending() {
-  PENDINGTEMPORARY.store(nullptr);
+void releasePending(int slot) {
+  if (slot >= 0) PENDING[slot].directory.store(-1);
 }
 
 int openRetrying(const std::string& name, int flags, mode_t mode) {
@@ -58,15 +71,23 @@ int openRetrying(const std::string& name, int flags, mode_t mode) {
   return fd;
 }
 
+int openatRetrying(int directory, const std::string& name, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::openat(directory, name.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 // The directory part of a name, with its separator; empty for a name in the current directory.
 std::string directoryOf(const std::string& name) {
   const size_t slash = name.rfind('/');
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-// A hidden name in the directory of `target` that no other file is likely to have; creating it
-// exclusively settles the rest.
-std::string temporaryNameBeside(const std::string& target) {
+// A hidden name for a file that is to take the name `base`, which no other file is likely to
+// have; creating it exclusively settles the rest. Short whatever the directory's path.
+std::string hiddenNameFor(const std::string& base) {
   static uint64_t counter = 0;
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
@@ -77,13 +98,18 @@ std::string temporaryNameBeside(const std::string& target) {
   mixed ^= mixed >> 29;
   char number[17];
   std::snprintf(number, sizeof number, "%016llx", static_cast<unsigned long long>(mixed));
-  const std::string directory = directoryOf(target);
-  const std::string base = target.substr(directory.size(), TEMPORARYBASE);
-  return directory + "." + base + "." + number + ".tmp";
+  std::string hidden = ".";
+  hidden.append(base, 0, TEMPORARYBASE).append(".").append(number).append(".tmp");
+  return hidden;
 }
 
-// The descriptor number that a name such as /dev/fd/1 or /proc/self/fd/1 spells; -1 for others.
+// The descriptor number that a name such as /dev/stdout, /dev/fd/1 or /proc/self/fd/1 spells;
+// -1 for others.
 int descriptorOfPath(std::string_view path) {
+  const std::string_view streams[] = {"/dev/stdin", "/dev/stdout", "/dev/stderr"};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (path == streams[fd]) return fd;
+  }
   const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
   for (const std::string_view prefix :
        {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
@@ -101,24 +127,54 @@ int descriptorOfPath(std::string_view path) {
   return -1;
 }
 
-// The open descriptor of ours that `name` stands for, following symbolic links such as
-// /dev/stdout; -1 for a name that stands for none, or for one only open for reading, which
-// is then opened anew by its name. A name of a descriptor that is not open is refused.
+// The directory in which the kernel shows this process's descriptors, by its real path: that
+// of the process, or of one of its threads.
+bool isOwnDescriptorDirectory(std::string_view directory) {
+  const std::string own = "/proc/" + std::to_string(::getpid());
+  if (directory == own + "/fd") return true;
+  const std::string tasks = own + "/task/";
+  if (!directory.starts_with(tasks) || !directory.ends_with("/fd")) return false;
+  const std::string_view thread =
+      directory.substr(tasks.size(), directory.size() - tasks.size() - 3);
+  return !thread.empty() && thread.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The descriptor of ours that `name` stands for, by its spelling or through symbolic links such
+// as /dev/stdout, in whatever directory they lie; -1 for a name that stands for none.
 int descriptorNamed(const std::string& name) {
   std::string path = name;
   for (int hop = 0; hop < 40; ++hop) {
-    if (const int fd = descriptorOfPath(path); fd >= 0) {
-      const int flags = ::fcntl(fd, F_GETFL);
-      if (flags < 0) throw IoError(name, systemDescription(EBADF));
-      return (flags & O_ACCMODE) == O_RDONLY ? -1 : fd;
+    if (const int fd = descriptorOfPath(path); fd >= 0) return fd;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return -1;
+    const std::string directory = directoryOf(path);
+    if (char* const real = ::realpath(directory.empty() ? "." : directory.c_str(), nullptr)) {
+      const bool own = isOwnDescriptorDirectory(real);
+      std::free(real);
+      if (own) return descriptorOfPath("/dev/fd/" + path.substr(directory.size()));
     }
     char link[PATH_MAX];
     const ssize_t length = ::readlink(path.c_str(), link, sizeof link);
     if (length <= 0 || static_cast<size_t>(length) == sizeof link) return -1;
     const std::string next(link, static_cast<size_t>(length));
-    path = next[0] == '/' ? next : directoryOf(path) + next;
+    path = next[0] == '/' ? next : directory + next;
   }
   return -1;
+}
+
+// A descriptor of our own on what descriptor `number` has open, sharing its position, where it
+// is open for `access` (O_RDONLY or O_WRONLY); a name of it is never opened anew, which would
+// truncate or replace the file it leads to.
+int duplicateFor(const std::string& name, int number, int access) {
+  const int flags = ::fcntl(number, F_GETFL);
+  if (flags < 0) throw IoError(name, systemDescription(EBADF));
+  if ((flags & O_ACCMODE) != O_RDWR && (flags & O_ACCMODE) != access) {
+    throw IoError(name, "Descriptor " + std::to_string(number) + " is not open for " +
+                            (access == O_RDONLY ? "reading" : "writing"));
+  }
+  const int fd = ::fcntl(number, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) throw IoError(name, systemDescription(errno));
+  return fd;
 }
 
 ssize_t readRetrying(int fd, uint8_t* into, size_t most) {
@@ -127,6 +183,48 @@ ssize_t readRetrying(int fd, uint8_t* into, size_t most) {
     got = ::read(fd, into, most);
   } while (got < 0 && errno == EINTR);
   return got;
+}
+
+// Writes all `count` bytes, calling `written` after each buffer; 0, or the error that stopped it.
+template <class Written>
+int writeAll(int fd, const uint8_t* bytes, size_t count, Written&& written) {
+  while (count > 0) {
+    const ssize_t put = ::write(fd, bytes, std::min(count, SAVE_BUFFER));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return put < 0 ? errno : EIO;
+    bytes += put;
+    count -= static_cast<size_t>(put);
+    written(static_cast<size_t>(put));
+  }
+  return 0;
+}
+
+void reportWritten(const std::string& file) {
+  if (zanthery_output_written) zanthery_output_written(file.c_str());
+}
+
+// Flushes a file's data to its disk. A pipe, a socket or a terminal holds nothing to flush.
+int syncData(int fd) {
+  if (::fdatasync(fd) == 0 || errno == EINVAL || errno == EROFS) return 0;
+  return errno;
+}
+
+// The extended attributes of the file `from`, the POSIX ACL among them, set on `to` where the
+// process may set them; one it may not is left out, as the owner is.
+void copyExtendedAttributes(const std::string& from, int to) {
+  const ssize_t listed = ::llistxattr(from.c_str(), nullptr, 0);
+  if (listed <= 0) return;
+  std::vector<char> names(static_cast<size_t>(listed));
+  const ssize_t size = ::llistxattr(from.c_str(), names.data(), names.size());
+  std::vector<char> value;
+  for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(&names[at])) + 1) {
+    const char* const attribute = &names[static_cast<size_t>(at)];
+    const ssize_t length = ::lgetxattr(from.c_str(), attribute, nullptr, 0);
+    if (length < 0) continue;
+    value.resize(static_cast<size_t>(length));
+    const ssize_t got = ::lgetxattr(from.c_str(), attribute, value.data(), value.size());
+    if (got >= 0) (void)::fsetxattr(to, attribute, value.data(), static_cast<size_t>(got), 0);
+  }
 }
 
 }  // namespace
@@ -175,10 +273,12 @@ LoadByteFile::~LoadByteFile() {
 void LoadByteFile::open(const std::string& name) {
   close();
   int fd;
-  do {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw IoError(name, systemDescription(errno));
+  if (const int descriptor = descriptorNamed(name); descriptor >= 0) {
+    fd = duplicateFor(name, descriptor, O_RDONLY);
+  } else {
+    fd = openRetrying(name, O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) throw IoError(name, systemDescription(errno));
+  }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
@@ -188,8 +288,11 @@ void LoadByteFile::open(const std::string& name) {
   fd_ = fd;
   name_ = name;
   regular_ = S_ISREG(info.st_mode);
+  // A regular file handed over as a descriptor is read from where it stands.
+  origin_ = regular_ ? std::max<off_t>(::lseek(fd, 0, SEEK_CUR), 0) : 0;
   // A regular file is taken in one read when it fits the largest chunk.
-  const size_t whole = regular_ ? static_cast<size_t>(std::max<off_t>(info.st_size, 0)) + 1 : 0;
+  const size_t whole =
+      regular_ ? static_cast<size_t>(std::max<off_t>(info.st_size - origin_, 0)) + 1 : 0;
   buffer_.reserve(std::clamp(whole, MIN_CHUNK, MAX_CHUNK));
   next_ = end_ = buffer_.data();
 }
@@ -207,6 +310,7 @@ void LoadByteFile::openMemory(std::span<const uint8_t> bytes, const std::string&
 void LoadByteFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  origin_ = 0;
   consumed_ = 0;
   lines_ = 0;
   lineStart_ = 0;
@@ -220,6 +324,7 @@ void LoadByteFile::close() {
 size_t LoadByteFile::take(uint8_t* into, size_t most) {
   // A stream is asked for one byte past the limit at most: that byte is the proof it goes on.
   if (!regular_) most = std::min(most, static_cast<size_t>(STREAMLIMIT + 1 - taken_));
+  if (readLimit_ > 0) most = std::min(most, readLimit_);
   const ssize_t got = readRetrying(fd_, into, most);
   if (got < 0) throw IoError(name_, systemDescription(errno));
   taken_ += got;
@@ -275,13 +380,32 @@ bool LoadByteFile::refill() {
   if (fd_ < 0 || ended_) return false;
   countLines(end_);
   consumed_ += end_ - buffer_.data();
-  const size_t most =
-      readLimit_ > 0 ? std::min(readLimit_, buffer_.capacity()) : buffer_.capacity();
   next_ = end_ = buffer_.data();
-  const size_t got = take(buffer_.data(), most);
+  const size_t got = take(buffer_.data(), buffer_.capacity());
   end_ += got;
   ended_ = got == 0;
   return got > 0;
+}
+
+std::span<const uint8_t> LoadByteFile::lookAhead(size_t count) {
+  count = std::min(count, MIN_CHUNK);
+  while (static_cast<size_t>(end_ - next_) < count && fd_ >= 0 && !ended_) {
+    // What is not taken moves to the buffer's start, and the next read goes behind it.
+    const size_t kept = static_cast<size_t>(end_ - next_);
+    consumed_ += next_ - buffer_.data();
+    std::memmove(buffer_.data(), next_, kept);
+    next_ = buffer_.data();
+    end_ = next_ + kept;
+    const size_t got = take(buffer_.data() + kept, buffer_.capacity() - kept);
+    end_ += got;
+    ended_ = got == 0;
+  }
+  return buffered();
+}
+
+bool LoadByteFile::wholeBuffered() {
+  if (position() != 0) return false;
+  return ended_ || (regular_ && static_cast<int64_t>(buffered().size()) == size());
 }
 
 size_t LoadByteFile::readBlock(uint8_t* into, size_t most) {
@@ -304,7 +428,7 @@ int64_t LoadByteFile::size() {
   if (regular_) {
     struct stat info {};
     if (::fstat(fd_, &info) != 0) throw IoError(name_, systemDescription(errno));
-    return info.st_size;
+    return std::max<int64_t>(info.st_size - origin_, 0);
   }
   // A pipe or device tells no size: take in all that is left, keeping what is unread.
   const int64_t at = position();
@@ -331,12 +455,11 @@ SaveByteFile::~SaveByteFile() {
 }
 
 void SaveByteFile::create(const std::string& name) {
-  discard();
+  dropOpen();
   buffer_.reserve(SAVE_BUFFER);
   used_ = 0;
-  written_ = 0;
   failed_ = false;
-  cutAtClose_ = false;
+  replacesOld_ = false;
   name_ = name;
   if (capture_) {
     (*capture_)[name].clear();
@@ -344,22 +467,15 @@ void SaveByteFile::create(const std::string& name) {
     return;
   }
   if (name.ends_with('/')) throw IoError(name, systemDescription(EISDIR));
-  struct stat info {};
-  const bool found = ::lstat(name.c_str(), &info) == 0;
-  const int lookupError = errno;
-  // Only a link, or a name such as /dev/fd/1, can stand for a descriptor.
-  if (descriptorOfPath(name) >= 0 || (found && S_ISLNK(info.st_mode))) {
-    if (const int descriptor = descriptorNamed(name); descriptor >= 0) {
-      // Written through the descriptor, at its position and with its flags: an output appended
-      // to keeps what it holds.
-      const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-      if (fd < 0) throw IoError(name, systemDescription(errno));
-      openDirect(fd);
-      return;
-    }
+  if (const int descriptor = descriptorNamed(name); descriptor >= 0) {
+    // Written through the descriptor, at its position and with its flags: an output appended
+    // to keeps what it holds.
+    openDirect(duplicateFor(name, descriptor, O_WRONLY));
+    return;
   }
-  if (!found) {
-    if (lookupError != ENOENT) throw IoError(name, systemDescription(lookupError));
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) != 0) {
+    if (errno != ENOENT) throw IoError(name, systemDescription(errno));
     openReplacement(name, nullptr);
     return;
   }
@@ -396,47 +512,56 @@ void SaveByteFile::openDirect(int fd) {
 }
 
 void SaveByteFile::openReplacement(const std::string& target, const struct stat* old) {
-  // A replacement starts private and takes the old file's bits once it is ours; a new file gets
-  // what creating it under its own name would give.
-  int error = 0;
-  for (int attempt = 0; attempt < CREATEATTEMPTS; ++attempt) {
-    std::string temporary = temporaryNameBeside(target);
-    const int fd =
-        openRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
+  // The hidden file is made in the directory by a short name, however long the path to it.
+  Finished file;
+  file.name = name_;
+  file.directoryName = directoryOf(target);
+  file.base = target.substr(file.directoryName.size());
+  file.directory = openRetrying(file.directoryName.empty() ? "." : file.directoryName,
+                                O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  if (file.directory < 0) throw IoError(name_, systemDescription(errno));
+  // A replacement starts private and takes the old file's bits once it is complete; a new file
+  // gets what creating it under its own name would give.
+  int error = EEXIST;
+  for (int attempt = 0; attempt < CREATEATTEMPTS && error == EEXIST; ++attempt) {
+    file.hidden = hiddenNameFor(file.base);
+    const int fd = openatRetrying(file.directory, file.hidden,
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
     if (fd < 0) {
       error = errno;
-      if (error == EEXIST) continue;
-      break;
+      continue;
     }
-    if (old) {
-      // Owner first: changing it clears set-user-ID bits that the mode then restores.
-      if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
-          ::fchown(fd, old->st_uid, old->st_gid) != 0) {
-        (void)::fchown(fd, -1, old->st_gid);
-      }
-      (void)::fchmod(fd, old->st_mode & 07777);
-    }
+    file.slot = claimPending(file.directory, file.hidden);
+    pending_ = std::move(file);
     fd_ = fd;
     mode_ = Mode::Replace;
     target_ = target;
-    temporary_ = std::move(temporary);
     replacesOld_ = old != nullptr;
-    pending_ = claimPending(temporary_);
+    if (old) {
+      oldOwner_ = old->st_uid;
+      oldGroup_ = old->st_gid;
+      oldMode_ = old->st_mode & 07777;
+    }
     open_ = true;
     return;
   }
-  if (!old) throw IoError(name_, systemDescription(error));
-  openInPlace(target, *old);
+  ::close(file.directory);
+  // Only a directory that refuses new files to this user leaves the old file to be written
+  // over; a full disk, a lack of descriptors or anything else leaves it alone.
+  if (old && (error == EACCES || error == EPERM)) {
+    openInPlace(target);
+    return;
+  }
+  throw IoError(name_, systemDescription(error));
 }
 
-void SaveByteFile::openInPlace(const std::string& target, const struct stat& old) {
-  // The directory takes no new file: the old one is written over and cut to its new length.
+void SaveByteFile::openInPlace(const std::string& target) {
   const int fd = openRetrying(target, O_WRONLY | O_CLOEXEC, 0);
   if (fd < 0) throw IoError(name_, systemDescription(errno));
   fd_ = fd;
   mode_ = Mode::InPlace;
   target_ = target;
-  cutAtClose_ = old.st_size > 0;
+  contents_.clear();
   open_ = true;
 }
 
@@ -452,98 +577,183 @@ void SaveByteFile::write(const uint8_t* bytes, size_t count) {
 }
 
 void SaveByteFile::flush() {
-  if (capture_) {
-    (*capture_)[name_].append(reinterpret_cast<const char*>(buffer_.data()), used_);
+  if (used_ == 0) return;
+  if (capture_ || mode_ == Mode::InPlace) {
+    // The old file is not touched before its new contents are whole.
+    std::string& into = capture_ ? (*capture_)[name_] : contents_;
+    into.append(reinterpret_cast<const char*>(buffer_.data()), used_);
     used_ = 0;
     return;
   }
-  if (used_ == 0) return;
-  size_t done = 0;
-  while (done < used_) {
-    const ssize_t put = ::write(fd_, buffer_.data() + done, used_ - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      const int error = put < 0 ? errno : EIO;
-      // What could not be written is gone, and so is the file: it is never put in place.
-      used_ = 0;
-      failed_ = true;
-      throw IoError(name_, systemDescription(error));
-    }
-    done += static_cast<size_t>(put);
-    written_ += put;
-  }
+  const int error = writeAll(fd_, buffer_.data(), used_, [](size_t) {});
+  // What could not be written is gone, and so is the file: it is never put in place.
   used_ = 0;
-  if (mode_ == Mode::Replace && zanthery_replacement_flushed) {
-    zanthery_replacement_flushed(temporary_.c_str());
+  if (error != 0) {
+    failed_ = true;
+    throw IoError(name_, systemDescription(error));
   }
+  if (mode_ == Mode::Replace) reportWritten(pending_.directoryName + pending_.hidden);
 }
 
 void SaveByteFile::close() {
   if (!open_) return;
   if (failed_ || capture_) {
     if (!failed_) flush();
-    discard();
+    dropOpen();
     return;
   }
   try {
     flush();
-    commit();
+    Finished file = finish();
+    if (mode_ != Mode::Direct) held_.push_back(std::move(file));
   } catch (...) {
-    discard();
+    dropOpen();
     throw;
   }
+  if (!holding_) commit();
+}
+
+SaveByteFile::Finished SaveByteFile::finish() {
+  Finished file;
+  if (mode_ == Mode::InPlace) {
+    file.name = name_;
+    file.fd = fd_;
+    file.contents = std::move(contents_);
+  } else {
+    if (mode_ == Mode::Replace && replacesOld_) {
+      // Owner first: changing it clears set-user-ID bits, and setting the ACL sets the group
+      // bits; the mode, last, is the old file's whole.
+      if ((oldOwner_ != ::geteuid() || oldGroup_ != ::getegid()) &&
+          ::fchown(fd_, oldOwner_, oldGroup_) != 0) {
+        (void)::fchown(fd_, static_cast<uid_t>(-1), oldGroup_);
+      }
+      copyExtendedAttributes(target_, fd_);
+      (void)::fchmod(fd_, oldMode_);
+    }
+    if (sync_) {
+      if (const int error = syncData(fd_); error != 0)
+        throw IoError(name_, systemDescription(error));
+    }
+    const int result = ::close(fd_);
+    fd_ = -1;
+    if (result != 0 && errno != EINTR) throw IoError(name_, systemDescription(errno));
+    if (mode_ == Mode::Replace) std::swap(file, pending_);
+  }
+  fd_ = -1;
+  open_ = false;
+  return file;
 }
 
 void SaveByteFile::commit() {
-  if (mode_ == Mode::InPlace && cutAtClose_ &&
-      ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
-    throw IoError(name_, systemDescription(errno));
+  holding_ = false;
+  try {
+    const std::vector<int> directories = sync_ ? openDirectoriesToSync() : std::vector<int>{};
+    // A file written in place is the one that a full disk can still stop: it goes first, so
+    // that nothing is replaced when it fails.
+    for (Finished& file : held_) {
+      if (file.fd >= 0) writeInPlace(file);
+    }
+    for (Finished& file : held_) {
+      if (file.directory >= 0) putInPlace(file);
+    }
+    int error = 0;
+    for (const int directory : directories) {
+      if (error == 0 && ::fsync(directory) != 0) error = errno;
+      ::close(directory);
+    }
+    if (error != 0) throw IoError(held_.front().name, systemDescription(error));
+  } catch (...) {
+    dropHeld();
+    throw;
   }
-  const int result = ::close(fd_);
-  fd_ = -1;
-  if (result != 0 && errno != EINTR) throw IoError(name_, systemDescription(errno));
-  if (mode_ == Mode::Replace) putInPlace();
-  // Only now: a signal before this removes the temporary file, whichever file it then holds.
-  if (pending_) releasePending();
-  pending_ = false;
-  cutAtClose_ = false;
-  open_ = false;
+  dropHeld();
 }
 
-void SaveByteFile::putInPlace() {
-  // The new file and the old one trade names in one step, and the old one, now under the
-  // temporary name, is removed. Renamed over the old file instead, ext4 would write the new one
-  // out to the disk first, which costs a short conversion a third of its time. A file system
-  // that cannot trade names gets the rename.
-  if (replacesOld_ &&
-      ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
-    ::unlink(temporary_.c_str());
-  } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    throw IoError(name_, systemDescription(errno));
+std::vector<int> SaveByteFile::openDirectoriesToSync() {
+  std::vector<int> directories;
+  std::vector<std::string> names;
+  for (const Finished& file : held_) {
+    if (file.directory < 0 ||
+        std::find(names.begin(), names.end(), file.directoryName) != names.end()) {
+      continue;
+    }
+    const int fd = openatRetrying(file.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) {
+      const int error = errno;
+      for (const int opened : directories)
+        ::close(opened);
+      throw IoError(file.name, systemDescription(error));
+    }
+    directories.push_back(fd);
+    names.push_back(file.directoryName);
   }
-  temporary_.clear();
+  return directories;
+}
+
+void SaveByteFile::writeInPlace(Finished& file) {
+  // Cut first, then written from the start: stopped anywhere, the file holds the beginning of
+  // its new contents, and nothing of its old ones.
+  int error = ::ftruncate(file.fd, 0) == 0 ? 0 : errno;
+  if (error == 0) {
+    error = writeAll(file.fd, reinterpret_cast<const uint8_t*>(file.contents.data()),
+                     file.contents.size(), [&file](size_t) { reportWritten(file.name); });
+  }
+  if (error == 0 && sync_) error = syncData(file.fd);
+  const int result = ::close(file.fd);
+  file.fd = -1;
+  if (error == 0 && result != 0 && errno != EINTR) error = errno;
+  if (error != 0) throw IoError(file.name, systemDescription(error));
+}
+
+void SaveByteFile::putInPlace(Finished& file) {
+  // A plain rename over the old name: ext4 and btrfs write the new file's data out before such
+  // a rename takes effect, so that after a power cut the name holds the old contents or the
+  // new, never an empty file.
+  if (::renameat(file.directory, file.hidden.c_str(), file.directory, file.base.c_str()) != 0) {
+    throw IoError(file.name, systemDescription(errno));
+  }
+  file.hidden.clear();
+  releasePending(file.slot);
+  file.slot = -1;
 }
 
 void SaveByteFile::discard() noexcept {
+  dropOpen();
+  dropHeld();
+  holding_ = false;
+}
+
+void SaveByteFile::dropOpen() noexcept {
   open_ = false;
   used_ = 0;
-  if (fd_ >= 0) {
-    // What was written in place stays, and nothing of the file's former contents.
-    if (mode_ == Mode::InPlace && cutAtClose_) (void)::ftruncate(fd_, static_cast<off_t>(written_));
-    ::close(fd_);
-    fd_ = -1;
+  contents_.clear();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (pending_.directory >= 0) {
+    ::unlinkat(pending_.directory, pending_.hidden.c_str(), 0);
+    releasePending(pending_.slot);
+    ::close(pending_.directory);
   }
-  if (!temporary_.empty()) {
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
+  pending_ = Finished{};
+}
+
+void SaveByteFile::dropHeld() noexcept {
+  for (Finished& file : held_) {
+    // A file to be written in place that was not is closed untouched.
+    if (file.fd >= 0) ::close(file.fd);
+    if (!file.hidden.empty()) ::unlinkat(file.directory, file.hidden.c_str(), 0);
+    releasePending(file.slot);
+    if (file.directory >= 0) ::close(file.directory);
   }
-  if (pending_) releasePending();
-  pending_ = false;
-  cutAtClose_ = false;
+  held_.clear();
 }
 
 void removeUnfinishedOutput() noexcept {
-  if (const char* temporary = PENDINGTEMPORARY.load()) ::unlink(temporary);
+  for (PendingSlot& slot : PENDING) {
+    if (const int directory = slot.directory.load(); directory >= 0) {
+      ::unlinkat(directory, slot.name, 0);
+    }
+  }
 }
 
 namespace {
@@ -567,6 +777,18 @@ void removeUnfinishedOutputOnSignals() {
   for (const int number : ENDINGSIGNALS)
     ::sigaction(number, &action, nullptr);
   ::signal(SIGXFSZ, SIG_IGN);
+}
+
+void openClosedStandardDescriptors() {
+  for (int number = 0; number <= 2; ++number) {
+    if (::fcntl(number, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number: this one, since those below it are open by now.
+    const int fd = ::open("/dev/null", (number == 0 ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+    if (fd >= 0 && fd != number) {
+      ::dup3(fd, number, O_CLOEXEC);
+      ::close(fd);
+    }
+  }
 }
 
 }  // namespace zanthery

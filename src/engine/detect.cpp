@@ -36,14 +36,15 @@ Detection DETECTFORMATS(std::span<const uint8_t> bytes, bool whole) {
   return detection;
 }
 
-Detection DETECTLOADFILE() {
-  LOADFILE.eof();  // the first read, where none was made yet
-  const std::span<const uint8_t> bytes = LOADFILE.buffered();
-  // The buffer holds all of a regular file that was read in one go; the size is the opened
-  // file's own, whatever its name stands for by now.
-  const bool whole = LOADFILE.regular() && LOADFILE.position() == 0 &&
-                     static_cast<int64_t>(bytes.size()) == LOADFILE.size();
-  return DETECTFORMATS(bytes, whole);
+Detection DETECTLOADFILE(bool readAhead) {
+  // However a pipe hands its bytes over, the detectors see as much as they look at, or all the
+  // input; whole is the opened file's own, whatever its name stands for by now. Without reading
+  // ahead they see what the first read brings: a stream that stays open, as a serial line does,
+  // is not waited for.
+  if (!readAhead) LOADFILE.eof();
+  const std::span<const uint8_t> bytes =
+      readAhead ? LOADFILE.lookAhead(DETECTSCAN) : LOADFILE.buffered();
+  return DETECTFORMATS(bytes, LOADFILE.wholeBuffered());
 }
 
 FormatChoice CHOOSEINPUTFORMAT(const Detection& detection, std::string_view fileName) {

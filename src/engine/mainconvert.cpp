@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <exception>
 
-#include "savehexformats.h"
+#include "image.h"
 
 namespace zanthery {
 
@@ -20,14 +22,8 @@ bool FILEEXISTS(const std::string& name) {
   return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// The names, the input opened, the overwrite question and the start address, each of which
-// may stop the run with a message; then the header lines.
-bool OPENINPUTCHECKNAMES(RunHost& host, std::string& saveName) {
-  const std::string loadName = host.loadFileName();
-  if (loadName.empty()) {
-    host.message("Missing name for file to load from");
-    return false;
-  }
+// Opens an input for its reader; a message where it can't be opened.
+bool OPENINPUT(RunHost& host, const std::string& loadName) {
   try {
     LOADFILE.open(loadName);
   } catch (const IoError& error) {
@@ -35,35 +31,87 @@ bool OPENINPUTCHECKNAMES(RunHost& host, std::string& saveName) {
     return false;
   }
   LOADFILEOPEN = true;
+  return true;
+}
+
+// The names and the input opened, each of which may stop the run with a message.
+bool OPENINPUTCHECKNAMES(RunHost& host, std::string& loadName, std::string& saveName) {
+  loadName = host.loadFileName();
+  if (loadName.empty()) {
+    host.message("Missing name for file to load from");
+    return false;
+  }
+  if (!OPENINPUT(host, loadName)) return false;
   saveName = host.saveFileName();
   if (saveName.empty()) {
     host.message("Missing name for file to save into");
     return false;
   }
-  if (FILEEXISTS(saveName) &&
-      !host.askYesNo("File exists", "Overwrite existing file " + saveName + " ?")) {
-    return false;
+  return true;
+}
+
+// The chips the image is cut into, where a run asks for them; none where it does not.
+std::vector<AddressRange> CHIPWINDOWSOF(const RunSteps& steps) {
+  if (steps.chips.size == 0) return {};
+  return CHIPWINDOWS(TAKEIMAGE(), steps.chips.size);
+}
+
+// Where the image holds no byte, a chip holds the fill's byte, or FF, as an erased EPROM does.
+uint8_t CHIPFILL(const RunSteps& steps) {
+  return steps.image.fill ? steps.image.fill->byte : 0xFF;
+}
+
+// One question about every file of the output that is there already; false where the answer
+// is not yes.
+bool ASKOVERWRITE(RunHost& host, const Format& output, const RunSteps& steps) {
+  std::vector<std::string> existing;
+  const std::vector<std::string> written =
+      steps.chips.size > 0 ? CHIPFILENAMES(CHIPWINDOWSOF(steps)) : OUTPUTFILENAMES(output);
+  for (const std::string& name : written) {
+    if (FILEEXISTS(name) && std::find(existing.begin(), existing.end(), name) == existing.end()) {
+      existing.push_back(name);
+    }
   }
+  if (existing.empty()) return true;
+  std::string names = existing.front();
+  for (size_t i = 1; i < existing.size(); ++i)
+    names += ", " + existing[i];
+  return host.askYesNo(
+      "File exists",
+      std::string(existing.size() == 1 ? "Overwrite existing file " : "Overwrite existing files ") +
+          names + " ?");
+}
+
+bool READSTARTADDRESS(RunHost& host) {
   // A value outside the image would have the address-less readers store outside it.
   STARTADDRESS = HEXTEXTTOINT(host.startAddressText());
   if (STARTADDRESS < 0 || STARTADDRESS > 0xFFFF) {
     host.message("Not a valid start address, must be hex 0 .. FFFF");
     return false;
   }
-  host.statusLine("File to convert : ", StatusKind::Progress);
-  host.statusLine(loadName, StatusKind::Progress);
-  host.statusLine("Start address   : " + INTTOHEX(STARTADDRESS, 4), StatusKind::Progress);
-  host.statusLine("Save to         : " + saveName, StatusKind::Progress);
   return true;
 }
 
-// The reader of the input format; false where it failed or found nothing.
-bool READINPUT(RunHost& host, const Format& input) {
-  HLOADED = false;
-  input.reader();
-  if (input.tapeId) host.setTapeIdText(INTTOHEX(TAPEID, 2));
+// The start address is the one the box gave, whatever a PRG read has made of it since.
+void HEADERLINES(RunHost& host, const std::string& loadName, const RunSteps& steps, int32_t start,
+                 const std::string& saveName) {
+  host.statusLine("File to convert : ", StatusKind::Progress);
+  host.statusLine(loadName, StatusKind::Progress);
+  for (const PlacedInput& merged : steps.merged)
+    host.statusLine("File to merge   : " + merged.name, StatusKind::Progress);
+  host.statusLine("Start address   : " + INTTOHEX(start, 4), StatusKind::Progress);
+  host.statusLine("Save to         : " + saveName, StatusKind::Progress);
+}
+
+// The input open in LOADFILE read as the host's format for it; false where it failed or found
+// nothing.
+bool READINPUT(RunHost& host, const Format*& input, int32_t start) {
+  input = &host.inputFormat();
+  READIMAGE(*input, start);
+  host.readFinished();
+  if (input->tapeId) host.setTapeIdText(INTTOHEX(TAPEID, 2));
   if (!HLOADED) {
-    READFAILURE = READPLACE(!input.lines());
+    READFAILURE = READPLACE(!input->lines());
     host.statusLine("File is not a valid hex file, not loaded", StatusKind::Failure);
     host.statusLine("Error is " + EXITREASON, StatusKind::Failure);
     return false;
@@ -83,25 +131,69 @@ std::optional<int32_t> EXECTOWRITE(const RunSteps& steps) {
   return EXECADDRESS.address;
 }
 
+// A failure between the read and the write: the image cannot be written as asked.
+bool NOTSHAPED(RunHost& host) {
+  host.statusLine("Conversion failed " + EXITREASON, StatusKind::Failure);
+  return false;
+}
+
+// Each further input read into an image of its own and added to the image read so far.
+bool MERGEINPUTS(RunHost& host, const RunSteps& steps, int32_t boxStart) {
+  if (steps.merged.empty()) return true;
+  Image image = TAKEIMAGE();
+  std::vector<std::string> names(image.parts.size(), host.loadFileName());
+  for (const PlacedInput& merged : steps.merged) {
+    host.statusLine("Merging " + merged.name, StatusKind::Progress);
+    CLOSEINPUT();
+    if (!OPENINPUT(host, merged.name)) return false;
+    const Format* format = nullptr;
+    if (!READINPUT(host, format, merged.start.value_or(boxStart))) return false;
+    if (!MERGEIMAGE(image, names, TAKEIMAGE(), merged.name, steps.overlap)) return NOTSHAPED(host);
+  }
+  PUTIMAGE(image);
+  host.statusLine("Image merged from " + std::to_string(steps.merged.size() + 1) + " files",
+                  StatusKind::Progress);
+  return true;
+}
+
+// The steps asked for, each saying what it did.
+bool SHAPEINPUT(RunHost& host, const RunSteps& steps) {
+  if (!steps.image.empty()) {
+    Image image = TAKEIMAGE();
+    const bool shaped = SHAPEIMAGE(image, steps.image, [&host](const std::string& line) {
+      host.statusLine(line, StatusKind::Progress);
+    });
+    if (!shaped) return NOTSHAPED(host);
+    PUTIMAGE(image);
+    if (BUFFERS_INUSE == 0) {
+      host.statusLine("Empty input file, nothing to convert to", StatusKind::Failure);
+      return false;
+    }
+  }
+  APPLYEXECSTEP(steps, EXECADDRESS);
+  if (steps.chips.size > 0) {
+    host.statusLine(CHIPSTEXT(steps.chips, CHIPFILL(steps), CHIPWINDOWSOF(steps)),
+                    StatusKind::Progress);
+  }
+  return true;
+}
+
 void WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
   host.statusLine("Conversion write started", StatusKind::Progress);
   const Format& output = host.outputFormat();
   EXITREASON.clear();
-  SAVEFILEERROR.clear();
   SAVED = false;
   // The Tape ID box is read only for a tape: any other writer runs whatever it holds.
   if (output.tapeId) TAPEID = HEXTEXTTOINT(host.tapeIdText());
-  const std::string defineText = host.defineText();
-  try {
-    output.writer({TAPEID, defineText, EXECTOWRITE(steps), steps.lineBytes, steps.crlf});
-    // The file a writer left open is finished: it is put in place here, so that a failure to
-    // write or close it surfaces before any report.
-    if (SAVEFILEOPEN) CLOSESAVEFILE();
-  } catch (...) {
-    // An output the writer did not finish never takes the place of the old file. The flag
-    // stays as the error left it; closing the discarded file again does nothing.
-    SAVEFILE.discard();
-    throw;
+  if (steps.chips.size > 0) {
+    // A chip's addresses start at 0000: no execution address of the image's goes with it.
+    const WriterArguments arguments{TAPEID, host.defineText(), std::nullopt, steps.lineBytes,
+                                    steps.crlf};
+    WRITECHIPS(output, arguments, TAKEIMAGE(), CHIPWINDOWSOF(steps), CHIPFILL(steps),
+               steps.chips.mirror);
+  } else {
+    WRITEIMAGE(output, {TAPEID, host.defineText(), EXECTOWRITE(steps), steps.lineBytes,
+                        steps.crlf});
   }
 }
 
@@ -195,10 +287,13 @@ void SPLITSAVEFILENAME(const std::string& chosenName) {
   SAVEFILENAME = FULLSAVEFILENAME.substr(0, FULLSAVEFILENAME.find('.'));
 }
 
+std::string NAMEFORSTART(int32_t start, bool several) {
+  if (!several) return SAVEFILEPATH + FULLSAVEFILENAME;
+  return SAVEFILEPATH + SAVEFILENAME + INTTOHEX(start, 4) + SAVEFILEEXTENSION;
+}
+
 std::string PARTFILENAME(int32_t part) {
-  if (BUFFERS_INUSE == 1) return SAVEFILEPATH + FULLSAVEFILENAME;
-  return SAVEFILEPATH + SAVEFILENAME + INTTOHEX(BUFFERPARTS[part].BUFFERSTART, 4) +
-         SAVEFILEEXTENSION;
+  return NAMEFORSTART(BUFFERPARTS[part].BUFFERSTART, BUFFERS_INUSE > 1);
 }
 
 std::vector<std::string> OUTPUTFILENAMES(const Format& format) {
@@ -252,24 +347,113 @@ std::string INTTOHEX(int32_t value, int digits) {
   return text;
 }
 
-void APPLYEXECSTEP(const RunSteps& steps) {
-  if (steps.exec == RunSteps::Exec::Address) EXECADDRESS = steps.execAddress;
-  if (steps.exec == RunSteps::Exec::Drop) EXECADDRESS = {};
+void APPLYEXECSTEP(const RunSteps& steps, TEXECADDRESS& exec) {
+  if (steps.exec == RunSteps::Exec::Address) exec = steps.execAddress;
+  if (steps.exec == RunSteps::Exec::Drop) exec = {};
 }
 
-bool RUNCONVERSION(RunHost& host, const RunSteps& steps) {
+namespace {
+
+// Everything between the header lines and the write: each input read, merged, and the steps.
+// False where the run stops there.
+bool PREPAREIMAGE(RunHost& host, const RunSteps& steps, int32_t start, const Format*& input) {
+  return READINPUT(host, input, start) && MERGEINPUTS(host, steps, start) &&
+         SHAPEINPUT(host, steps);
+}
+
+// A host whose status lines, and the moment each read finished, wait to be told to the real
+// host: the names a writer of one file a part writes follow from the image, so the run prepares
+// it before it asks about them, and the question still comes before the lines of the run.
+class DeferredLines final : public RunHost {
+ public:
+  explicit DeferredLines(RunHost& host) : host_(host) {}
+  std::string loadFileName() override { return host_.loadFileName(); }
+  std::string saveFileName() override { return host_.saveFileName(); }
+  std::string startAddressText() override { return host_.startAddressText(); }
+  std::string tapeIdText() override { return host_.tapeIdText(); }
+  void setTapeIdText(const std::string& text) override { tapeId_ = text; }
+  std::string defineText() override { return host_.defineText(); }
+  const Format& inputFormat() override { return host_.inputFormat(); }
+  const Format& outputFormat() override { return host_.outputFormat(); }
+  void statusLine(const std::string& line, StatusKind kind) override {
+    lines_.push_back({line, kind, false});
+  }
+  void message(const std::string& text) override { host_.message(text); }
+  bool askYesNo(const std::string& title, const std::string& text) override {
+    return host_.askYesNo(title, text);
+  }
+  void readFinished() override { lines_.push_back({"", StatusKind::Progress, true}); }
+  // Tells the host what waited, in order; the Tape ID box is set only once the run goes on.
+  void tell() {
+    if (tapeId_) host_.setTapeIdText(*tapeId_);
+    for (const Line& line : lines_) {
+      if (line.readFinished) {
+        host_.readFinished();
+      } else {
+        host_.statusLine(line.text, line.kind);
+      }
+    }
+  }
+
+ private:
+  struct Line {
+    std::string text;
+    StatusKind kind;
+    bool readFinished;
+  };
+  RunHost& host_;
+  std::vector<Line> lines_;
+  std::optional<std::string> tapeId_;
+};
+
+bool CONVERT(RunHost& host, const RunSteps& steps) {
   INITBUFFER();
   host.statusLine("Conversion started", StatusKind::Progress);
   CLOSEINPUT();
+  std::string loadName;
   std::string saveName;
-  if (!OPENINPUTCHECKNAMES(host, saveName)) return false;
-  const Format& input = host.inputFormat();
-  if (!READINPUT(host, input)) return false;
-  APPLYEXECSTEP(steps);
+  if (!OPENINPUTCHECKNAMES(host, loadName, saveName)) return false;
+  // A writer of one file writes the chosen name, asked about at once. The names a writer of one
+  // file a part writes, and those of chips, follow from the image: it is prepared first, its
+  // lines held back, and the question still comes before the lines about the conversion.
+  const Format& output = host.outputFormat();
+  const bool namedByParts = output.onePartPerFile || steps.chips.size > 0;
+  if (!namedByParts && !ASKOVERWRITE(host, output, steps)) return false;
+  if (!READSTARTADDRESS(host)) return false;
+  const int32_t start = STARTADDRESS;
+  const Format* input = nullptr;
+  bool prepared = false;
+  if (namedByParts) {
+    DeferredLines deferred(host);
+    std::exception_ptr error;
+    try {
+      prepared = PREPAREIMAGE(deferred, steps, start, input);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (!error && prepared && !ASKOVERWRITE(host, output, steps)) return false;
+    HEADERLINES(host, loadName, steps, start, saveName);
+    deferred.tell();
+    if (error) std::rethrow_exception(error);
+  } else {
+    HEADERLINES(host, loadName, steps, start, saveName);
+    prepared = PREPAREIMAGE(host, steps, start, input);
+  }
+  if (!prepared) return false;
   WRITEOUTPUT(host, steps);
-  REPORTRESULT(host, input, saveName);
+  REPORTRESULT(host, *input, saveName);
   CLOSEINPUT();
   return SAVED;
+}
+
+}  // namespace
+
+bool RUNCONVERSION(RunHost& host, const RunSteps& steps) {
+  try {
+    return CONVERT(host, steps);
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemory();
+  }
 }
 
 }  // namespace zanthery

@@ -9,9 +9,10 @@
 
 namespace zanthery {
 
-// Closes an open output file, which puts it in place, and creates `SAFEFILENAME`, whose old
-// file stays as it is until this one is closed in turn. A failed create leaves SAVEFILEOPEN
-// false and its reason in SAVEFILEERROR; a failure to close the previous file escapes as IoError.
+// Closes an open output file, which puts it in place (or holds it complete until the run puts
+// all its files in place), and creates `SAFEFILENAME`, whose old file stays as it is until then. A
+// failed create leaves SAVEFILEOPEN false and its reason in SAVEFILEERROR; a failure to close the
+// previous file escapes as IoError.
 void OPENSAVEFILE(const std::string& SAFEFILENAME);
 
 // Opens the file of part `part`, named by PARTFILENAME. Where it can't be created the writer
@@ -21,7 +22,8 @@ bool OPENPARTFILE(int32_t part, const std::string& failure);
 // Opens the one file of a writer that puts every part into the chosen name; where it can't be
 // created the writer fails with SAVED false and EXITREASON `failure`.
 bool OPENCHOSENFILE(const std::string& failure);
-// Closes the output file a writer has finished, putting it in place.
+// Closes the output file a writer has finished, putting it in place, or holding it complete
+// until the run puts all its files in place.
 void CLOSESAVEFILE();
 
 // The writers of raw bytes take no more than the image; those of text take the shape a run asks

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -22,13 +23,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QStyle>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <span>
 
 #include "detect.h"
@@ -44,9 +50,14 @@ namespace zanthery::gui {
 namespace {
 
 const QString ALLFILES = QStringLiteral("All Files");
+const char* const STARTADDRESSREFUSED = "Not a valid start address, must be hex 0 .. FFFF";
+// A tape holds its ID in one byte.
+const char* const TAPEIDREFUSED = "Not a valid Tape ID, must be hex 00 .. FF";
 
 // 605 x 837, the menu bar included.
 const QSize DEFAULTSIZE(605, 837);
+// The size the person left the window at, which the next launch opens at.
+const QString SIZEKEY = QStringLiteral("window/size");
 
 // A format button: its object name and the key of its format.
 struct FormatButton {
@@ -72,11 +83,49 @@ const Format& formatOf(std::span<const FormatButton> rows, int id) {
   return FORMAT(rows[static_cast<size_t>(id)].key);
 }
 
+QString captionOf(const Format& format) {
+  return QString::fromUtf8(format.caption.data(), static_cast<qsizetype>(format.caption.size()));
+}
+
+// ".pap" of MOS papertape's ".pap" and ".ptp".
+QString usualExtension(const Format& format) {
+  return QString::fromUtf8(format.extensions[0].data(),
+                           static_cast<qsizetype>(format.extensions[0].size()));
+}
+
+// A dot after the name's first character, as the per-part names split it.
+bool hasExtension(const QString& name) {
+  return QFileInfo(name).fileName().lastIndexOf('.') > 0;
+}
+
+bool validTapeId(const std::string& text) {
+  try {
+    const int32_t id = HEXTEXTTOINT(text);
+    return id >= 0 && id <= 0xFF;
+  } catch (const ConvertError&) {
+    return false;
+  }
+}
+
+int buttonOf(std::span<const FormatButton> rows, const Format& format) {
+  for (size_t id = 0; id < rows.size(); ++id) {
+    if (rows[id].key == format.key) return static_cast<int>(id);
+  }
+  return -1;
+}
+
 QStringList masksOf(const Format& format) {
   QStringList masks;
   for (const std::string& mask : format.masks())
     masks.append(QString::fromStdString(mask));
   return masks;
+}
+
+void showApplies(QLabel& label, QLineEdit& box, bool applies, const QString& use) {
+  label.setForegroundRole(applies ? QPalette::WindowText : QPalette::PlaceholderText);
+  const QString tip = applies ? use + "." : "Not used with the checked formats. " + use + ".";
+  label.setToolTip(tip);
+  box.setToolTip(tip);
 }
 
 template <typename Widget>
@@ -112,7 +161,7 @@ void seed(FileChooser& chooser, const QLineEdit& box) {
 }
 
 // The desktop's usual place, ~/.config/Zanthery/Zanthery.conf. It holds the choosers' last
-// folders and nothing else: every other control starts as FormCreate sets it.
+// folders and the window's size, nothing else: every control starts as FormCreate sets it.
 QSettings settings() {
   return QSettings(QStringLiteral("Zanthery"), QStringLiteral("Zanthery"));
 }
@@ -135,10 +184,7 @@ QGroupBox* formatGroup(std::span<const FormatButton> rows, const char* name, con
   auto* column = new QVBoxLayout(group);
   buttons = new QButtonGroup(group);
   for (size_t id = 0; id < rows.size(); ++id) {
-    const QString caption =
-        QString::fromUtf8(FORMAT(rows[id].key).caption.data(),
-                          static_cast<qsizetype>(FORMAT(rows[id].key).caption.size()));
-    auto* button = named(new QRadioButton(caption), rows[id].name);
+    auto* button = named(new QRadioButton(captionOf(FORMAT(rows[id].key))), rows[id].name);
     // Equal shares of the group's height, however tall the window is.
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     buttons->addButton(button, static_cast<int>(id));
@@ -178,8 +224,8 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
   pressDropper_ = new PressDropper(this);
   restoreFolders();
   createMenus();
-  auto* central = new QWidget;
-  auto* rows = new QVBoxLayout(central);
+  auto* content = new QWidget;
+  auto* rows = new QVBoxLayout(content);
   rows->addLayout(createFileRows());
   rows->addLayout(createFormatRow(), 3);
   createStatusBox();
@@ -188,21 +234,34 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
   mapimage = named(new MemoryMap, "mapimage");
   connect(mapimage, &MemoryMap::partChosen, this, &TFConvert::showPartBytes);
   rows->addWidget(mapimage);
-  setCentralWidget(central);
+  setCentralWidget(scrolled(content));
   orderTabs();
   acceptDroppedFiles();
   // The strip below the status box adds its own height; the status box keeps its size.
   resize(DEFAULTSIZE + QSize(0, mapimage->sizeHint().height() + rows->spacing()));
+  const QSize remembered = settings().value(SIZEKEY).toSize();
+  if (remembered.isValid()) resize(remembered);
   FormCreate();
+}
+
+// On a screen too small for every control at once, as at twice the scale on 1280 x 1024, the
+// controls scroll; the Tab key scrolls to the control it reaches.
+QScrollArea* TFConvert::scrolled(QWidget* content) {
+  auto* area = new QScrollArea;
+  area->setWidget(content);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  return area;
 }
 
 // The boxes lose their focus as they go, and their editing-done handlers must not run on a
 // window that is half gone.
 TFConvert::~TFConvert() {
-  for (QLineEdit* box : {ehexloadfile, ehexsavefile, estartaddress})
+  for (QLineEdit* box : {ehexloadfile, ehexsavefile, estartaddress, etapeID})
     box->disconnect(this);
 }
 
+// The menus and the window's keys.
 void TFConvert::createMenus() {
   MainMenu1 = named(menuBar(), "MainMenu1");
   MainMenu1->setAccessibleName("Main menu");
@@ -222,6 +281,11 @@ void TFConvert::createMenus() {
   connect(MenuHelphelp, &QAction::triggered, this, &TFConvert::MenuHelphelpClick);
   connect(MenuItem1, &QAction::triggered, this, &TFConvert::MenuItem1Click);
   connect(MenuAbout, &QAction::triggered, this, &TFConvert::MenuAboutClick);
+  // Return alone finishes the editing of a box; with Ctrl it converts, wherever the focus is.
+  auto* convertKey = named(new QShortcut(this), "ConvertKey");
+  convertKey->setKeys(
+      {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+  connect(convertKey, &QShortcut::activated, this, &TFConvert::convertFromKeys);
 }
 
 QGridLayout* TFConvert::createFileRows() {
@@ -279,7 +343,7 @@ QHBoxLayout* TFConvert::createFormatRow() {
 }
 
 QLayout* TFConvert::createMiddleColumn() {
-  bconvrt = named(new QPushButton("Convert"), "bconvrt");
+  bconvrt = named(new QPushButton("&Convert"), "bconvrt");
   bclose = named(new QPushButton("Close"), "bclose");
   ltapeID = named(new QLabel("&Tape ID"), "ltapeID");
   etapeID = named(new QLineEdit, "etapeID");
@@ -293,6 +357,7 @@ QLayout* TFConvert::createMiddleColumn() {
     button->setAutoDefault(true);
   }
   etapeID->setFixedWidth(boxWidth(etapeID, 4));
+  connect(etapeID, &QLineEdit::editingFinished, this, &TFConvert::etapeIDEditingDone);
   edefinetype->setFixedWidth(width);
   connect(bconvrt, &QPushButton::clicked, this, &TFConvert::bconvrtClick);
   connect(bclose, &QPushButton::clicked, this, &TFConvert::bcloseClick);
@@ -322,15 +387,15 @@ void TFConvert::createStatusBox() {
   memostatus->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
 
-// Top to bottom, and left to right where controls stand side by side.
+// Everything a conversion reads, top to bottom and left to right, then Convert and Close.
 void TFConvert::orderTabs() {
   QList<QWidget*> order{ehexloadfile, bload, ehexsavefile, bsave, estartaddress};
   for (QAbstractButton* button : inputButtons_->buttons())
     order.append(button);
-  order.append({bconvrt, bclose, etapeID, edefinetype});
+  order.append({etapeID, edefinetype});
   for (QAbstractButton* button : outputButtons_->buttons())
     order.append(button);
-  order.append({memostatus, mapimage});
+  order.append({bconvrt, bclose, memostatus, mapimage});
   for (qsizetype i = 1; i < order.size(); ++i)
     QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -375,12 +440,23 @@ void TFConvert::choose(FileChooser& chooser, const QString& name) {
   settings().setValue(folderKey(chooser), chooser.folder());
 }
 
-// The output goes beside the input until the person names a place of its own.
 void TFConvert::chooseInput(const QString& name) {
   choose(*Loaddialog, name);
+  inputTypedBare_ = false;
   ehexloadfile->setText(fileNamePart(name));
+  takeInput();
+}
+
+// An input chosen, dropped or typed selects its format, and the output goes beside it until
+// the person names a place of their own.
+void TFConvert::takeInput() {
+  const QString name = Loaddialog->fileName();
+  showFullNames();
+  mapimage->setChosenInput(name);
+  if (name.isEmpty()) return;
   if (!outputChosen_) SaveDialog->setFolder(Loaddialog->dialogFolder());
   selectInputFormat(name);
+  if (outputName_ == OutputName::None || outputName_ == OutputName::Proposed) proposeOutput();
 }
 
 // As the command line chooses: a text format that the content marks, over the extension; the
@@ -399,10 +475,7 @@ void TFConvert::selectInputFormat(const QString& name) {
   const Likeness likeness = detection.of(*choice.format);
   const bool byContent = likeness == Likeness::Marked || likeness == Likeness::Fits;
   const bool byExtension = choice.format == FORMATFOREXTENSION(file);
-  int id = -1;
-  for (size_t button = 0; button < std::size(INPUTBUTTONS); ++button) {
-    if (INPUTBUTTONS[button].key == choice.format->key) id = static_cast<int>(button);
-  }
+  const int id = buttonOf(INPUTBUTTONS, *choice.format);
   const std::string caption(choice.format->caption);
   if (id < 0 || (!byContent && !byExtension)) {
     statusLine(file + ": input format " + std::string(inputFormat().caption) +
@@ -427,23 +500,118 @@ void TFConvert::selectInputFormat(const QString& name) {
 }
 
 void TFConvert::chooseOutput(const QString& name) {
-  choose(*SaveDialog, name);
   outputChosen_ = true;
-  ehexsavefile->setText(fileNamePart(name));
-  SPLITSAVEFILENAME(fileSystemName(name));
+  nameOutput(name, fileNamePart(name));
+}
+
+// A name the person gives checks the format its extension names; a name without one takes the
+// checked format's, and that extension then follows the format as a proposed name does. A file
+// that is there under the name given, a device as much as a file, keeps its name.
+void TFConvert::nameOutput(const QString& name, const QString& shown) {
+  const bool bare = !name.isEmpty() && !hasExtension(name) && !QFileInfo::exists(name);
+  addedExtension_ = bare ? usualExtension(outputFormat()) : QString();
+  choose(*SaveDialog, name + addedExtension_);
+  const OutputName how = name.isEmpty() ? OutputName::None
+                         : bare         ? OutputName::ExtensionAdded
+                                        : OutputName::Person;
+  showOutput(shown + addedExtension_, how);
+  if (how == OutputName::Person) selectOutputFormat(name);
+}
+
+void TFConvert::showOutput(const QString& shown, OutputName how) {
+  outputName_ = how;
+  ehexsavefile->setText(shown);
+  SPLITSAVEFILENAME(fileSystemName(SaveDialog->fileName()));
+  showFullNames();
+}
+
+// The input's folder and name with the output format's extension; never the input itself,
+// which the conversion would then replace.
+void TFConvert::proposeOutput() {
+  const QString input = Loaddialog->fileName();
+  const QFileInfo info(input);
+  if (input.isEmpty() || info.completeBaseName().isEmpty()) return;
+  const QString base = input.contains('/') ? QDir(info.path()).filePath(info.completeBaseName())
+                                           : info.completeBaseName();
+  QString proposed = base + usualExtension(outputFormat());
+  if (QFileInfo(proposed).absoluteFilePath() == info.absoluteFilePath()) proposed.clear();
+  if (proposed.isEmpty() && outputName_ != OutputName::Proposed) return;
+  SaveDialog->setFileName(proposed);
+  showOutput(fileNamePart(proposed), proposed.isEmpty() ? OutputName::None : OutputName::Proposed);
+}
+
+// As the input's detection does, by the extension alone: an output is not read.
+void TFConvert::selectOutputFormat(const QString& name) {
+  const std::string file = fileSystemName(fileNamePart(name));
+  const Format* format = FORMATFOREXTENSION(file);
+  if (!format || format->key == outputFormat().key) return;
+  const int id = buttonOf(OUTPUTBUTTONS, *format);
+  if (id < 0) return;
+  outputButtons_->button(id)->setChecked(true);
+  setOutputFilter(id);
+  addLine(fileNamePart(name) + ": output format " + captionOf(*format) + ", by its extension",
+          Mark::Progress);
+}
+
+// The full name in each name box's tooltip: the boxes show names without their folders.
+void TFConvert::showFullNames() {
+  const std::pair<QLineEdit*, FileChooser*> boxes[] = {{ehexloadfile, Loaddialog},
+                                                       {ehexsavefile, SaveDialog}};
+  for (const auto& [box, chooser] : boxes) {
+    const QString name = chooser->fileName();
+    box->setToolTip(name.isEmpty() ? QString() : QFileInfo(name).absoluteFilePath());
+  }
 }
 
 void TFConvert::showEvent(QShowEvent* event) {
-  if (!fitted_) fitToScreen();
+  if (!fitted_) {
+    wantedSize_ = size();
+    fitToScreen(frame());
+  }
   fitted_ = true;
   QMainWindow::showEvent(event);
 }
 
-// A screen lower than the default height gets a window of its full available height; the
-// status box gives up what the other controls need.
-void TFConvert::fitToScreen() {
+// Some window systems tell the frame only once the window is shown: the window is fitted again
+// to the frame it really has, from the size it was to open at.
+void TFConvert::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  if (!fitted_ || frameKnown_ || margins.isNull()) return;
+  frameKnown_ = true;
+  fitToScreen(margins);
+}
+
+// A size the person chose is where the next launch starts; the size the window was fitted to
+// keeps the one remembered before.
+void TFConvert::closeEvent(QCloseEvent* event) {
+  if (fitted_ && size() != fittedSize_ && !isMaximized() && !isFullScreen())
+    settings().setValue(SIZEKEY, size());
+  QMainWindow::closeEvent(event);
+}
+
+// The frame the window system puts around the window; where it is not known before the window
+// is shown, one of a title bar and thin edges as the style draws them.
+QMargins TFConvert::frame() const {
+  const QMargins known = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  if (!known.isNull()) return known;
+  const int edge = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+  const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+  return QMargins(edge, title + edge, edge, edge);
+}
+
+// The whole window, frame included, on the screen's free area: no larger than it, and moved
+// onto it where it reaches past an edge. The status box gives up height first, then the
+// controls scroll.
+void TFConvert::fitToScreen(const QMargins& margins) {
   const QRect room = screen()->availableGeometry();
-  resize(std::min(width(), room.width()), std::min(height(), room.height()));
+  resize(wantedSize_.boundedTo(room.size().shrunkBy(margins)));
+  fittedSize_ = size();
+  const QRect framed = geometry().marginsAdded(margins);
+  if (room.contains(framed)) return;
+  // A window wider or higher than the room, by its least size, keeps its top left corner on it.
+  move(std::max(room.left(), std::min(framed.left(), room.right() + 1 - framed.width())),
+       std::max(room.top(), std::min(framed.top(), room.bottom() + 1 - framed.height())));
 }
 
 std::string TFConvert::loadFileName() {
@@ -478,31 +646,74 @@ const Format& TFConvert::outputFormat() {
   return formatOf(OUTPUTBUTTONS, outputButtons_->checkedId());
 }
 
-// Failures show as every other line: the status box is the run's whole story, in its order.
-void TFConvert::statusLine(const std::string& line, StatusKind) {
-  memostatus->appendPlainText(QString::fromStdString(line));
+void TFConvert::statusLine(const std::string& line, StatusKind kind) {
+  addLine(QString::fromStdString(line),
+          kind == StatusKind::Failure ? Mark::Failure : Mark::Progress);
+}
+
+// A failure or a warning starts with a word, which a screen reader reads and a copy keeps, and
+// shows in a colour of its own; the result line's own words mark it.
+void TFConvert::addLine(const QString& line, Mark mark) {
+  const bool dark = memostatus->palette().base().color().lightness() < 128;
+  QTextCharFormat format;
+  QString shown = line;
+  if (mark == Mark::Failure) shown = "Error: " + line;
+  if (mark == Mark::Warning) shown = "Warning: " + line;
+  if (mark == Mark::Failure || mark == Mark::NotConverted)
+    format.setForeground(dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB0, 0x00, 0x20));
+  if (mark == Mark::Warning)
+    format.setForeground(dark ? QColor(0xFF, 0xC8, 0x57) : QColor(0x8A, 0x4B, 0x00));
+  QTextCursor end(memostatus->document());
+  end.movePosition(QTextCursor::End);
+  if (!memostatus->document()->isEmpty()) end.insertBlock();
+  end.insertText(shown, format);
   QScrollBar* bar = memostatus->verticalScrollBar();
   bar->setValue(bar->maximum());
 }
 
+// The run names an input it cannot open as it was given; a name typed without its folder was
+// looked up in one the person may not have in mind.
 void TFConvert::message(const std::string& text) {
-  desktop_->message(this, QString::fromStdString(text));
+  said_.message = text;
+  QString shown = QString::fromStdString(text);
+  if (inputTypedBare_ && text.starts_with("Error opening ")) {
+    const QString name = Loaddialog->fileName();
+    shown += "\nA name typed without its folder is looked up in " + QFileInfo(name).absolutePath();
+    if (!name.contains('/')) shown += ", the folder Zanthery was started in";
+  }
+  desktop_->message(this, shown);
 }
 
 bool TFConvert::askYesNo(const std::string& title, const std::string& text) {
-  return desktop_->askYesNo(this, QString::fromStdString(title), QString::fromStdString(text));
+  const bool yes =
+      desktop_->askYesNo(this, QString::fromStdString(title), QString::fromStdString(text));
+  said_.declined = !yes;
+  return yes;
 }
 
+// What the read left to notice stands right after it, before the run reports on it.
+void TFConvert::readFinished() {
+  warnOfSkippedCharacters();
+  said_.readAnImage = HLOADED && BUFFERS_INUSE > 0;
+  if (!said_.readAnImage) return;
+  const ImageInfo image = DESCRIBEIMAGE();
+  for (const Overlap& overlap : image.overlaps)
+    addLine(overlapText(image, overlap), Mark::Warning);
+}
+
+// The buttons are checked before the filters are set: what a filter brings with it, the boxes
+// that apply, depends on both formats.
 void TFConvert::FormCreate() {
   ehexloadfile->clear();
   ehexsavefile->clear();
   estartaddress->setText("0");
+  inputButtons_->button(0)->setChecked(true);
+  outputButtons_->button(0)->setChecked(true);
   RadioGroup1Click(0);
   RadioGroup2Click(0);
   Loaddialog->setFileName({});
   SaveDialog->setFileName({});
-  inputButtons_->button(0)->setChecked(true);
-  outputButtons_->button(0)->setChecked(true);
+  showFullNames();
   memostatus->clear();
   RESETCONVERSIONSTATE();
   etapeID->setText("00");
@@ -521,80 +732,178 @@ void TFConvert::bsaveClick() {
 }
 
 void TFConvert::ehexloadfileEditingDone() {
-  const QString name = nameInFolder(*Loaddialog, ehexloadfile->text());
+  const QString typed = ehexloadfile->text();
+  const QString name = nameInFolder(*Loaddialog, typed);
   if (name == Loaddialog->fileName()) return;
   choose(*Loaddialog, name);
-  if (!outputChosen_ && !name.isEmpty()) SaveDialog->setFolder(Loaddialog->dialogFolder());
+  inputTypedBare_ = !typed.contains('/');
+  takeInput();
 }
 
 void TFConvert::ehexsavefileEditingDone() {
-  const QString name = nameInFolder(*SaveDialog, ehexsavefile->text());
+  const QString typed = ehexsavefile->text();
+  const QString name = nameInFolder(*SaveDialog, typed);
   if (name == SaveDialog->fileName()) return;
-  choose(*SaveDialog, name);
   outputChosen_ = outputChosen_ || !name.isEmpty();
-  SPLITSAVEFILENAME(fileSystemName(name));
+  nameOutput(name, typed);
 }
 
-// A format button sets its group's chooser filter and nothing else.
+// A format button sets its group's chooser filter; the chosen files stay as they are.
 void TFConvert::RadioGroup1Click(int button) {
   Loaddialog->setFilter(ALLFILES, masksOf(formatOf(INPUTBUTTONS, button)));
+  showApplicableBoxes();
 }
 
+// A name the window made, or an extension it added, follows the format.
 void TFConvert::RadioGroup2Click(int button) {
-  SaveDialog->setFilter(ALLFILES, masksOf(formatOf(OUTPUTBUTTONS, button)));
+  setOutputFilter(button);
+  if (outputName_ == OutputName::ExtensionAdded) {
+    const QString extension = usualExtension(outputFormat());
+    SaveDialog->setFileName(SaveDialog->fileName().chopped(addedExtension_.size()) + extension);
+    showOutput(ehexsavefile->text().chopped(addedExtension_.size()) + extension,
+               OutputName::ExtensionAdded);
+    addedExtension_ = extension;
+  } else if (outputName_ != OutputName::Person) {
+    proposeOutput();
+  }
+}
+
+void TFConvert::setOutputFilter(int button) {
+  const Format& format = formatOf(OUTPUTBUTTONS, button);
+  SaveDialog->setFilter(ALLFILES, masksOf(format));
+  SaveDialog->setDefaultSuffix(usualExtension(format).mid(1));
+  showApplicableBoxes();
+}
+
+// Which boxes the checked formats read: binary and plain hex are placed at the start address,
+// and an S-record file names it where no PRG load address takes its place; a KIM-1 tape writes
+// the Tape ID and a tape read shows its own; the Define text begins Define Byte lines. A box
+// that does not apply stays usable, its label dimmed.
+void TFConvert::showApplicableBoxes() {
+  const Format& in = inputFormat();
+  const Format& out = outputFormat();
+  showApplies(*lstartaddress, *estartaddress,
+              in.key == "bin" || in.key == "hex" || (out.key == "srec" && in.key != "prg"),
+              "Where binary and plain hex input is placed, and the start address an S-record "
+              "file names");
+  showApplies(*ltapeID, *etapeID, in.tapeId || out.tapeId,
+              "The ID of the first KIM-1 tape written, and the ID found on a KIM-1 tape read");
+  showApplies(*ldefinetext, *edefinetype, out.key == "asm",
+              "The text that begins every data line of Define Byte output");
 }
 
 void TFConvert::estartaddressEditingDone() {
-  if (VALIDATEHEXWORD(estartaddress->text().toStdString())) return;
+  if (!VALIDATEHEXWORD(estartaddress->text().toStdString())) refuse(*estartaddress);
+}
+
+void TFConvert::etapeIDEditingDone() {
+  if (!validTapeId(etapeID->text().toStdString())) refuse(*etapeID);
+}
+
+// After the message the box keeps the focus with its default selected, so that the next key
+// replaces it, and no key converts with a value the person has not seen.
+void TFConvert::refuse(QLineEdit& box) {
+  // The message box takes the focus from the box, which then reports its editing done again.
+  if (refusing_) return;
+  const QScopedValueRollback<bool> once(refusing_, true);
   // A mouse button held now is the press that moved the focus away; it reaches its control
   // after the message, without its release.
   const bool pressing = QGuiApplication::mouseButtons() != Qt::NoButton;
-  message("Not a valid start address, must be hex 0 .. FFFF");
-  estartaddress->setText("0000");
+  const bool start = &box == estartaddress;
+  message(start ? STARTADDRESSREFUSED : TAPEIDREFUSED);
+  box.setText(start ? "0000" : "00");
+  box.setFocus(Qt::OtherFocusReason);
+  box.selectAll();
   if (pressing) pressDropper_->arm();
+}
+
+// Neither box may hold what its check refuses, typed or set without its editing being done: a
+// run reads the Start address box, and the Tape ID box, checked whatever the formats as its
+// editing is, for a tape.
+bool TFConvert::boxesHoldValues() {
+  QLineEdit* refused = nullptr;
+  if (!validTapeId(etapeID->text().toStdString())) refused = etapeID;
+  if (!VALIDATEHEXWORD(estartaddress->text().toStdString())) refused = estartaddress;
+  if (!refused) return true;
+  refuse(*refused);
+  addLine(
+      QString("Not converted: ") + (refused == estartaddress ? STARTADDRESSREFUSED : TAPEIDREFUSED),
+      Mark::NotConverted);
+  return false;
+}
+
+// Ctrl+Return converts from anywhere in the window; a name being typed counts, as it would if
+// the focus left its box for Convert.
+void TFConvert::convertFromKeys() {
+  if (focusWidget() == ehexloadfile) ehexloadfileEditingDone();
+  if (focusWidget() == ehexsavefile) ehexsavefileEditingDone();
+  bconvrtClick();
 }
 
 // An error that leaves the run ends it where it arose; the window shows it and carries on,
 // and the next run closes whatever this one left open.
 void TFConvert::bconvrtClick() {
+  if (!boxesHoldValues()) return;
+  said_ = {};
   HEXSKIPPED = {};
+  bool converted = false;
+  QString escaped;
   try {
-    RUNCONVERSION(*this);
+    converted = RUNCONVERSION(*this);
     if (READFAILURE.known)
       statusLine("Error at " + READPLACETEXT(READFAILURE), StatusKind::Failure);
   } catch (const std::exception& error) {
-    pictureTheRun();
-    desktop_->error(this, QString::fromStdString(error.what()));
+    escaped = QString::fromStdString(error.what());
+  }
+  reportResult(converted, escaped);
+  pictureTheRun();
+  if (!escaped.isEmpty()) desktop_->error(this, escaped);
+}
+
+// The last line: every file the run wrote, or why it wrote none.
+void TFConvert::reportResult(bool converted, const QString& escaped) {
+  if (!converted) {
+    addLine("Not converted: " + whyNotConverted(escaped), Mark::NotConverted);
     return;
   }
-  warnOfSkippedCharacters();
-  pictureTheRun();
+  QStringList written;
+  for (const std::string& name : OUTPUTFILENAMES(outputFormat()))
+    written << QFile::decodeName(QByteArray::fromStdString(name));
+  addLine("Written: " + written.join(", "), Mark::Progress);
+}
+
+// From what the run asked and said, and the state it left: it never reaches the read after a
+// message or a declined question, and never the write after a failed or empty read.
+QString TFConvert::whyNotConverted(const QString& escaped) {
+  if (!escaped.isEmpty()) return escaped;
+  if (!said_.message.empty()) return QString::fromStdString(said_.message);
+  if (said_.declined) return "overwriting was declined, no file was touched";
+  if (!HLOADED) return "the file to convert could not be read as " + captionOf(inputFormat());
+  if (BUFFERS_INUSE == 0) return "the file to convert holds no data";
+  return "the output could not be written";
 }
 
 // Every run starts with an empty part table, so parts in use after it are this run's read.
 void TFConvert::pictureTheRun() {
+  if (!said_.readAnImage) return;
   if (FDump) FDump->close();
-  if (HLOADED && BUFFERS_INUSE > 0) {
-    mapimage->showImage(DESCRIBEIMAGE());
-  } else {
-    mapimage->clear();
-  }
+  mapimage->showImage(DESCRIBEIMAGE(), Loaddialog->fileName());
 }
 
-// Plain hex takes capital digits only; what else a file held, and was skipped, may have been
+// Plain hex takes hex digits only; what else a file held, and was skipped, may have been
 // its data.
 void TFConvert::warnOfSkippedCharacters() {
   const std::string text = SKIPPEDTEXT(HEXSKIPPED);
   if (text.empty()) return;
-  statusLine(fileSystemName(fileNamePart(Loaddialog->fileName())) + ": " + text,
-             StatusKind::Failure);
+  addLine(fileNamePart(Loaddialog->fileName()) + ": " + QString::fromStdString(text),
+          Mark::Warning);
 }
 
 // One view of a part's bytes at a time, beside the window; Close or Escape puts it away.
 void TFConvert::showPartBytes(const PartInfo& part) {
   if (!FDump) {
     FDump = named(new QDialog(this), "FDump");
-    memodump = named(new QPlainTextEdit, "memodump");
+    memodump = named(new DumpView, "memodump");
     memodump->setReadOnly(true);
     memodump->setLineWrapMode(QPlainTextEdit::NoWrap);
     memodump->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -609,7 +918,7 @@ void TFConvert::showPartBytes(const PartInfo& part) {
   }
   FDump->setWindowTitle(partText(part));
   memodump->setAccessibleName("Bytes of part " + QString::number(part.number));
-  memodump->setPlainText(hexDump(part));
+  memodump->showDump(mapimage->dump(part));
   FDump->show();
   FDump->raise();
   FDump->activateWindow();

@@ -9,7 +9,7 @@
 
 #include "desktop.h"
 #include "filechooser.h"
-#include "imageinfo.h"
+#include "image.h"
 #include "mainconvert.h"
 
 class QAction;
@@ -25,10 +25,12 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QShowEvent;
 
 namespace zanthery::gui {
 
+class DumpView;
 class MemoryMap;
 class PressDropper;
 
@@ -51,6 +53,7 @@ class TFConvert : public QMainWindow, public RunHost {
   void statusLine(const std::string& line, StatusKind kind) override;
   void message(const std::string& text) override;
   bool askYesNo(const std::string& title, const std::string& text) override;
+  void readFinished() override;
 
   void FormCreate();
   void bloadClick();
@@ -59,10 +62,12 @@ class TFConvert : public QMainWindow, public RunHost {
   void RadioGroup1Click(int button);
   void RadioGroup2Click(int button);
   void estartaddressEditingDone();
+  void etapeIDEditingDone();
   // A name typed into a name box becomes its chooser's name.
   void ehexloadfileEditingDone();
   void ehexsavefileEditingDone();
   void bconvrtClick();
+  void convertFromKeys();
   void bcloseClick();
   void MenuExitClick();
   void MenuHelphelpClick();
@@ -72,8 +77,11 @@ class TFConvert : public QMainWindow, public RunHost {
  protected:
   // Files dropped on the output name box become the output, anywhere else the input.
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // The window opens at its default size where the screen has room for it.
+  // The window opens at its default size, or the size it was last left at, where the screen has
+  // room for it, frame and all.
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void createMenus();
@@ -86,17 +94,52 @@ class TFConvert : public QMainWindow, public RunHost {
   void restoreFolders();
   void choose(FileChooser& chooser, const QString& name);
   void chooseInput(const QString& name);
-  void chooseOutput(const QString& name);
-  void fitToScreen();
+  void takeInput();
   void selectInputFormat(const QString& name);
+  void chooseOutput(const QString& name);
+  // Who gave the output its name: nobody yet, the window from the input's, the person with an
+  // extension the window added, or the person.
+  enum class OutputName { None, Proposed, ExtensionAdded, Person };
+  void nameOutput(const QString& name, const QString& shown);
+  void showOutput(const QString& shown, OutputName how);
+  void proposeOutput();
+  void selectOutputFormat(const QString& name);
+  void setOutputFilter(int button);
+  void showFullNames();
+  void showApplicableBoxes();
+  void refuse(QLineEdit& box);
+  bool boxesHoldValues();
+  QScrollArea* scrolled(QWidget* content);
+  QMargins frame() const;
+  void fitToScreen(const QMargins& margins);
+  // How a line of the status box is marked.
+  enum class Mark { Progress, Warning, Failure, NotConverted };
+  void addLine(const QString& line, Mark mark);
+  void reportResult(bool converted, const QString& escaped);
+  QString whyNotConverted(const QString& escaped);
   void pictureTheRun();
   void warnOfSkippedCharacters();
   void showPartBytes(const PartInfo& part);
 
+  // What the run in progress asked and said through the host, and whether it read an image.
+  struct RunSaid {
+    std::string message;
+    bool declined = false;
+    bool readAnImage = false;
+  };
+
   std::unique_ptr<Desktop> desktop_;
+  RunSaid said_;
   PressDropper* pressDropper_ = nullptr;
   bool outputChosen_ = false;
+  OutputName outputName_ = OutputName::None;
+  QString addedExtension_;
+  bool inputTypedBare_ = false;
+  bool refusing_ = false;
   bool fitted_ = false;
+  bool frameKnown_ = false;
+  QSize wantedSize_;  // the default or the remembered size, before it was fitted to a screen
+  QSize fittedSize_;
 
   QMenuBar* MainMenu1 = nullptr;
   QMenu* MenuFile = nullptr;
@@ -132,7 +175,7 @@ class TFConvert : public QMainWindow, public RunHost {
 
   MemoryMap* mapimage = nullptr;
   QDialog* FDump = nullptr;
-  QPlainTextEdit* memodump = nullptr;
+  DumpView* memodump = nullptr;
 
   FileChooser* Loaddialog = nullptr;
   FileChooser* SaveDialog = nullptr;

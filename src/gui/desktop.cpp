@@ -56,7 +56,9 @@ void setUpFileDialog(QFileDialog& dialog, const FileChooser& chooser) {
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   // The entry's name already shows its masks; the masks in either case stay behind it.
   dialog.setOption(QFileDialog::HideNameFilterDetails);
-  dialog.setNameFilter(chooser.dialogFilter());
+  dialog.setNameFilters(chooser.dialogFilters());
+  dialog.selectNameFilter(chooser.dialogFilters().constFirst());
+  if (save) dialog.setDefaultSuffix(chooser.defaultSuffix());
   if (!chooser.dialogFolder().isEmpty()) dialog.setDirectory(chooser.dialogFolder());
   if (!chooser.fileName().isEmpty()) dialog.selectFile(QFileInfo(chooser.fileName()).fileName());
 }

@@ -34,7 +34,8 @@ class Desktop {
 std::unique_ptr<QMessageBox> yesNoQuestion(QWidget* parent, const QString& title,
                                            const QString& text);
 // A file dialog as chooseFile shows it: opened in the chooser's folder on its name, filtered by
-// its entry, which shows the entry's own masks and matches them in either case.
+// the format's entry, which shows the entry's own masks and matches them in either case, with
+// an entry for every file beside it; a save dialog adds the format's extension to a bare name.
 void setUpFileDialog(QFileDialog& dialog, const FileChooser& chooser);
 
 }  // namespace zanthery::gui

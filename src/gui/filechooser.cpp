@@ -39,11 +39,12 @@ QString FileChooser::filter() const {
   return filterName_ + " (" + masks_.join(' ') + ")";
 }
 
-QString FileChooser::dialogFilter() const {
+// Each entry's name ends in the masks it shows; the masks a dialog matches follow, hidden.
+QStringList FileChooser::dialogFilters() const {
   QStringList matched;
   for (const QString& mask : masks_)
     matched.append(eitherCase(mask));
-  return filter() + " (" + matched.join(' ') + ")";
+  return {filter() + " (" + matched.join(' ') + ")", "Every file (*) (*)"};
 }
 
 }  // namespace zanthery::gui

@@ -24,14 +24,19 @@ class FileChooser : public QObject {
   void setFolder(const QString& folder) { folder_ = folder; }
   // The name's own folder when it has one, otherwise folder(); empty when neither is known.
   QString dialogFolder() const;
-  // A single entry: its name and the masks it shows, with no catch-all entry beside it.
+  // The format's entry: its name and the masks it shows.
   void setFilter(const QString& name, const QStringList& masks);
-  // The entry as a person reads it, "All Files (*.pap *.ptp)".
+  // The format's entry as a person reads it, "All Files (*.pap *.ptp)".
   QString filter() const;
-  // The entry as a dialog takes it: filter() as its name, then the same masks in either case,
-  // "All Files (*.pap *.ptp) (*.[pP][aA][pP] *.[pP][tT][pP])". Some desktops' dialogs match
-  // masks case-sensitively, and GAME.BIN is a binary file as much as game.bin is.
-  QString dialogFilter() const;
+  // The entries as a dialog takes them, the format's first and chosen: filter() as its name,
+  // then the same masks in either case, "All Files (*.pap *.ptp) (*.[pP][aA][pP] *.[pP][tT][pP])"
+  // (some desktops' dialogs match masks case-sensitively, and GAME.BIN is a binary file as much
+  // as game.bin is); then "Every file (*)", for an input whose content names its format
+  // whatever its extension.
+  QStringList dialogFilters() const;
+  // The extension, without its dot, that a save dialog adds to a name typed without one.
+  const QString& defaultSuffix() const { return defaultSuffix_; }
+  void setDefaultSuffix(const QString& suffix) { defaultSuffix_ = suffix; }
 
  private:
   Mode mode_;
@@ -39,6 +44,7 @@ class FileChooser : public QObject {
   QString folder_;
   QString filterName_;
   QStringList masks_;
+  QString defaultSuffix_;
 };
 
 }  // namespace zanthery::gui

@@ -1,12 +1,15 @@
 #include "memorymap.h"
 
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStringList>
+#include <QTextCursor>
 #include <QToolTip>
 #include <algorithm>
+#include <climits>
 
 #include "mainconvert.h"
 
@@ -16,8 +19,9 @@ namespace {
 
 constexpr int32_t SPACE = 65536;
 constexpr int MARGIN = 1;
-// A part of a few bytes still shows, and can be pointed at.
-constexpr int NARROWEST = 6;
+// A part of a few bytes is drawn this wide, so that it still shows and can be pointed at.
+constexpr int NARROWEST = 4;
+constexpr int ROWBYTES = 16;
 
 QString address(int32_t value) {
   return QString::fromStdString(INTTOHEX(value, 4));
@@ -27,15 +31,25 @@ QString range(int32_t start, int32_t end) {
   return address(start) + "-" + address(end);
 }
 
-QString overlapText(const Overlap& overlap) {
-  return QString("Parts %1 and %2 overlap at %3")
-      .arg(overlap.first)
-      .arg(overlap.second)
-      .arg(range(overlap.range.start, overlap.range.end));
-}
-
 QChar shownCharacter(uint8_t byte) {
   return byte >= 0x20 && byte < 0x7F ? QChar(byte) : QChar('.');
+}
+
+// Where byte `i` of a dump line stands: its two digits, and its character.
+int hexColumn(int i) {
+  return 6 + 3 * i + (i >= 8 ? 1 : 0);
+}
+
+int characterColumn(int i) {
+  return 56 + i;
+}
+
+// "0200" (or blanks) and, for each column, its two digits or blanks, and the characters.
+QString dumpLine(const QString& start, const QStringList& cells, const QString& characters) {
+  QString line = start.leftJustified(4) + " ";
+  for (int i = 0; i < ROWBYTES; ++i)
+    line += (i == 8 ? "  " : " ") + cells[i];
+  return line + "  " + characters;
 }
 
 }  // namespace
@@ -48,21 +62,76 @@ QString partText(const PartInfo& part) {
       .arg(part.length == 1 ? "byte" : "bytes");
 }
 
-QString hexDump(const PartInfo& part) {
-  QStringList lines;
-  for (int32_t line = part.start; line <= part.end; line += 16) {
-    QString bytes;
-    QString characters;
-    for (int32_t at = line; at < line + 16; ++at) {
-      if (at > part.end) {
-        bytes += "   ";
-        continue;
-      }
-      const uint8_t byte = BUFFER[static_cast<size_t>(at)];
-      bytes += " " + QString::fromStdString(INTTOHEX(byte, 2));
-      characters += shownCharacter(byte);
+// Parts are numbered in the order they were read, so at each address the image holds the bytes
+// of the highest-numbered part there.
+int32_t holderOf(const ImageInfo& image, const AddressRange& range) {
+  const PartInfo* last = nullptr;
+  for (const PartInfo& part : image.parts) {
+    if (part.length > 0 && part.start <= range.end && range.start <= part.end) last = &part;
+  }
+  if (!last || last->start > range.start || last->end < range.end) return 0;
+  return last->number;
+}
+
+QString overlapText(const ImageInfo& image, const Overlap& overlap) {
+  const int32_t holder = holderOf(image, overlap.range);
+  return QString("Parts %1 and %2 overlap at %3: the image holds %4 there")
+      .arg(overlap.first)
+      .arg(overlap.second)
+      .arg(range(overlap.range.start, overlap.range.end))
+      .arg(holder ? QString("part %1's bytes").arg(holder) : QString("the bytes read last"));
+}
+
+namespace {
+
+// The first address that a selection from (line, column) on covers, in the byte or the
+// character columns; past the last line for none.
+int32_t firstSelected(const HexDump& dump, int line, int column) {
+  for (; line < static_cast<int>(dump.lines.size()); ++line, column = 0) {
+    const int32_t start = dump.lineAddress[static_cast<size_t>(line)];
+    if (start < 0) continue;
+    for (int i = 0; i < ROWBYTES; ++i) {
+      if (hexColumn(i) + 2 > column) return start + i;
     }
-    lines << address(line) + " " + bytes + "  " + characters;
+    for (int i = 0; i < ROWBYTES; ++i) {
+      if (characterColumn(i) + 1 > column) return start + i;
+    }
+  }
+  return INT32_MAX;
+}
+
+// The last address that a selection up to (line, column), that column excluded, covers.
+int32_t lastSelected(const HexDump& dump, int line, int column) {
+  for (; line >= 0; --line, column = INT_MAX) {
+    const int32_t start = dump.lineAddress[static_cast<size_t>(line)];
+    if (start < 0) continue;
+    for (int i = ROWBYTES - 1; i >= 0; --i) {
+      if (characterColumn(i) < column) return start + i;
+    }
+    for (int i = ROWBYTES - 1; i >= 0; --i) {
+      if (hexColumn(i) < column) return start + i;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+// The selection is read as the run of bytes from where it starts to where it ends, whichever
+// columns those lie in.
+QString selectedHex(const HexDump& dump, int firstLine, int firstColumn, int lastLine,
+                    int endColumn) {
+  const int32_t first = std::max(firstSelected(dump, firstLine, firstColumn), dump.range.start);
+  const int32_t last = std::min(lastSelected(dump, lastLine, endColumn), dump.range.end);
+  QStringList lines;
+  QStringList bytes;
+  for (int32_t at = first; at <= last; ++at) {
+    bytes << QString::fromStdString(
+        INTTOHEX(dump.bytes[static_cast<size_t>(at - dump.range.start)], 2));
+    if ((at + 1) % ROWBYTES == 0 || at == last) {
+      lines << bytes.join(' ');
+      bytes.clear();
+    }
   }
   return lines.join('\n');
 }
@@ -74,16 +143,50 @@ MemoryMap::MemoryMap(QWidget* parent) : QWidget(parent) {
   describe();
 }
 
-void MemoryMap::showImage(const ImageInfo& image) {
+void MemoryMap::showImage(const ImageInfo& image, const QString& source) {
   image_ = image;
+  bytes_.assign(BUFFER.begin(), BUFFER.end());
+  source_ = source;
+  stale_ = false;
   current_ = -1;
   stack();
   describe();
   update();
 }
 
-void MemoryMap::clear() {
-  showImage({});
+void MemoryMap::setChosenInput(const QString& name) {
+  const bool stale = !bytes_.empty() && name != source_;
+  if (stale == stale_) return;
+  stale_ = stale;
+  describe();
+  update();
+}
+
+HexDump MemoryMap::dump(const PartInfo& part) const {
+  HexDump dump{overlapNotes(part),
+               {},
+               {part.start, part.end},
+               {bytes_.begin() + part.start, bytes_.begin() + part.end + 1}};
+  if (!dump.lines.isEmpty()) dump.lines << QString();
+  dump.lineAddress.assign(dump.lines.size(), -1);
+  QStringList columns;
+  for (int i = 0; i < ROWBYTES; ++i)
+    columns << QString::fromStdString(INTTOHEX(i, 2));
+  dump.lines << dumpLine({}, columns, "0123456789ABCDEF");
+  dump.lineAddress.push_back(-1);
+  for (int32_t line = part.start & ~(ROWBYTES - 1); line <= part.end; line += ROWBYTES) {
+    QStringList cells;
+    QString characters;
+    for (int32_t at = line; at < line + ROWBYTES; ++at) {
+      const bool inPart = at >= part.start && at <= part.end;
+      const uint8_t byte = inPart ? bytes_[static_cast<size_t>(at)] : 0;
+      cells << (inPart ? QString::fromStdString(INTTOHEX(byte, 2)) : QString("  "));
+      if (at <= part.end) characters += inPart ? shownCharacter(byte) : QChar(' ');
+    }
+    dump.lines << dumpLine(address(line), cells, characters);
+    dump.lineAddress.push_back(line);
+  }
+  return dump;
 }
 
 // A bar that holds a part's number, the addresses beneath it.
@@ -105,6 +208,10 @@ int MemoryMap::xOf(int32_t address) const {
   return strip.left() + static_cast<int>(int64_t{address} * strip.width() / SPACE);
 }
 
+bool MemoryMap::widened(const PartInfo& part) const {
+  return xOf(part.end + 1) - xOf(part.start) < NARROWEST;
+}
+
 QRect MemoryMap::partRect(const PartInfo& part) const {
   if (part.length <= 0) return {};
   const size_t index = static_cast<size_t>(&part - image_.parts.data());
@@ -122,6 +229,38 @@ const PartInfo* MemoryMap::partAt(QPoint point) const {
     if (partRect(*part).contains(point)) return &*part;
   }
   return nullptr;
+}
+
+QString MemoryMap::partTip(const PartInfo& part) const {
+  QStringList tip{partText(part)};
+  tip << overlapNotes(part);
+  if (widened(part)) tip << "Drawn wider than its share of the strip, so that it shows";
+  if (stale_) tip << sourceText();
+  return tip.join('\n');
+}
+
+// "Overlaps part 3 at 07F0-07FF: the image holds part 3's bytes there"
+QStringList MemoryMap::overlapNotes(const PartInfo& part) const {
+  QStringList notes;
+  for (const Overlap& overlap : image_.overlaps) {
+    if (overlap.first != part.number && overlap.second != part.number) continue;
+    const int32_t other = overlap.first == part.number ? overlap.second : overlap.first;
+    const int32_t holder = holderOf(image_, overlap.range);
+    const QString held = holder == part.number ? QString("this part's bytes")
+                         : holder              ? QString("part %1's bytes").arg(holder)
+                                               : QString("the bytes read last");
+    notes << QString("Overlaps part %1 at %2: the image holds %3 there")
+                 .arg(other)
+                 .arg(range(overlap.range.start, overlap.range.end))
+                 .arg(held);
+  }
+  return notes;
+}
+
+QString MemoryMap::sourceText() const {
+  const QString name = QFileInfo(source_).fileName();
+  if (stale_) return "Read from " + name + " by the last conversion, not from the file now chosen";
+  return "Read from " + name;
 }
 
 // A part goes into the first row where it shares no address with a part already there.
@@ -146,12 +285,16 @@ void MemoryMap::stack() {
 }
 
 void MemoryMap::describe() {
+  if (bytes_.empty()) {
+    setAccessibleDescription("No image yet");
+    return;
+  }
   QStringList said;
   for (const PartInfo& part : image_.parts)
     said << partText(part);
   for (const Overlap& overlap : image_.overlaps)
-    said << overlapText(overlap);
-  setAccessibleDescription(said.isEmpty() ? QString("No parts") : said.join("; "));
+    said << overlapText(image_, overlap);
+  setAccessibleDescription(sourceText() + ": " + said.join("; "));
 }
 
 bool MemoryMap::event(QEvent* event) {
@@ -159,7 +302,10 @@ bool MemoryMap::event(QEvent* event) {
   auto* help = static_cast<QHelpEvent*>(event);
   const PartInfo* part = partAt(help->pos());
   if (part) {
-    QToolTip::showText(help->globalPos(), partText(*part), this, partRect(*part));
+    QToolTip::showText(help->globalPos(), partTip(*part), this, partRect(*part));
+  } else if (bar().contains(help->pos()) && bytes_.empty()) {
+    QToolTip::showText(help->globalPos(),
+                       "No image yet: a conversion shows the parts it reads here", this);
   } else if (bar().contains(help->pos())) {
     const int32_t at = static_cast<int32_t>(int64_t{help->pos().x() - bar().left()} * SPACE /
                                             std::max(1, bar().width()));
@@ -177,25 +323,11 @@ void MemoryMap::paintEvent(QPaintEvent*) {
   painter.fillRect(strip, palette().base());
   painter.setPen(palette().mid().color());
   painter.drawRect(strip.adjusted(0, 0, -1, -1));
-  for (const PartInfo& part : image_.parts) {
-    const QRect shown = partRect(part);
-    if (shown.isEmpty()) continue;
-    // Neighbours in two shades, so that parts that touch stay apart.
-    const QColor shade = palette().highlight().color();
-    painter.fillRect(shown, part.number % 2 ? shade : shade.darker(150));
-    const QString number = QString::number(part.number);
-    if (shown.width() > fontMetrics().horizontalAdvance(number) + 4 &&
-        shown.height() > fontMetrics().ascent()) {
-      painter.setPen(palette().highlightedText().color());
-      painter.drawText(shown, Qt::AlignCenter, number);
-    }
+  if (bytes_.empty()) {
+    painter.setPen(palette().placeholderText().color());
+    painter.drawText(strip, Qt::AlignCenter, "No image yet");
   }
-  for (const Overlap& overlap : image_.overlaps) {
-    const QRect shared(
-        QPoint(xOf(overlap.range.start), strip.top()),
-        QPoint(std::max(xOf(overlap.range.end + 1), xOf(overlap.range.start) + 2), strip.bottom()));
-    painter.fillRect(shared, QBrush(palette().text().color(), Qt::BDiagPattern));
-  }
+  paintParts(painter, strip);
   if (hasFocus() && current_ >= 0) {
     painter.setPen(QPen(palette().text().color(), 2));
     painter.drawRect(partRect(image_.parts[static_cast<size_t>(current_)]).adjusted(1, 1, -1, -1));
@@ -203,6 +335,35 @@ void MemoryMap::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(palette().highlight().color(), 2));
     painter.drawRect(strip.adjusted(1, 1, -1, -1));
   }
+  paintAxis(painter, strip);
+}
+
+// An image read from another file than the one now chosen is drawn in the colours of a
+// disabled control.
+void MemoryMap::paintParts(QPainter& painter, const QRect& strip) {
+  const QPalette::ColorGroup group = stale_ ? QPalette::Disabled : QPalette::Active;
+  const QColor shade = palette().color(group, QPalette::Highlight);
+  for (const PartInfo& part : image_.parts) {
+    const QRect shown = partRect(part);
+    if (shown.isEmpty()) continue;
+    // Neighbours in two shades, so that parts that touch stay apart.
+    painter.fillRect(shown, part.number % 2 ? shade : shade.darker(150));
+    const QString number = QString::number(part.number);
+    if (shown.width() > fontMetrics().horizontalAdvance(number) + 4 &&
+        shown.height() > fontMetrics().ascent()) {
+      painter.setPen(palette().color(group, QPalette::HighlightedText));
+      painter.drawText(shown, Qt::AlignCenter, number);
+    }
+  }
+  for (const Overlap& overlap : image_.overlaps) {
+    const QRect shared(
+        QPoint(xOf(overlap.range.start), strip.top()),
+        QPoint(std::max(xOf(overlap.range.end + 1), xOf(overlap.range.start) + 2), strip.bottom()));
+    painter.fillRect(shared, QBrush(palette().color(group, QPalette::Text), Qt::BDiagPattern));
+  }
+}
+
+void MemoryMap::paintAxis(QPainter& painter, const QRect& strip) {
   painter.setPen(palette().text().color());
   const QRect axis(strip.left(), strip.bottom() + 2, strip.width(), fontMetrics().height());
   painter.drawText(axis, Qt::AlignLeft | Qt::AlignVCenter, address(0));
@@ -252,6 +413,26 @@ void MemoryMap::moveCurrent(int step) {
       return;
     }
   }
+}
+
+void DumpView::showDump(const HexDump& dump) {
+  dump_ = dump;
+  setPlainText(dump.lines.join('\n'));
+}
+
+// A selection of bytes or characters copies the bytes' hex digits; one of other text copies it.
+QMimeData* DumpView::createMimeDataFromSelection() const {
+  const QTextCursor selection = textCursor();
+  QTextCursor first(document());
+  first.setPosition(selection.selectionStart());
+  QTextCursor end(document());
+  end.setPosition(selection.selectionEnd());
+  const QString hex = selectedHex(dump_, first.blockNumber(), first.positionInBlock(),
+                                  end.blockNumber(), end.positionInBlock());
+  if (hex.isEmpty()) return QPlainTextEdit::createMimeDataFromSelection();
+  auto* copied = new QMimeData;
+  copied->setText(hex);
+  return copied;
 }
 
 }  // namespace zanthery::gui

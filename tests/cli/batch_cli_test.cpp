@@ -115,6 +115,71 @@ TEST(Batch, NothingOfOneFilesRunReachesTheNext) {
             "*\x07\x00\x00\x01\x00\xEA\xEA/\xD5\x01\x04\x04\x04\x04"s);
 }
 
+// Outputs are checked before the first conversion: two inputs that would write one name, or an
+// output that would be written over an input still to be converted, convert nothing.
+TEST(Batch, RefusesOutputsThatCollideBeforeItWritesAnything) {
+  Batch batch;
+  const std::string bin = batch.input("a.bin", "\x01\x02");
+  const std::string hex = batch.input("a.ihex", ":0100100001EE\n:00000001FF\n");
+  const std::string nothing =
+      "zanthery-cli: nothing converted: each input needs an output of its own\n";
+  const test::Outcome colliding = runCli({"-y", "-t", "srec", "-o", batch.out, bin, hex});
+  EXPECT_EQ(colliding.status, 1);
+  EXPECT_EQ(colliding.out, "");
+  EXPECT_EQ(colliding.err, "zanthery-cli: " + bin + " and " + hex + " would both be written to " +
+                               batch.output("a.srec") + "\n" + nothing);
+  EXPECT_EQ(batch.outputs(), std::vector<std::string>{});
+
+  EXPECT_EQ(readFile(bin), "\x01\x02");
+
+  // Where an output name leads to an input converted later, by a link, that input is refused
+  // too, however its own name reads.
+  const std::string tape = "S00600004844521B\nS1040200AA4F\nS9030000FC\n";
+  ASSERT_EQ(::mkdir(batch.dir.file("kept").c_str(), 0755), 0);
+  const std::string linked = batch.input("kept/b.srec", tape);
+  ASSERT_EQ(::symlink(linked.c_str(), batch.output("a.srec").c_str()), 0);
+  const test::Outcome overInput = runCli({"-y", "-t", "srec", "-o", batch.out, hex, linked});
+  EXPECT_EQ(overInput.status, 1);
+  EXPECT_EQ(overInput.out, "");
+  EXPECT_EQ(overInput.err, "zanthery-cli: " + hex + " would be written over " + linked +
+                               ", an input converted after it\n" + nothing);
+  EXPECT_EQ(readFile(linked), tape);
+  EXPECT_EQ(batch.outputs(), std::vector<std::string>{"a.srec"});
+
+  // An input converted into itself is no collision: it is read whole before it is replaced.
+  const test::Outcome itself =
+      runCli({"-q", "-y", "-t", "srec", "-o", batch.dir.file("kept"), linked});
+  EXPECT_EQ(itself.status, 0) << itself.err;
+  EXPECT_EQ(readFile(linked), "S00600004844521B\nS1040200AA4F\nS5030001FB\nS9030000FC\n");
+}
+
+// For a format of one file a part, the names checked are the part files, which the inputs' parts
+// name.
+TEST(Batch, ChecksThePartFilesOfAFormatOfOneFileAPart) {
+  Batch batch;
+  const std::string twoParts = ":0102000001FC\n:0103000002FA\n:00000001FF\n";
+  const std::string parts = batch.input("a.ihex", twoParts);
+  const std::string onePart = batch.input("a0200.ahex", "0400: 03\n");
+  const std::string nothing =
+      "zanthery-cli: nothing converted: each input needs an output of its own\n";
+  const test::Outcome colliding = runCli({"-y", "-t", "bin", "-o", batch.out, parts, onePart});
+  EXPECT_EQ(colliding.status, 1);
+  EXPECT_EQ(colliding.err, "zanthery-cli: " + parts + " and " + onePart +
+                               " would both be written to " + batch.output("a0200.bin") + "\n" +
+                               nothing);
+  EXPECT_EQ(batch.outputs(), std::vector<std::string>{});
+
+  const std::string firstPart = batch.input("a0200.bin", "\x01");
+  const test::Outcome overInput =
+      runCli({"-y", "-t", "bin", "-o", batch.dir.path(), parts, firstPart});
+  EXPECT_EQ(overInput.status, 1);
+  EXPECT_EQ(overInput.err, "zanthery-cli: " + parts + " would be written over " + firstPart +
+                               ", an input converted after it\n" + nothing);
+  EXPECT_EQ(readFile(firstPart), "\x01");
+  EXPECT_EQ(batch.dir.names(),
+            (std::vector<std::string>{"a.ihex", "a0200.ahex", "a0200.bin", "out"}));
+}
+
 TEST(Batch, RefusesADirectoryThatIsNotThere) {
   TempDir dir;
   writeFile(dir.file("a.bin"), "\x01");

@@ -43,7 +43,10 @@ TEST(CommandLine, RefusesWrongUsageWithExitStatusTwo) {
     std::string err;
   } cases[] = {
       {{in}, "zanthery-cli: expected INPUT and OUTPUT\n" + hint},
-      {{in, out, out}, "zanthery-cli: expected INPUT and OUTPUT\n" + hint},
+      {{in, out, out},
+       "zanthery-cli: expected INPUT and OUTPUT; give --merge to merge several INPUTs into "
+       "OUTPUT\n" +
+           hint},
       {{"--frobnicate", in, out}, "zanthery-cli: unknown option --frobnicate\n" + hint},
       {{"-x", in, out}, "zanthery-cli: unknown option -x\n" + hint},
       {{"--yes=1", in, out}, "zanthery-cli: unknown option --yes=1\n" + hint},
@@ -59,11 +62,15 @@ TEST(CommandLine, RefusesWrongUsageWithExitStatusTwo) {
        "zanthery-cli: Not a valid start address, must be hex 0 .. FFFF\n" + hint},
       {{"--start=$", in, out},
        "zanthery-cli: Not a valid start address, must be hex 0 .. FFFF\n" + hint},
-      {{"--json", in, out}, "zanthery-cli: --json goes with --info\n" + hint},
-      {{"--info", in, out}, "zanthery-cli: expected one INPUT for --info\n" + hint},
+      {{"--json", in, out}, "zanthery-cli: --json goes with --info or --diff\n" + hint},
+      {{"--info", in, out},
+       "zanthery-cli: expected one INPUT for --info; give --merge to describe several INPUTs "
+       "merged into one image\n" +
+           hint},
       {{"--info"}, "zanthery-cli: expected one INPUT for --info\n" + hint},
       {{"--info", "-o", dir.path(), in},
        "zanthery-cli: --info writes nothing: no --output-dir\n" + hint},
+      {{"--info", "--sync", in}, "zanthery-cli: --info writes nothing: no --sync\n" + hint},
       {{"--info", "-f", "zip", in}, "zanthery-cli: unknown input format \"zip\"\n" + hint},
       {{"-o", dir.path(), in},
        "zanthery-cli: --output-dir needs the format to write: give --to\n" + hint},
@@ -104,10 +111,13 @@ TEST(CommandLine, PrintsItsVersionAndHelp) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out,
             "Usage: zanthery-cli [OPTIONS] INPUT OUTPUT\n"
+            "       zanthery-cli [OPTIONS] -m INPUT... OUTPUT\n"
             "       zanthery-cli [OPTIONS] -t FORMAT -o DIR INPUT...\n"
-            "       zanthery-cli [OPTIONS] --info [--json] INPUT\n"
-            "Convert the program image in INPUT into OUTPUT, convert each INPUT into DIR, or\n"
-            "describe the image in INPUT.\n"
+            "       zanthery-cli [OPTIONS] --info [--json] [-m] INPUT...\n"
+            "       zanthery-cli [OPTIONS] --diff [--json] A B\n"
+            "Convert the program image in INPUT into OUTPUT, merge several INPUTs into one\n"
+            "image, convert each INPUT into DIR, describe the image in INPUT, or compare the\n"
+            "images in A and B.\n"
             "\n"
             "Options:\n"
             "  -f, --from FORMAT   format of INPUT (default: from its content and extension)\n"
@@ -118,16 +128,37 @@ TEST(CommandLine, PrintsItsVersionAndHelp) {
             "  -s, --start HEX     start address for input without addresses (default 0)\n"
             "  -i, --tape-id HEX   KIM-1 tape ID of the first tape written (default 00)\n"
             "  -d, --define TEXT   define text of assembler source lines (default \".byte $\")\n"
+            "  -m, --merge         read every INPUT into one image, written to OUTPUT\n"
+            "      --overlap RULE  with --merge, where two inputs hold different bytes at one\n"
+            "                      address: first or last keeps that input's byte (default:\n"
+            "                      fail)\n"
+            "      --offset MOVE   move every part: +HEX up, -HEX down, or =HEX so that the\n"
+            "                      lowest filled address becomes HEX\n"
+            "      --crop RANGE    keep only the bytes inside RANGE; repeatable\n"
+            "      --exclude RANGE drop the bytes inside RANGE; repeatable\n"
+            "      --join          make one part of parts that touch or overlap\n"
+            "      --fill FILL     BYTE or BYTE:RANGE: every unfilled address of RANGE\n"
+            "                      (default: from the lowest to the highest filled address)\n"
+            "                      gets BYTE, and RANGE becomes one part\n"
+            "      --chip SIZE     write each SIZE-aligned window that holds a byte as a file\n"
+            "                      of its own, from address 0000, filled: SIZE is 2708, 2716,\n"
+            "                      2732, 2764, 27128, 27256, 27512 or a power of two in hex\n"
+            "      --mirror SIZE   with --chip, repeat each chip up to SIZE bytes\n"
             "      --exec HEX      write HEX as the execution address, where OUTPUT's format\n"
             "                      has a place for one (Intel HEX, S-records, Apple 1 hex)\n"
             "      --exec keep     write the execution address that INPUT names\n"
             "      --no-exec       drop the execution address that INPUT names\n"
             "      --line-bytes N  data bytes in each record or line of a text format\n"
             "      --crlf          end the lines of a text format with CR LF\n"
-            "      --info          print the format read and the image's parts, gaps, overlaps\n"
-            "                      and map of the 64 KiB; write nothing\n"
-            "      --json          with --info, print the same as one JSON object\n"
+            "      --info          print the format read and the image the steps leave: its\n"
+            "                      parts, gaps, overlaps and map of the 64 KiB; write nothing\n"
+            "      --diff          compare the images in A and B, each read and shaped as a\n"
+            "                      conversion would: what only one holds, and where both hold\n"
+            "                      different bytes\n"
+            "      --json          with --info or --diff, print the same as one JSON object\n"
             "  -y, --yes           overwrite an existing OUTPUT without asking\n"
+            "      --sync          flush every file written, and its directory, to the disk\n"
+            "                      before reporting success, as for removable media\n"
             "  -q, --quiet         print no status lines and no notes; a failed run's reason\n"
             "                      and warnings go to standard error\n"
             "  -h, --help          show this help and exit\n"
@@ -150,6 +181,12 @@ TEST(CommandLine, PrintsItsVersionAndHelp) {
             "extension decides, then the layout of a KIM-1 tape, then raw binary. Content\n"
             "does not tell PRG from raw binary, nor plain hex from a binary of digits.\n"
             "\n"
+            "The image is shaped in this order, whatever the order of the options: each\n"
+            "INPUT read and placed, merged, --offset, --crop and --exclude, --join, --fill.\n"
+            "A RANGE is START-END (both included) or START+LEN, in hex. INPUT@HEX places\n"
+            "an INPUT without addresses (raw binary, plain hex) at HEX instead of --start;\n"
+            "a file whose whole name is NAME@HEX is read as that file.\n"
+            "\n"
             "INPUT - is standard input; OUTPUT - is standard output, and the status lines\n"
             "then go to standard error.\n"
             "\n"
@@ -168,7 +205,13 @@ TEST(CommandLine, PrintsItsVersionAndHelp) {
             "keeps its own: 32 for Intel HEX and plain hex, 16 for S-records and Apple 1\n"
             "hex, 24 for papertape, 1 for assembler source.\n"
             "\n"
-            "Exit status: 0 converted, 1 not converted, 2 usage error.\n");
+            "Every existing file a conversion would replace is asked about first, in one\n"
+            "question. Files are replaced only once every one of them is complete; a run\n"
+            "that fails leaves every file as it was. With --output-dir, inputs whose\n"
+            "outputs would collide stop the batch before anything is written.\n"
+            "\n"
+            "Exit status: 0 converted, 1 not converted, 2 usage error; with --diff, 0 the\n"
+            "same image, 1 different images, 2 usage error or an input not read.\n");
   EXPECT_EQ(help.err, "");
 }
 
@@ -215,6 +258,69 @@ TEST(CommandLine, AsksBeforeOverwritingAndTakesNoAnswerForNo) {
   EXPECT_EQ(forced.status, 0);
   EXPECT_EQ(forced.err, "");
   EXPECT_EQ(readFile(out), "newer");
+}
+
+// The parts of a format of one file a part name the files asked about: here the input itself,
+// which the first part's file would replace.
+TEST(CommandLine, AsksAboutThePartFilesItWouldReplace) {
+  TempDir dir;
+  const std::string in = dir.file("x0200.ahex");
+  const std::string parts = "0200: 01 02\n0300: 03 04\n";
+  writeFile(in, parts);
+  const std::string out = dir.file("x.ahex");
+  const std::string question = "zanthery-cli: Overwrite existing file " + in + " ?";
+
+  const Outcome piped = runCli({in, out});
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.out, "Conversion started\n");
+  EXPECT_EQ(piped.err, question +
+                           "\nzanthery-cli: not overwritten: no terminal to ask; use --yes to "
+                           "overwrite\n");
+  const Outcome declined = runCli({in, out}, true, "n");
+  EXPECT_EQ(declined.status, 1);
+  EXPECT_EQ(declined.out, "Conversion started\n");
+  EXPECT_EQ(declined.err, question + " [y/N] ");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"x0200.ahex"});
+  EXPECT_EQ(readFile(in), parts);
+
+  writeFile(dir.file("x0300.ahex"), "old");
+  const Outcome accepted = runCli({"-q", in, out}, true, "yes");
+  EXPECT_EQ(accepted.status, 0);
+  EXPECT_EQ(accepted.err, "zanthery-cli: Overwrite existing files " + in + ", " +
+                              dir.file("x0300.ahex") + " ? [y/N] ");
+  EXPECT_EQ(readFile(in), "0200: 01 02\n");
+  EXPECT_EQ(readFile(dir.file("x0300.ahex")), "0300: 03 04\n");
+
+  writeFile(in, parts);
+  const Outcome forced = runCli({"-q", "-y", in, out});
+  EXPECT_EQ(forced.status, 0);
+  EXPECT_EQ(forced.err, "");
+  EXPECT_EQ(readFile(in), "0200: 01 02\n");
+}
+
+// A console that has no memory left for what it is given.
+class ConsoleWithoutMemory final : public cli::Console {
+ public:
+  void out(std::string_view) override { throw std::bad_alloc(); }
+  void err(std::string_view text) override { err_ += text; }
+  std::string readLine() override { return ""; }
+  bool interactive() override { return false; }
+  std::string err_;
+};
+
+TEST(CommandLine, SaysItRanOutOfMemoryWhereverItDoes) {
+  TempDir dir;
+  writeFile(dir.file("in.bin"), "\x01");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                               {"--info", dir.file("in.bin")},
+                                               {"-y", dir.file("in.bin"), dir.file("out.ihex")}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    test::resetEngine();
+    ConsoleWithoutMemory console;
+    EXPECT_EQ(cli::run(args, console), 1);
+    EXPECT_EQ(console.err_, "zanthery-cli: out of memory\n");
+  }
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"in.bin"});
 }
 
 TEST(CommandLine, ExitsWithOneWhenTheReadFails) {

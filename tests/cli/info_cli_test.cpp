@@ -78,6 +78,45 @@ TEST(Info, PrintsTheSameAsOneJsonObject) {
   EXPECT_EQ(result.err, "");
 }
 
+// A name is shown as valid UTF-8 whatever its bytes: each byte that is no part of a UTF-8
+// character as U+FFFD, and such a name once more byte for byte, in hexadecimal.
+TEST(Info, GivesANameThatIsNotUtf8AsValidJsonAndByteForByte) {
+  TempDir dir;
+  const std::string bytes = readFile(fixture(THREEPARTS));
+  const std::string utf8 = dir.file("caf\xC3\xA9 \xF0\x9F\x92\xBE.ihex");
+  writeFile(utf8, bytes);
+  const test::Outcome valid = runCli({"--info", "--json", utf8});
+  ASSERT_EQ(valid.status, 0);
+  const std::string inputLine = "  \"input\": \"" + utf8 + "\",\n";
+  ASSERT_EQ(valid.out.substr(0, 2 + inputLine.size()), "{\n" + inputLine);
+  const struct {
+    const char* name;
+    std::string file;   // in the directory
+    std::string shown;  // as the JSON string shows it
+    std::string hex;
+  } cases[] = {
+      {"Latin-1", "caf\xE9.ihex", "caf\\ufffd.ihex", "636166E92E69686578"},
+      {"overlong", "\xC0\x80.ihex", "\\ufffd\\ufffd.ihex", "C0802E69686578"},
+      {"surrogate", "\xED\xA0\x80.ihex", "\\ufffd\\ufffd\\ufffd.ihex", "EDA0802E69686578"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80.ihex", "\\ufffd\\ufffd\\ufffd\\ufffd.ihex",
+       "F49080802E69686578"},
+      {"cut short", "\xE2\x82.ihex", "\\ufffd\\ufffd.ihex", "E2822E69686578"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir.file(c.file), bytes);
+    const test::Outcome result = runCli({"--info", "--json", dir.file(c.file)});
+    EXPECT_EQ(result.status, 0);
+    std::string dirHex;
+    for (const char byte : dir.path() + "/")
+      dirHex += INTTOHEX(static_cast<unsigned char>(byte), 2);
+    EXPECT_EQ(result.out, "{\n  \"input\": \"" + dir.path() + "/" + c.shown + "\",\n" +
+                              "  \"inputHex\": \"" + dirHex + c.hex + "\",\n" +
+                              valid.out.substr(2 + inputLine.size()));
+    EXPECT_EQ(result.err, "");
+  }
+}
+
 TEST(Info, ChoosesTheFormatAsAConversionDoesAndTakesTheStartAddress) {
   TempDir dir;
   const std::string in = dir.file("prog \"1\".hex");

@@ -12,9 +12,11 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <thread>
 
 #include "clitest.h"
+#include "savehexformats.h"
 
 namespace zanthery {
 namespace {
@@ -108,6 +110,191 @@ TEST(StoppedWrites, LeaveTheOldFileWholeWhateverTheSignal) {
       EXPECT_EQ(dir.names(), (Names{"in.bin", outputName(format)}));
     }
   }
+}
+
+// Where the directory refuses a new file to the user, the old file is written in place only once
+// its new contents are whole: stopped by a signal while it is written, it holds the beginning of
+// its new contents and nothing of the old ones.
+TEST(StoppedWrites, LeaveAFileWrittenInPlaceCutAtWhatWasWritten) {
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  writeFile(dir.file("in.bin"), inputBytes());
+  const std::string converted = cleanOutput(dir, FORMAT("ihex"));
+  const std::string out = dir.file("out.ihex");
+  writeFile(out, std::string(converted.size() * 2, 'o'));
+  ASSERT_EQ(::chmod(out.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+  TempDir markers;
+  ASSERT_EQ(::chmod(markers.path().c_str(), 0777), 0);
+  const std::string marker = markers.file("paused");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("ZANTHERY_TEST_PAUSE", marker.c_str(), 1);
+    const int null = ::open("/dev/null", O_RDWR);
+    for (const int fd : {0, 1, 2})
+      ::dup2(null, fd);
+    // The superuser writes into any directory: the program takes the rights of the user nobody.
+    test::becomeNobody();
+    const std::string program = test::pausingCliPath();
+    ::execl(program.c_str(), program.c_str(), "-y", "-t", "ihex", dir.file("in.bin").c_str(),
+            out.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  pid_t running = child;
+  const std::unique_ptr<pid_t, void (*)(pid_t*)> reaper(&running, [](pid_t* pid) {
+    if (*pid > 0 && ::kill(*pid, SIGKILL) == 0) ::waitpid(*pid, nullptr, 0);
+  });
+  EXPECT_EQ(awaitFile(marker), out);
+  ASSERT_EQ(::kill(child, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  running = -1;
+  ::chmod(dir.path().c_str(), 0755);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  const std::string cut = readFile(out);
+  EXPECT_LT(cut.size(), converted.size());
+  EXPECT_EQ(cut, converted.substr(0, cut.size()));
+  EXPECT_EQ(dir.names(), (Names{"in.bin", "out.ihex"}));
+}
+
+// A file system with no inode left takes no hidden file: the old file is left whole with the
+// reason, not written over in place.
+TEST(FullFileSystems, WithNoInodeLeftLeaveTheOldFileWhole) {
+  TempDir dir;
+  const std::string mounted = dir.file("small");
+  const test::SmallFileSystem noInodeLeft(mounted, 64, 2);
+  if (!noInodeLeft.why().empty()) GTEST_SKIP() << noInodeLeft.why();
+  const std::string in = dir.file("in.bin");
+  writeFile(in, inputBytes());
+  const std::string out = mounted + "/out.bin";
+  const std::string old = inputBytes().substr(0, 9512);
+  writeFile(out, old);
+  const test::ProcessResult result = runProcess({cliPath(), "-y", in, out});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, test::lines(test::headerLines(in, out)) +
+                            "Start address read  0000\nConversion write started\n"
+                            "Conversion failed Error writing bin file " +
+                            out + "\nError creating " + out + "  No space left on device\n");
+  EXPECT_EQ(result.err,
+            test::notConverted({"Conversion failed Error writing bin file " + out,
+                                "Error creating " + out + "  No space left on device"}));
+  EXPECT_EQ(readFile(out), old);
+  EXPECT_EQ(test::namesIn(mounted), Names{"out.bin"});
+}
+
+// A writer of one file a part whose second part finds the disk full: every old file as it was,
+// the first part's too, and no new name, the third part's included.
+TEST(FullFileSystems, AtALaterPartLeaveEveryOldFileAndNoNewOne) {
+  TempDir dir;
+  const std::string mounted = dir.file("small");
+  const test::SmallFileSystem small(mounted, 32, 16);
+  if (!small.why().empty()) GTEST_SKIP() << small.why();
+  test::resetEngine();
+  test::addPart(0x0200, std::string(8192, '\x11'));
+  test::addPart(0x1000, std::string(40960, '\x22'));
+  test::addPart(0xE000, std::string(16, '\x33'));
+  ASSERT_TRUE(test::writeWith(FORMAT("ihex"), dir.file("in.ihex")));
+  writeFile(mounted + "/out0200.bin", "old first part");
+  writeFile(mounted + "/out1000.bin", "old second part");
+  const test::ProcessResult result =
+      runProcess({cliPath(), "-q", "-y", dir.file("in.ihex"), mounted + "/out.bin"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "zanthery-cli: " + mounted + "/out1000.bin: No space left on device\n");
+  EXPECT_EQ(test::namesIn(mounted), (Names{"out0200.bin", "out1000.bin"}));
+  EXPECT_EQ(readFile(mounted + "/out0200.bin"), "old first part");
+  EXPECT_EQ(readFile(mounted + "/out1000.bin"), "old second part");
+}
+
+// The hidden file is made by a short name in the directory, so an output whose path is as long
+// as any that open takes is replaced, not written over.
+TEST(LongPaths, AreReplacedAsAnyOther) {
+  TempDir dir;
+  const std::string in = dir.file("in.bin");
+  writeFile(in, inputBytes());
+  constexpr size_t LENGTH = 4090;
+  std::string path = dir.path();
+  const auto left = [&path] { return LENGTH - path.size() - 1; };
+  while (left() > 200) {
+    path += "/" + std::string(left() >= 301 ? 200 : left() - 101, 'd');
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+  }
+  const std::string out = path + "/" + std::string(left() - 4, 'f') + ".bin";
+  ASSERT_EQ(out.size(), LENGTH);
+  writeFile(out, "old");
+  struct stat before {};
+  ASSERT_EQ(::stat(out.c_str(), &before), 0);
+  const test::ProcessResult result = runProcess({cliPath(), "-q", "-y", in, out});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(readFile(out), inputBytes());
+  struct stat after {};
+  ASSERT_EQ(::stat(out.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(test::namesIn(path), Names{out.substr(path.size() + 1)});
+}
+
+// The system calls that put outputs in place, as strace shows them: the descriptors as N, the
+// hidden names' numbers as HIDDEN and the directory as DIR.
+std::string placingCalls(const std::vector<std::string>& args, const TempDir& dir) {
+  const std::string log = dir.file("strace.log");
+  std::vector<std::string> argv = {
+      "strace",
+      "-f",
+      "-y",
+      "-o",
+      log,
+      "-e",
+      "trace=rename,renameat,renameat2,fdatasync,fsync,unlink,unlinkat",
+      cliPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  // A sanitizer build's leak check cannot run under ptrace.
+  const test::ProcessResult traced = runProcess(argv, "", [] {
+    const char* const options = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
+  });
+  EXPECT_EQ(traced.status, 0) << traced.err;
+  std::string calls = readFile(log);
+  std::remove(log.c_str());
+  calls = std::regex_replace(calls, std::regex("(^|\n)[0-9]+ +"), "$1");
+  calls = std::regex_replace(calls, std::regex("\\+\\+\\+ exited with 0 \\+\\+\\+\n"), "");
+  calls = std::regex_replace(calls, std::regex(" +"), " ");
+  calls = std::regex_replace(calls, std::regex("[0-9]+<"), "N<");
+  calls = std::regex_replace(calls, std::regex("\\.[0-9a-f]{16}\\.tmp"), ".HIDDEN.tmp");
+  for (size_t at; (at = calls.find(dir.path())) != std::string::npos;)
+    calls.replace(at, dir.path().size(), "DIR");
+  return calls;
+}
+
+// A replacement goes in by a plain rename over the old name, with no trade of names and nothing
+// unlinked; with --sync, each file's data is flushed before its rename, and its directory after.
+TEST(Durability, AReplacementGoesInByARenameAndSyncFlushesFileAndDirectory) {
+  if (runProcess({"strace", "-V"}).status != 0) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  const std::string in = dir.file("in.bin");
+  writeFile(in, inputBytes());
+  writeFile(dir.file("out.ihex"), "old");
+  EXPECT_EQ(placingCalls({"-q", "-y", in, dir.file("out.ihex")}, dir),
+            "renameat(N<DIR>, \".out.ihex.HIDDEN.tmp\", N<DIR>, \"out.ihex\") = 0\n");
+  EXPECT_EQ(placingCalls({"-q", "-y", "--sync", in, dir.file("out.ihex")}, dir),
+            "fdatasync(N<DIR/.out.ihex.HIDDEN.tmp>) = 0\n"
+            "renameat(N<DIR>, \".out.ihex.HIDDEN.tmp\", N<DIR>, \"out.ihex\") = 0\n"
+            "fsync(N<DIR>) = 0\n");
+  EXPECT_EQ(readFile(dir.file("out.ihex")), cleanOutput(dir, FORMAT("ihex")));
+
+  // The files of one file a part: each flushed, then all put in place, then the directory.
+  const std::string parts = test::fixture("intelhex/three-parts-gap-overlap.ihex");
+  EXPECT_EQ(placingCalls({"-q", "-y", "--sync", parts, dir.file("out.bin")}, dir),
+            "fdatasync(N<DIR/.out0400.bin.HIDDEN.tmp>) = 0\n"
+            "fdatasync(N<DIR/.out0C00.bin.HIDDEN.tmp>) = 0\n"
+            "fdatasync(N<DIR/.out07F0.bin.HIDDEN.tmp>) = 0\n"
+            "renameat(N<DIR>, \".out0400.bin.HIDDEN.tmp\", N<DIR>, \"out0400.bin\") = 0\n"
+            "renameat(N<DIR>, \".out0C00.bin.HIDDEN.tmp\", N<DIR>, \"out0C00.bin\") = 0\n"
+            "renameat(N<DIR>, \".out07F0.bin.HIDDEN.tmp\", N<DIR>, \"out07F0.bin\") = 0\n"
+            "fsync(N<DIR>) = 0\n");
+  EXPECT_EQ(dir.names(),
+            (Names{"in.bin", "out.ihex", "out0400.bin", "out07F0.bin", "out0C00.bin"}));
 }
 
 // Every writer with the file system full at its first write and at its last: exit status 1,
@@ -233,7 +420,9 @@ TEST(CollidingPartNames, EndTheRunWithNothingWritten) {
       "Conversion failed Parts 1 and 2 both start at 0200, so both would "
       "be written to " +
       dir.file("out0200.bin");
-  EXPECT_EQ(result.err, test::notConverted({failure}));
+  EXPECT_EQ(result.err, test::notConverted({failure}) +
+                            "zanthery-cli: --join makes one part of parts that touch or overlap, "
+                            "and --fill one part of a range\n");
   EXPECT_EQ(result.out, test::lines(test::headerLines(in, out)) +
                             "Start address read  0000\nConversion write started\n" + failure +
                             "\n");

@@ -1,223 +1,274 @@
-// --exec, --no-exec, --line-bytes and --crlf, the notes about what a format cannot hold or what
-// .hex means here, and the warning of text left unread after an end record.
+// The image shaped between reading and writing: merged inputs, --offset, --crop, --exclude,
+// --join and --fill, as the command line asks for them and reports them.
+#include <sys/stat.h>
+
 #include "clitest.h"
 
 namespace zanthery {
 namespace {
 
 using namespace std::string_literals;
-using test::convertedLines;
 using test::fixture;
 using test::lines;
+using test::Outcome;
 using test::readFile;
 using test::runCli;
 using test::TempDir;
 using test::writeFile;
 
-const std::string HINT = "Try 'zanthery-cli --help' for more information.\n";
+const std::string TRY = "Try 'zanthery-cli --help' for more information.\n";
 
-// Each text format takes 1 to its most data bytes a line; a format of raw bytes takes no lines.
-TEST(LineBytes, AreLimitedByTheFormatWritten) {
+// 64tass: reset code at E000-E00A, the three vectors at FFFA-FFFF.
+const std::string ROM = fixture("intelhex/64tass-rom-e000-vectors.hex");
+const std::string ROMCODE = "\x78\xD8\xA2\xFF\x9A\xEE\x20\xD0\x4C\x05\xE0"s;
+const std::string ROMVECTORS = "\x00\xE0\x00\xE0\x00\xE0"s;
+
+TEST(ShapedImages, AnEpromImageIsOneFileWithItsGapFilled) {
   TempDir dir;
-  const std::string in = dir.file("in.bin");
-  writeFile(in, "\x01\x02\x03");
+  const std::string out = dir.file("rom.bin");
+  const Outcome result = runCli({"--fill", "FF:E000-FFFF", ROM, out});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            lines({"Conversion started", "File to convert : ", ROM, "Start address   : 0000",
+                   "Save to         : " + out, "Start address read  0000",
+                   "Image filled with FF from E000 to FFFF", "Conversion write started",
+                   "File part 1 loaded, startaddress = E000 endaddress = FFFF",
+                   "Bytes in part 1 8192", "Total bytes 8192", "Conversion finished to ", out}));
+  EXPECT_EQ(readFile(out), ROMCODE + std::string(0x1FFA - ROMCODE.size(), '\xFF') + ROMVECTORS);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"rom.bin"});
+}
+
+// The files of a writer of one file a part are named after the image the steps leave: those are
+// the files asked about, before any line of the run.
+TEST(ShapedImages, TheQuestionNamesTheFilesOfTheShapedImage) {
+  TempDir dir;
+  const std::string out = dir.file("rom.bin");
+  writeFile(out, "old");
+  writeFile(dir.file("romE000.bin"), "old part");
+  const Outcome declined = runCli({"--fill", "FF:E000-FFFF", ROM, out});
+  EXPECT_EQ(declined.status, 1);
+  EXPECT_EQ(declined.out, "Conversion started\n");
+  const std::string note = "zanthery-cli: " + ROM +
+                           " holds Intel HEX records: read as ihex; give --from hex to read it as "
+                           "plain hex\n";
+  EXPECT_EQ(declined.err, note + "zanthery-cli: Overwrite existing file " + out +
+                              " ?\nzanthery-cli: not overwritten: no terminal to ask; use --yes to "
+                              "overwrite\n");
+  const Outcome parts = runCli({ROM, out});
+  EXPECT_EQ(parts.status, 1);
+  EXPECT_EQ(parts.err, note + "zanthery-cli: Overwrite existing file " + dir.file("romE000.bin") +
+                           " ?\nzanthery-cli: not overwritten: no terminal to ask; use --yes to "
+                           "overwrite\n");
+  EXPECT_EQ(readFile(out), "old");
+  EXPECT_EQ(readFile(dir.file("romE000.bin")), "old part");
+}
+
+TEST(ShapedImages, JoinMakesOnePartOfUnsortedRecordsAndOfPartsThatShareAStart) {
+  TempDir dir;
+  // sdcc's 8051 output: 0000-0081 in eleven records out of address order.
+  const Outcome blink = runCli(
+      {"-q", "--join", fixture("intelhex/sdcc-8051-blink-unsorted.ihx"), dir.file("blink.bin")});
+  EXPECT_EQ(blink.status, 0) << blink.err;
+  EXPECT_EQ(readFile(dir.file("blink.bin")).size(), 0x82u);
+  // sdcc's Z80 output with its code placed at 0100, over the start-up code.
+  const std::string z80 = fixture("intelhex/sdcc-z80-crt0-and-code-at-0100.ihx");
+  const Outcome refused = runCli({z80, dir.file("z80.bin")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            test::notConverted({"Conversion failed Parts 9 and 10 both start at 0100, so both "
+                                "would be written to " +
+                                dir.file("z800100.bin")}) +
+                "zanthery-cli: --join makes one part of parts that touch or overlap, and --fill "
+                "one part of a range\n");
+  const Outcome joined = runCli({"-q", "--join", z80, dir.file("z80.bin")});
+  EXPECT_EQ(joined.status, 0) << joined.err;
+  EXPECT_EQ(dir.names(),
+            (std::vector<std::string>{"blink.bin", "z800000.bin", "z800008.bin", "z800010.bin",
+                                      "z800018.bin", "z800020.bin", "z800028.bin", "z800030.bin",
+                                      "z800038.bin", "z800100.bin"}));
+}
+
+TEST(ShapedImages, MergedInputsMakeOneImageInInputOrder) {
+  TempDir dir;
+  const std::string code = dir.file("code.bin");
+  const std::string vectors = dir.file("vectors.bin");
+  writeFile(code, ROMCODE);
+  writeFile(vectors, ROMVECTORS);
+  const std::string out = dir.file("rom.ihex");
+  const Outcome result = runCli({"-m", "-s", "E000", code, vectors + "@FFFA", out});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(
+      result.out,
+      lines({"Conversion started", "File to convert : ", code, "File to merge   : " + vectors,
+             "Start address   : E000", "Save to         : " + out, "Start address read  E000",
+             "Merging " + vectors, "Start address read  FFFA", "Image merged from 2 files",
+             "Conversion write started",
+             "File part 1 loaded, startaddress = E000 endaddress = E00A", "Bytes in part 1 11",
+             "File part 2 loaded, startaddress = FFFA endaddress = FFFF", "Bytes in part 2 6",
+             "Total bytes 17", "Conversion finished to ", out}));
+  EXPECT_EQ(readFile(out), readFile(ROM));
+}
+
+TEST(ShapedImages, MergedBytesThatDifferFailUnlessARuleSaysWhoseToKeep) {
+  TempDir dir;
+  const std::string a = dir.file("a.bin");
+  const std::string b = dir.file("b.bin");
+  writeFile(a, "\x01\x02\x03");
+  writeFile(b, "\x02\x09");
+  const std::string out = dir.file("out.bin");
+  const Outcome refused = runCli({"-q", "-m", a + "@0300", b + "@0301", out});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "zanthery-cli: not converted: Conversion failed " + a + " and " + b +
+                             " differ in 0301-0302, first at 0302: 03 in " + a + ", 09 in " + b +
+                             "\n");
+  EXPECT_FALSE(test::fileExists(out));
   const struct {
-    const char* format;
-    const char* lineBytes;
-    const char* refusal;  // nullptr where the run converts
-  } cases[] = {
-      {"ihex", "1", nullptr},
-      {"ihex", "255", nullptr},
-      {"ihex", "256", "--line-bytes 256: ihex takes 1 to 255 data bytes a line"},
-      {"ihex", "0", "--line-bytes 0: ihex takes 1 to 255 data bytes a line"},
-      {"srec", "252", nullptr},
-      {"srec", "253", "--line-bytes 253: srec takes 1 to 252 data bytes a line"},
-      {"mos", "255", nullptr},
-      {"tim", "256", "--line-bytes 256: tim takes 1 to 255 data bytes a line"},
-      {"apple1", "255", nullptr},
-      {"hex", "255", nullptr},
-      {"asm", "255", nullptr},
-      {"asm", "1000", "--line-bytes 1000: asm takes 1 to 255 data bytes a line"},
-      {"hex", "x1", "--line-bytes x1: hex takes 1 to 255 data bytes a line"},
-      {"hex", "-1", "--line-bytes -1: hex takes 1 to 255 data bytes a line"},
-      {"bin", "16", "bin writes no lines: no --line-bytes"},
-      {"prg", "16", "prg writes no lines: no --line-bytes"},
-      {"kim", "16", "kim writes no lines: no --line-bytes"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.format) + " " + c.lineBytes);
-    const std::string out = dir.file("out");
-    const test::Outcome result =
-        runCli({"-q", "-y", "-t", c.format, "--line-bytes", c.lineBytes, in, out});
-    if (c.refusal) {
-      EXPECT_EQ(result.status, 2);
-      EXPECT_EQ(result.err, "zanthery-cli: " + std::string(c.refusal) + "\n" + HINT);
-    } else {
-      EXPECT_EQ(result.status, 0);
-      EXPECT_EQ(result.err, "");
-    }
-    std::remove(out.c_str());
+    const char* rule;
+    std::string bytes;
+  } rules[] = {{"first", "\x01\x02\x03"}, {"last", "\x01\x02\x09"}};
+  for (const auto& rule : rules) {
+    const Outcome kept =
+        runCli({"-q", "-y", "-m", "--join", "--overlap", rule.rule, a + "@0300", b + "@0301", out});
+    EXPECT_EQ(kept.status, 0) << rule.rule << kept.err;
+    EXPECT_EQ(readFile(out), rule.bytes) << rule.rule;
   }
 }
 
-TEST(Shapes, RefuseWhatDoesNotFitTogether) {
+TEST(ShapedImages, AStartAddressForAnInputWithAddressesIsNotUsedAndSaysSo) {
+  TempDir dir;
+  const std::string out = dir.file("rom.ihex");
+  const Outcome result = runCli({"-q", "-s", "1000", "--from", "ihex", ROM, out});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "zanthery-cli: " + ROM +
+                            ": start address 1000 not used: ihex input carries its own addresses; "
+                            "--offset moves them\n");
+  EXPECT_EQ(readFile(out), readFile(ROM));
+  const Outcome moved = runCli({"-q", "-y", "--offset", "-D000", ROM, out});
+  EXPECT_EQ(moved.status, 0) << moved.err;
+  EXPECT_EQ(readFile(out),
+            ":0B10000078D8A2FF9AEE20D04C05E04B\n:062FFA0000E000E000E031\n:00000001FF\n");
+}
+
+TEST(ShapedImages, StepsRunInTheirOneOrderAndFailWithTheirOwnText) {
+  TempDir dir;
+  const std::string out = dir.file("out.ihex");
+  // The crop's ranges are addresses of the image the offset has moved.
+  const Outcome shaped =
+      runCli({"--fill", "EA", "--join", "--exclude", "1FFA+6", "--crop", "1000-10FF", "--crop",
+              "1FF0-1FFF", "--offset", "-D000", ROM, out});
+  EXPECT_EQ(shaped.status, 0) << shaped.err;
+  EXPECT_EQ(shaped.out,
+            lines({"Conversion started", "File to convert : ", ROM, "Start address   : 0000",
+                   "Save to         : " + out, "Start address read  0000", "Image moved by -D000",
+                   "Image cropped to 1000-10FF and 1FF0-1FFF", "Image without 1FFA-1FFF",
+                   "Image joined from 1 part into 1", "Image filled with EA from 1000 to 100A",
+                   "Conversion write started",
+                   "File part 1 loaded, startaddress = 1000 endaddress = 100A",
+                   "Bytes in part 1 11", "Total bytes 11", "Conversion finished to ", out}));
+  const Outcome failed = runCli({"-y", "--offset", "+2000", ROM, out});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out,
+            lines({"Conversion started", "File to convert : ", ROM, "Start address   : 0000",
+                   "Save to         : " + out, "Start address read  0000",
+                   "Conversion failed Part 1 (E000-E00A) would move past FFFF"}));
+  const Outcome nothing = runCli({"-q", "-y", "--crop", "0000-DFFF", ROM, out});
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(nothing.err,
+            "zanthery-cli: not converted: Conversion failed Nothing of the image lies in "
+            "0000-DFFF\n");
+}
+
+TEST(ShapedImages, InfoDescribesTheImageTheStepsLeave) {
+  const Outcome text = runCli({"--info", "--fill", "FF:E000-FFFF", ROM});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(
+      text.out,
+      "Format   ihex, Intel HEX\n"
+      "Step     Image filled with FF from E000 to FFFF\n"
+      "Part  Start  End    Length  CRC-32\n"
+      "   1  E000   FFFF     8192  " +
+          INTTOHEX(
+              static_cast<int32_t>(CRC32(std::span<const uint8_t>(
+                  reinterpret_cast<const uint8_t*>(
+                      (ROMCODE + std::string(0x1FFA - ROMCODE.size(), '\xFF') + ROMVECTORS).data()),
+                  0x2000))),
+              8) +
+          "\n"
+          "Total    8192 bytes in 1 part, 8192 addresses filled\n"
+          "Map      0000-FFFF, 1 KiB a mark: # full, + partly filled, . empty\n"
+          "         ........................................................########\n");
+  TempDir dir;
+  writeFile(dir.file("a.bin"), "\x01");
+  const Outcome json = runCli({"--info", "--json", "-m", dir.file("a.bin") + "@0300", ROM});
+  EXPECT_EQ(json.status, 0) << json.err;
+  const std::string head = "{\n  \"input\": \"" + dir.file("a.bin") +
+                           "\",\n  \"format\": \"bin\",\n  \"inputs\": [{\"input\": \"" +
+                           dir.file("a.bin") + "\", \"format\": \"bin\"}, {\"input\": \"" + ROM +
+                           "\", \"format\": \"ihex\"}],\n  \"steps\": [\"Image merged from 2 "
+                           "files\"],\n  \"parts\": [\n    {\"number\": 1, \"start\": 768,";
+  EXPECT_EQ(json.out.substr(0, head.size()), head);
+}
+
+TEST(ShapedImages, ABatchShapesEachInputAlike) {
+  TempDir dir;
+  writeFile(dir.file("a.bin"), "\x01");
+  writeFile(dir.file("b.bin"), "\x02\x03");
+  ASSERT_EQ(::mkdir(dir.file("out").c_str(), 0755), 0);
+  const Outcome result = runCli({"-q", "-t", "bin", "--fill", "00:0000-0003", "-o", dir.file("out"),
+                                 dir.file("a.bin"), dir.file("b.bin") + "@0002"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readFile(dir.file("out/a.bin")), "\x01\x00\x00\x00"s);
+  EXPECT_EQ(readFile(dir.file("out/b.bin")), "\x00\x00\x02\x03"s);
+}
+
+TEST(ShapedImages, AFileWhoseWholeNameHasAnAtIsReadAsThatFile) {
+  TempDir dir;
+  writeFile(dir.file("odd@0300"), "\x01");
+  const Outcome result = runCli({"-q", "-s", "0200", dir.file("odd@0300"), dir.file("out.ihex")});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readFile(dir.file("out.ihex")), ":0102000001FC\n:00000001FF\n");
+}
+
+TEST(ShapedImages, MalformedStepsAreUsageErrorsNamingTheOptionAndTheValue) {
   TempDir dir;
   const std::string in = dir.file("in.bin");
   writeFile(in, "\x01");
+  const std::string out = dir.file("out.bin");
+  const std::string range = "a range: START-END or START+LEN, in hex from 0000 to FFFF\n";
   const struct {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"--exec", "0300", "--no-exec", in, dir.file("out.srec")},
-       "--exec and --no-exec exclude each other"},
-      {{"--exec", "10000", in, dir.file("out.srec")},
-       "Not a valid execution address \"10000\", must be keep or hex 0 .. FFFF"},
-      {{"--exec", "kept", in, dir.file("out.srec")},
-       "Not a valid execution address \"kept\", must be keep or hex 0 .. FFFF"},
-      {{"--crlf", in, dir.file("out.tap")}, "kim writes no lines: no --crlf"},
-      {{"--crlf", "--info", in}, "--info writes nothing: no --crlf"},
-      {{"--line-bytes", "8", "--info", in}, "--info writes nothing: no --line-bytes"},
-      {{"--line-bytes", "253", "-t", "srec", "-o", dir.path(), in},
-       "--line-bytes 253: srec takes 1 to 252 data bytes a line"},
-      {{"--line-bytes", "8", in, dir.file("out.bin")}, "bin writes no lines: no --line-bytes"},
+      {{"--crop", "E000-DFFF", in, out}, "zanthery-cli: --crop: \"E000-DFFF\" is not " + range},
+      {{"--crop=E000+2001", in, out}, "zanthery-cli: --crop: \"E000+2001\" is not " + range},
+      {{"--exclude", "0-10000", in, out}, "zanthery-cli: --exclude: \"0-10000\" is not " + range},
+      {{"--exclude", "E000", in, out}, "zanthery-cli: --exclude: \"E000\" is not " + range},
+      {{"--offset", "1000", in, out},
+       "zanthery-cli: --offset: \"1000\" is not an offset: +HEX, -HEX or =HEX, HEX up to FFFF\n"},
+      {{"--offset=+10000", in, out},
+       "zanthery-cli: --offset: \"+10000\" is not an offset: +HEX, -HEX or =HEX, HEX up to "
+       "FFFF\n"},
+      {{"--fill", "100", in, out},
+       "zanthery-cli: --fill: \"100\" is not a fill: BYTE or BYTE:RANGE, BYTE in hex from 00 to "
+       "FF, RANGE START-END or START+LEN\n"},
+      {{"--fill", "FF:0300", in, out},
+       "zanthery-cli: --fill: \"FF:0300\" is not a fill: BYTE or BYTE:RANGE, BYTE in hex from 00 "
+       "to FF, RANGE START-END or START+LEN\n"},
+      {{"-m", "--overlap", "both", in, in, out},
+       "zanthery-cli: --overlap: \"both\" is not first or last\n"},
+      {{"--overlap", "first", in, out}, "zanthery-cli: --overlap goes with --merge\n"},
+      {{"-m", out}, "zanthery-cli: expected INPUT files and OUTPUT for --merge\n"},
+      {{"-m", "-t", "bin", "-o", dir.path(), in},
+       "zanthery-cli: --merge writes one OUTPUT: no --output-dir\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    const test::Outcome result = runCli(c.args);
+    const Outcome result = runCli(c.args);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "zanthery-cli: " + c.err + "\n" + HINT);
+    EXPECT_EQ(result.err, c.err + TRY);
   }
   EXPECT_EQ(dir.names(), std::vector<std::string>{"in.bin"});
-}
-
-TEST(Shapes, ShapeTheRecordsWritten) {
-  TempDir dir;
-  const std::string in = dir.file("in.bin");
-  writeFile(in, "\xA9\x00\x8D\x20\xD0"s);
-  const std::string out = dir.file("out.srec");
-  const test::Outcome result = runCli({"-s", "0300", "--line-bytes", "2", "--crlf", in, out});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out, lines(convertedLines(in, out, {{0x300, 0x304}}, "0300")));
-  EXPECT_EQ(readFile(out),
-            "S00600004844521B\r\nS1050300A9004E\r\nS10503028D2048\r\nS1040304D024\r\n"
-            "S5030003F9\r\nS9030300F9\r\n");
-}
-
-// The input's execution address is written only where --exec asks for it, and then wherever
-// the output has a place for it; a note tells where it has none.
-TEST(ExecutionAddresses, AreWrittenWhereAskedAndWhereTheFormatHoldsOne) {
-  TempDir dir;
-  const std::string in = fixture("srecord/objcopy-force-s3-start-0300.srec");
-  const std::string image = readFile(fixture("binary/forty-five-bytes.bin"));
-  const struct {
-    std::vector<std::string> options;
-    const char* out;
-    std::string tail;  // of the file written
-    std::string err;
-  } cases[] = {
-      {{}, "out.srec", "S5030003F9\nS9031234B6\n", ""},
-      {{"--exec", "keep"}, "out.srec", "S5030003F9\nS9030300F9\n", ""},
-      {{"--exec", "$C000"}, "out.srec", "S5030003F9\nS903C0003C\n", ""},
-      {{"--no-exec"}, "out.srec", "S5030003F9\nS9031234B6\n", ""},
-      {{}, "out.ihex", ":0D0320000102030405060708090A0B0C0D75\n:00000001FF\n", ""},
-      {{"--exec", "keep"},
-       "out.ihex",
-       ":0D0320000102030405060708090A0B0C0D75\n:0400000500000300F4\n:00000001FF\n",
-       ""},
-      {{"--exec", "keep"}, "out.ahex", "0320: 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D\n0300R\n", ""},
-      {{"--exec", "keep"},
-       "out.pap",
-       ";0000020002\n",
-       "zanthery-cli: MOS papertape has no place for the execution address 0300: not written\n"},
-      {{"--exec", "E000"},
-       "out.bin",
-       image.substr(40),
-       "zanthery-cli: raw binary has no place for the execution address E000: not written\n"},
-      {{"-q", "--exec", "E000"}, "out.bin", image.substr(40), ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.options) + " " + c.out);
-    std::vector<std::string> args = {"-y", "-s", "1234"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    args.push_back(in);
-    args.push_back(dir.file(c.out));
-    const test::Outcome result = runCli(args);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_TRUE(readFile(dir.file(c.out)).ends_with(c.tail)) << readFile(dir.file(c.out));
-  }
-
-  // An input that names none has none to keep.
-  const std::string binary = fixture("binary/forty-five-bytes.bin");
-  const test::Outcome none = runCli({"-y", "--exec", "keep", binary, dir.file("out.srec")});
-  EXPECT_EQ(none.status, 0);
-  EXPECT_EQ(none.err,
-            "zanthery-cli: " + binary + " names no execution address to keep: none written\n");
-  EXPECT_TRUE(readFile(dir.file("out.srec")).ends_with("S9030000FC\n"));
-}
-
-TEST(ExecutionAddresses, AreShownByInfoWithWhereTheyCameFrom) {
-  const std::string in = fixture("intelhex/srec_cat-16-bit-end-record-0300.ihex");
-  const std::string table =
-      "Part  Start  End    Length  CRC-32\n"
-      "   1  0300   032C       45  BA81630C\n"
-      "Total    45 bytes in 1 part, 45 addresses filled\n"
-      "Map      0000-FFFF, 1 KiB a mark: # full, + partly filled, . empty\n"
-      "         +...............................................................\n";
-  EXPECT_EQ(runCli({"--info", in}).out,
-            "Format   ihex, Intel HEX\nExec     0300, end-of-file record\n" + table);
-  EXPECT_EQ(runCli({"--info", "--exec", "c000", in}).out,
-            "Format   ihex, Intel HEX\nExec     C000, --exec\n" + table);
-  EXPECT_EQ(runCli({"--info", "--no-exec", in}).out, "Format   ihex, Intel HEX\n" + table);
-  const std::string json = runCli({"--info", "--json", in}).out;
-  EXPECT_EQ(json.substr(0, json.find("\"parts\"")),
-            "{\n  \"input\": \"" + in +
-                "\",\n  \"format\": \"ihex\",\n  \"exec\": {\"address\": 768, \"addressHex\": "
-                "\"0300\", \"source\": \"end-of-file record\"},\n  ");
-  // A PRG's load address is where it loads, not where it starts.
-  const std::string prg = runCli({"--info", fixture("binary/ld65-c64.prg")}).out;
-  EXPECT_EQ(prg.substr(0, prg.find("Part")), "Format   prg, PRG\n");
-}
-
-// Without --to, .hex is plain hex here, which many other tools take for Intel HEX.
-TEST(Notes, SayWhatAnOutputNamedHexHolds) {
-  TempDir dir;
-  const std::string in = dir.file("rom.bin");
-  writeFile(in, "\xEA\x60"s);
-  const std::string out = dir.file("firmware.hex");
-  const test::Outcome plain = runCli({"-s", "E000", in, out});
-  EXPECT_EQ(plain.status, 0);
-  EXPECT_EQ(plain.out, lines(convertedLines(in, out, {{0xE000, 0xE001}}, "E000")));
-  EXPECT_EQ(plain.err, "zanthery-cli: " + out +
-                           ": .hex means plain hex digits here; -t ihex or .ihex writes Intel "
-                           "HEX records\n");
-  EXPECT_EQ(readFile(out), "EA60\n");
-  EXPECT_EQ(runCli({"-q", "-y", "-s", "E000", in, out}).err, "");
-  EXPECT_EQ(runCli({"-y", "-t", "hex", "-s", "E000", in, out}).err, "");
-  EXPECT_EQ(runCli({"-y", "-t", "ihex", "-s", "E000", in, out}).err, "");
-  EXPECT_EQ(readFile(out), ":02E00000EA60D4\n:00000001FF\n");
-}
-
-// Two files put one after the other are converted as the first alone, with a warning that
-// shows under --quiet too.
-TEST(Warnings, TellOfTextLeftUnreadAfterTheEndRecord) {
-  TempDir dir;
-  const struct {
-    const char* fixture;
-    const char* after;
-  } cases[] = {{"intelhex/cat-of-two-files.hex", "end-of-file record, from line 5, column 1"},
-               {"srecord/cat-of-two-files.srec", "S9 record, from line 6, column 1"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.fixture);
-    const std::string in = fixture(c.fixture);
-    const test::Outcome result = runCli({"-q", "-y", in, dir.file("out.bin")});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err,
-              "zanthery-cli: " + in + ": text after the " + c.after + " on, was not read\n");
-    EXPECT_EQ(readFile(dir.file("out.bin")), readFile(fixture("binary/forty-five-bytes.bin")));
-  }
 }
 
 }  // namespace

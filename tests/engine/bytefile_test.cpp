@@ -1,13 +1,20 @@
 #include "bytefile.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "enginetest.h"
@@ -15,6 +22,7 @@
 namespace zanthery {
 namespace {
 
+using test::namesIn;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
@@ -182,15 +190,6 @@ TEST(SaveByteFile, DropsWhatAFailedFlushCouldNotWrite) {
   EXPECT_THROW(file.flush(), IoError);
   EXPECT_TRUE(file.isOpen());
   EXPECT_NO_THROW(file.close());
-}
-
-// The names of the files in a directory, sorted.
-std::vector<std::string> namesIn(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory))
-    names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // A hidden name, a dot, sixteen hex digits and ".tmp".
@@ -472,6 +471,82 @@ TEST(SaveByteFile, WritesANameOfAnOpenDescriptorThroughIt) {
   EXPECT_EQ(readFile(log), "abXYef");
 }
 
+// A name of a descriptor open for reading only stands for that descriptor, never for the file
+// it has open: nothing replaces or truncates that file.
+TEST(SaveByteFile, RefusesANameOfADescriptorNotOpenForWriting) {
+  TempDir dir;
+  writeFile(dir.file("victim"), "the user's own");
+  const int reading = ::open(dir.file("victim").c_str(), O_RDONLY);
+  ASSERT_GE(reading, 0);
+  const std::string fd = std::to_string(reading);
+  ASSERT_EQ(::symlink(("/proc/self/fd/" + fd).c_str(), dir.file("link").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/fd", dir.file("descriptors").c_str()), 0);
+  for (const std::string& name : {"/dev/fd/" + fd, "/proc/self/fd/" + fd, dir.file("link"),
+                                  dir.file("descriptors") + "/" + fd}) {
+    SCOPED_TRACE(name);
+    SaveByteFile file;
+    try {
+      file.create(name);
+      ADD_FAILURE() << "created";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.description(), "Descriptor " + fd + " is not open for writing");
+    }
+    EXPECT_FALSE(file.isOpen());
+  }
+  ::close(reading);
+  EXPECT_EQ(readFile(dir.file("victim")), "the user's own");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"descriptors", "link", "victim"}));
+}
+
+// A name of a descriptor is read through it, from where it stands: what went before is not read
+// again, a socket is read as any stream, and the file's position moves on with the reads.
+TEST(LoadByteFile, ReadsANameOfAnOpenDescriptorFromWhereItStands) {
+  TempDir dir;
+  writeFile(dir.file("in"), "header:data");
+  const int positioned = ::open(dir.file("in").c_str(), O_RDONLY);
+  ASSERT_GE(positioned, 0);
+  ASSERT_EQ(::lseek(positioned, 7, SEEK_SET), 7);
+  LoadByteFile file;
+  file.open("/proc/self/fd/" + std::to_string(positioned));
+  EXPECT_EQ(file.size(), 4);
+  EXPECT_EQ(readAll(file), "data");
+  EXPECT_EQ(::lseek(positioned, 0, SEEK_CUR), 11);
+  file.close();
+  ::close(positioned);
+
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  ASSERT_EQ(::write(ends[1], "through a socket", 16), 16);
+  ::close(ends[1]);
+  file.open("/dev/fd/" + std::to_string(ends[0]));
+  EXPECT_FALSE(file.regular());
+  EXPECT_EQ(readAll(file), "through a socket");
+  file.close();
+  ::close(ends[0]);
+
+  const int writing = ::open(dir.file("in").c_str(), O_WRONLY);
+  ASSERT_GE(writing, 0);
+  const struct {
+    std::string name;
+    std::string description;
+  } refused[] = {
+      {"/dev/fd/" + std::to_string(writing),
+       "Descriptor " + std::to_string(writing) + " is not open for reading"},
+      {"/dev/fd/987", "Bad file descriptor"},
+  };
+  for (const auto& c : refused) {
+    try {
+      file.open(c.name);
+      ADD_FAILURE() << c.name << " opened";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.fileName(), c.name);
+      EXPECT_EQ(error.description(), c.description);
+    }
+  }
+  ::close(writing);
+  EXPECT_EQ(readFile(dir.file("in")), "header:data");
+}
+
 TEST(SaveByteFile, WritesFifosAndDevicesAsTheyAre) {
   TempDir dir;
   const std::string fifo = dir.file("fifo");
@@ -496,15 +571,16 @@ TEST(SaveByteFile, WritesFifosAndDevicesAsTheyAre) {
   EXPECT_TRUE(S_ISCHR(modeOf("/dev/null")));
 }
 
-// Where the directory takes no new file, a writable old file is written over in place and cut
-// to its new length, as it was before replacements: the bytes go in, though a failure could no
-// longer keep the old ones.
+// Where the directory refuses a new file for permission, a writable old file is written over in
+// place, once its new contents are whole: until the close, the old file is as it was, and a
+// write that fails there leaves it cut at what was written, with nothing of its old contents.
 TEST(SaveByteFile, WritesInPlaceWhereTheDirectoryTakesNoNewFile) {
   TempDir dir;
   const std::string closed = dir.file("closed");
   ASSERT_EQ(::mkdir(closed.c_str(), 0755), 0);
   const std::string name = closed + "/out";
-  writeFile(name, "old contents, longer than the new");
+  const std::string old(300000, 'o');
+  writeFile(name, old);
   writeFile(closed + "/read-only", "kept");
   ASSERT_EQ(::chmod(name.c_str(), 0666), 0);
   ASSERT_EQ(::chmod((closed + "/read-only").c_str(), 0444), 0);
@@ -512,25 +588,42 @@ TEST(SaveByteFile, WritesInPlaceWhereTheDirectoryTakesNoNewFile) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   struct stat before {};
   ASSERT_EQ(::stat(name.c_str(), &before), 0);
-  // The superuser writes into any directory: the child takes the rights of the user nobody.
+  std::string first(200000, '\0');
+  for (size_t i = 0; i < first.size(); ++i)
+    first[i] = static_cast<char>('a' + i % 26);
+  const std::string second(200000, 's');
+  // The superuser writes into any directory: the child takes the rights of the user nobody, and
+  // tells by its exit status where it found what it should not.
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(10);
+    test::becomeNobody();
     SaveByteFile file;
     try {
       file.create(name);
-      file.write("new");
+      file.write(first);
+      file.flush();
+      if (readFile(name) != old) ::_exit(10);
       file.close();
+      if (readFile(name) != first) ::_exit(11);
     } catch (const IoError&) {
-      ::_exit(11);
+      ::_exit(12);
     }
     for (const char* refused : {"/read-only", "/new"}) {
       try {
         file.create(closed + refused);
-        ::_exit(12);
+        ::_exit(13);
       } catch (const IoError& error) {
-        if (error.description() != "Permission denied") ::_exit(13);
+        if (error.description() != "Permission denied") ::_exit(14);
       }
+    }
+    try {
+      file.create(name);
+      file.write(second);
+      test::FileSizeLimit limit(100000);
+      file.close();
+      ::_exit(15);
+    } catch (const IoError& error) {
+      if (error.description() != "File too large") ::_exit(16);
     }
     ::_exit(0);
   }
@@ -539,12 +632,177 @@ TEST(SaveByteFile, WritesInPlaceWhereTheDirectoryTakesNoNewFile) {
   ::chmod(closed.c_str(), 0755);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(readFile(name), "new");
+  EXPECT_EQ(readFile(name), second.substr(0, 100000));
   struct stat after {};
   ASSERT_EQ(::stat(name.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(readFile(closed + "/read-only"), "kept");
   EXPECT_EQ(namesIn(closed), (std::vector<std::string>{"out", "read-only"}));
+}
+
+// Where the hidden file cannot be made for any other reason than the directory's permission, the
+// old file is left as it was, with the reason: nothing is written in place.
+TEST(SaveByteFile, LeavesTheOldFileWhereNoHiddenFileCanBeMade) {
+  TempDir dir;
+  const std::string mounted = dir.file("small");
+  const test::SmallFileSystem noInodeLeft(mounted, 64, 2);
+  if (!noInodeLeft.why().empty()) GTEST_SKIP() << noInodeLeft.why();
+  std::string old(9512, '\0');
+  for (size_t i = 0; i < old.size(); ++i)
+    old[i] = static_cast<char>(i * 7);
+  writeFile(mounted + "/out.bin", old);
+  writeFile(dir.file("out.bin"), old);
+  const struct {
+    const char* name;
+    std::string file;
+    std::function<void()> limit;  // while the file is created
+    const char* reason;
+  } cases[] = {
+      {"no free inode", mounted + "/out.bin", [] {}, "No space left on device"},
+      {"no free descriptor", dir.file("out.bin"),
+       [] {
+         // The lowest free number is taken by the directory, the next is past the limit.
+         int free = 0;
+         while (::fcntl(free, F_GETFD) >= 0)
+           ++free;
+         int next = free + 1;
+         while (::fcntl(next, F_GETFD) >= 0)
+           ++next;
+         rlimit limit{};
+         ::getrlimit(RLIMIT_NOFILE, &limit);
+         limit.rlim_cur = static_cast<rlim_t>(next);
+         ::setrlimit(RLIMIT_NOFILE, &limit);
+       },
+       "Too many open files"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rlimit before{};
+    ::getrlimit(RLIMIT_NOFILE, &before);
+    SaveByteFile file;
+    try {
+      c.limit();
+      file.create(c.file);
+      ADD_FAILURE() << "created";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.fileName(), c.file);
+      EXPECT_EQ(error.description(), c.reason);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(readFile(c.file), old);
+  }
+  EXPECT_EQ(namesIn(mounted), std::vector<std::string>{"out.bin"});
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"out.bin", "small"}));
+}
+
+// The hidden file is made in the directory by a short name, so a file whose path is as long as
+// open takes is replaced as any other.
+TEST(SaveByteFile, ReplacesAFileWhosePathIsAsLongAsAnyOpenTakes) {
+  TempDir dir;
+  // Directories of 250 characters and a shorter one, then a file name of what is left, for 4094
+  // characters in all.
+  constexpr size_t LENGTH = PATH_MAX - 2;
+  std::string path = dir.path();
+  const auto left = [&path] { return LENGTH - path.size() - 1; };
+  while (left() > 255) {
+    path += "/" + std::string(left() >= 351 ? 250 : left() - 201, 'd');
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path.size();
+  }
+  const std::string name = path + "/" + std::string(LENGTH - path.size() - 1, 'f');
+  ASSERT_EQ(name.size(), LENGTH);
+  writeFile(name, "old");
+  struct stat before {};
+  ASSERT_EQ(::stat(name.c_str(), &before), 0);
+  SaveByteFile file;
+  file.create(name);
+  file.write("new");
+  file.close();
+  EXPECT_EQ(readFile(name), "new");
+  struct stat after {};
+  ASSERT_EQ(::stat(name.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(namesIn(path), std::vector<std::string>{name.substr(path.size() + 1)});
+}
+
+// Files held until a commit: none replaces its old file or takes its new name before the commit
+// puts them all in place; a discard, or a signal's removal, leaves every file as it was.
+TEST(SaveByteFile, HoldsClosedFilesUntilACommitPutsThemAllInPlace) {
+  const struct {
+    const char* name;
+    void (*end)(SaveByteFile& file);
+    bool committed;
+  } endings[] = {
+      {"committed", [](SaveByteFile& file) { file.commit(); }, true},
+      {"discarded", [](SaveByteFile& file) { file.discard(); }, false},
+      {"never committed",
+       [](SaveByteFile& file) {
+         file.~SaveByteFile();
+         new (&file) SaveByteFile;
+       },
+       false},
+      {"removed by a signal handler",
+       [](SaveByteFile& file) {
+         removeUnfinishedOutput();
+         EXPECT_THROW(file.commit(), IoError);
+       },
+       false},
+  };
+  for (const auto& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    TempDir dir;
+    writeFile(dir.file("a"), "old a");
+    writeFile(dir.file("b"), "old b");
+    SaveByteFile file;
+    file.holdUntilCommit();
+    for (const char* name : {"a", "b", "c"}) {
+      file.create(dir.file(name));
+      file.write(std::string("new ") + name);
+      file.close();
+    }
+    EXPECT_EQ(namesShowingTemporaries(dir.path()),
+              (std::vector<std::string>{"a", "b", "temporary", "temporary", "temporary"}));
+    EXPECT_EQ(readFile(dir.file("a")), "old a");
+    ending.end(file);
+    if (ending.committed) {
+      EXPECT_EQ(dir.names(), (std::vector<std::string>{"a", "b", "c"}));
+      EXPECT_EQ(readFile(dir.file("c")), "new c");
+    } else {
+      EXPECT_EQ(dir.names(), (std::vector<std::string>{"a", "b"}));
+      EXPECT_EQ(readFile(dir.file("b")), "old b");
+    }
+    EXPECT_EQ(readFile(dir.file("a")), ending.committed ? "new a" : "old a");
+  }
+}
+
+// A replacement takes the old file's extended attributes and its POSIX ACL, as it takes its
+// permission bits.
+TEST(SaveByteFile, GivesAReplacementTheOldExtendedAttributesAndAcl) {
+  TempDir dir;
+  const std::string name = dir.file("out");
+  writeFile(name, "old");
+  const std::string value = "a value of the user's own";
+  if (::setxattr(name.c_str(), "user.zanthery.note", value.data(), value.size(), 0) != 0) {
+    GTEST_SKIP() << dir.path() << " takes no extended attributes: " << std::strerror(errno);
+  }
+  const test::ProcessResult set =
+      test::runProcess({"setfacl", "-m", "u:65534:rw-,g:65534:r--", name});
+  ASSERT_EQ(set.status, 0) << set.err;
+  ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
+  const test::ProcessResult acl = test::runProcess({"getfacl", "-n", name});
+  ASSERT_EQ(acl.status, 0) << acl.err;
+  SaveByteFile file;
+  file.create(name);
+  file.write("new");
+  file.close();
+  EXPECT_EQ(readFile(name), "new");
+  char got[64] = {};
+  EXPECT_EQ(::getxattr(name.c_str(), "user.zanthery.note", got, sizeof got),
+            static_cast<ssize_t>(value.size()));
+  EXPECT_EQ(std::string(got), value);
+  EXPECT_EQ(test::runProcess({"getfacl", "-n", name}).out, acl.out);
+  EXPECT_EQ(modeOf(name) & 07777, 0640u);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"out"});
 }
 
 TEST(SaveByteFile, KeepsFilesInMemoryWhenCapturing) {

@@ -1,5 +1,7 @@
 #include "detect.h"
 
+#include <unistd.h>
+
 #include "enginetest.h"
 
 namespace zanthery {
@@ -226,6 +228,41 @@ TEST(Detection, LooksAtWhatTheInputFileHasBuffered) {
   LOADFILE.open(dir.file("tape.pap"));
   EXPECT_EQ(shown(DETECTLOADFILE()), ANY + " tim=marked");
   LOADFILE.close();
+}
+
+// A pipe that brings one byte a read: detection reads on until it has what the detectors look
+// at, and an input that ends before that is seen whole, as a file would be.
+TEST(Detection, ReadsWhatItLooksAtHoweverFewBytesAPipeBrings) {
+  const std::string mos4k = file("papertape/srec_cat-mos-4-kib.pap");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string formats;
+  } cases[] = {
+      {"IntelHex", file("intelhex/objcopy-binary.hex"), ANY + " ihex=marked"},
+      {"KimTapeCutShort", file("kimtape/cut-short.tap"), ANY},
+      {"MosTapeLongerThanWhatIsLookedAt", mos4k, ANY + " mos=possible tim=marked"},
+      {"Empty", "", ANY},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::resetEngine();
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], c.bytes.data(), c.bytes.size()),
+              static_cast<ssize_t>(c.bytes.size()));
+    ::close(ends[1]);
+    LOADFILE.open("/dev/fd/" + std::to_string(ends[0]));
+    ::close(ends[0]);
+    LOADFILE.limitReads(1);
+    EXPECT_EQ(shown(DETECTLOADFILE()), c.formats);
+    EXPECT_EQ(LOADFILE.position(), 0);
+    std::string read;
+    while (!LOADFILE.eof())
+      read.push_back(static_cast<char>(LOADFILE.read()));
+    EXPECT_EQ(read, c.bytes);
+    LOADFILE.close();
+  }
 }
 
 }  // namespace

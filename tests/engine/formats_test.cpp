@@ -5,6 +5,7 @@
 #include <map>
 
 #include "enginetest.h"
+#include "savehexformats.h"
 
 namespace zanthery {
 
@@ -75,6 +76,22 @@ TEST_P(EveryFormat, FailsWithItsOwnTextWhereItCannotCreateItsFile) {
   EXPECT_TRUE(dir.names().empty());
 }
 
+// A writer of one file closes it itself; one of a file per part may leave its last file for the
+// run to close.
+TEST_P(EveryFormat, ClosesItsOneFileItself) {
+  test::resetEngine();
+  addPart(0x0200, "\x01");
+  TempDir dir;
+  SPLITSAVEFILENAME(dir.file(named("out")));
+  SAVED = false;
+  format().writer({0, ".byte $"});
+  ASSERT_TRUE(SAVED) << EXITREASON;
+  if (!format().onePartPerFile) {
+    EXPECT_FALSE(SAVEFILEOPEN);
+  }
+  if (SAVEFILEOPEN) CLOSESAVEFILE();
+}
+
 // What each writer of one file per part writes for the part 0200 holding 01, tape ID 07.
 const std::map<std::string_view, std::string> FIRSTPARTFILE = {
     {"bin", "\x01"},
@@ -84,7 +101,8 @@ const std::map<std::string_view, std::string> FIRSTPARTFILE = {
     {"kim", "*\x07\x00\x02\x00\x02\x01/\x05\x00\x04\x04\x04\x04"s},
 };
 
-// The files of the parts before stay as they were written; no later part is tried.
+// A part file that cannot be created fails the write, and no file of the parts before it is put
+// in place; written where nothing is in the way, the first part's file holds what it should.
 TEST_P(EveryFormat, StopsAtThePartFileItCannotCreate) {
   if (!format().onePartPerFile) GTEST_SKIP() << "one file for all parts";
   test::resetEngine();
@@ -95,8 +113,9 @@ TEST_P(EveryFormat, StopsAtThePartFileItCannotCreate) {
   ASSERT_EQ(::mkdir(dir.file(named("out1000")).c_str(), 0755), 0);
   EXPECT_FALSE(writeWith(format(), dir.file(named("out")), 7));
   EXPECT_EQ(EXITREASON, test::cannotCreateText(format().key, dir.file(named("out1000"))));
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{named("out0200"), named("out1000")}));
-  EXPECT_EQ(readFile(dir.file(named("out0200"))), FIRSTPARTFILE.at(format().key));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{named("out1000")}));
+  ASSERT_TRUE(writeWith(format(), dir.file(named("new")), 7)) << EXITREASON;
+  EXPECT_EQ(readFile(dir.file(named("new0200"))), FIRSTPARTFILE.at(format().key));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EveryFormat, testing::ValuesIn([] {

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "enginetest.h"
 #include "mainconvert.h"
 
@@ -121,7 +123,7 @@ TEST_F(Run, LeavesAnExistingOutputAloneWhenTheAnswerIsNo) {
   EXPECT_EQ(readFile(host.saveName), "\x01\x02");
 }
 
-TEST_F(Run, AsksOnlyAboutTheChosenName) {
+TEST_F(Run, AsksNothingAboutADirectory) {
   RecordingHost host = hostFor("\x01", "out.bin");
   ASSERT_EQ(::mkdir(host.saveName.c_str(), 0755), 0);  // a directory is not a file to replace
   EXPECT_FALSE(RUNCONVERSION(host));
@@ -129,6 +131,93 @@ TEST_F(Run, AsksOnlyAboutTheChosenName) {
   EXPECT_EQ(Lines(host.lines.end() - 2, host.lines.end()),
             (Lines{"Conversion failed Error writing bin file " + host.saveName,
                    "Error creating " + host.saveName + "  Is a directory"}));
+}
+
+// A writer of one file a part is asked about the files it writes, which the parts read name: one
+// question names every one of them that is there, before any line about the conversion, and the
+// chosen name, which it does not write, is not asked about.
+TEST_F(Run, AsksOnceAboutEveryPartFileThatIsThere) {
+  const std::string input = test::fixture("intelhex/three-parts-gap-overlap.ihex");
+  const struct {
+    const char* name;
+    Lines existing;  // in the directory before the run
+    const char* question;
+  } cases[] = {
+      {"two part files",
+       {"out0400.bin", "out0C00.bin"},
+       "Overwrite existing files DIR/out0400.bin, DIR/out0C00.bin ?"},
+      {"one part file", {"out.bin", "out07F0.bin"}, "Overwrite existing file DIR/out07F0.bin ?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const std::string& name : c.existing)
+      writeFile(dir.file(name), "old " + name);
+    std::string question = c.question;
+    for (size_t at; (at = question.find("DIR")) != std::string::npos;)
+      question.replace(at, 3, dir.path());
+    for (const bool yes : {false, true}) {
+      test::resetEngine();
+      RecordingHost host;
+      host.loadName = input;
+      host.input = "ihex";
+      host.chooseSaveName(dir.file("out.bin"));
+      host.answerYes = yes;
+      EXPECT_EQ(RUNCONVERSION(host), yes);
+      EXPECT_EQ(host.questions, Lines{"File exists|" + question});
+      Lines names = c.existing;
+      if (yes) {
+        EXPECT_EQ(host.lines.size(), 16u);
+        EXPECT_EQ(Lines(host.lines.begin(), host.lines.begin() + 5),
+                  headerLines(input, host.saveName));
+        names.insert(names.end(), {"out0400.bin", "out07F0.bin", "out0C00.bin"});
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+      } else {
+        EXPECT_EQ(host.lines, Lines{"Conversion started"});
+        EXPECT_TRUE(LOADFILEOPEN);
+      }
+      EXPECT_EQ(dir.names(), names);
+      const bool chosenNameThere =
+          std::find(c.existing.begin(), c.existing.end(), "out.bin") != c.existing.end();
+      if (chosenNameThere) {
+        EXPECT_EQ(readFile(dir.file("out.bin")), "old out.bin");
+      }
+    }
+  }
+
+  // Where none is there, nothing is asked, whatever the chosen name holds.
+  TempDir dir;
+  writeFile(dir.file("out.bin"), "kept");
+  RecordingHost host;
+  host.loadName = input;
+  host.input = "ihex";
+  host.chooseSaveName(dir.file("out.bin"));
+  EXPECT_TRUE(RUNCONVERSION(host));
+  EXPECT_TRUE(host.questions.empty());
+  EXPECT_EQ(readFile(dir.file("out.bin")), "kept");
+}
+
+// Asked about before the read, as a writer of one file is, a writer of one file a part shows the
+// same lines: the read comes first, but its lines follow the header, the start address there is
+// the box's, and a KIM-1 tape's ID reaches the box only when the run goes on.
+TEST_F(Run, ShowsTheLinesInTheirOrderWhereThePartsNameTheFiles) {
+  RecordingHost host = hostFor("", "out.bin");
+  host.loadName = test::fixture("kimtape/three-bytes.tap");
+  host.input = "kim";
+  writeFile(host.saveName, "old");
+  EXPECT_FALSE(RUNCONVERSION(host));
+  EXPECT_EQ(host.lines, Lines{"Conversion started"});
+  EXPECT_EQ(host.tapeId, "00");
+
+  host.answerYes = true;
+  host.input = "prg";
+  host.loadName = test::fixture("binary/ld65-c64.prg");
+  host.startAddress = "C000";
+  EXPECT_TRUE(RUNCONVERSION(host));
+  EXPECT_EQ(Lines(host.lines.begin() + 1, host.lines.begin() + 8),
+            concat(headerLines(host.loadName, host.saveName, "C000"),
+                   {"Start address read  0801", "Conversion write started"}));
 }
 
 TEST_F(Run, EndsWithAnErrorOnAStartAddressThatIsNotHexadecimal) {
@@ -165,6 +254,36 @@ TEST_F(Run, ReportsAFailedReadAndStops) {
   EXPECT_FALSE(test::fileExists(host.saveName));
 }
 
+// What a host adds of the read stands right after it: after the header lines, before the
+// read's own report, whether the read worked or failed.
+TEST_F(Run, TellsTheHostWhenTheReadIsDone) {
+  struct MarkingHost : RecordingHost {
+    void readFinished() override { lines.push_back("<read finished>"); }
+  };
+  const struct {
+    const char* input;
+    std::string_view format;
+    std::string reported;  // the line after the mark
+  } cases[] = {
+      {"\x01", "bin", "Start address read  0000"},
+      {"\x01", "prg", "File is not a valid hex file, not loaded"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    test::resetEngine();
+    MarkingHost host;
+    host.loadName = dir_.file("in.bin");
+    writeFile(host.loadName, c.input);
+    host.chooseSaveName(dir_.file("out.bin"));
+    host.input = c.format;
+    host.answerYes = true;
+    RUNCONVERSION(host);
+    ASSERT_GE(host.lines.size(), 7u);
+    EXPECT_EQ(Lines(host.lines.begin() + 4, host.lines.begin() + 7),
+              (Lines{"Save to         : " + host.saveName, "<read finished>", c.reported}));
+  }
+}
+
 TEST_F(Run, ReportsAFailedWriteAndClosesBothFiles) {
   RecordingHost host = hostFor("\x01", "missing/out.bin");
   EXPECT_FALSE(RUNCONVERSION(host));
@@ -196,6 +315,27 @@ TEST_F(Run, EndsWithAnErrorOnATapeIdThatIsNotHexadecimal) {
   host.tapeId = "zz";
   EXPECT_THROW(RUNCONVERSION(host), ConvertError);
   EXPECT_EQ(host.lines.back(), "Conversion write started");
+  EXPECT_EQ(dir_.names(), Lines{"in.bin"});
+}
+
+// Memory that runs out ends the run with a text a host can show, as the window shows an error.
+TEST_F(Run, EndsWithItsOwnTextWhereMemoryRunsOut) {
+  struct WithoutMemory : RecordingHost {
+    void statusLine(const std::string& line, StatusKind kind) override {
+      if (line == "Conversion write started") throw std::bad_alloc();
+      RecordingHost::statusLine(line, kind);
+    }
+  };
+  WithoutMemory host;
+  host.loadName = dir_.file("in.bin");
+  writeFile(host.loadName, "\x01");
+  host.chooseSaveName(dir_.file("out.bin"));
+  try {
+    RUNCONVERSION(host);
+    ADD_FAILURE() << "converted";
+  } catch (const OutOfMemory& error) {
+    EXPECT_STREQ(error.what(), "Out of memory");
+  }
   EXPECT_EQ(dir_.names(), Lines{"in.bin"});
 }
 

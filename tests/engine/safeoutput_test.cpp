@@ -62,9 +62,9 @@ RecordingHost hostFor(const std::string& input, const TempDir& dir, const Format
 }
 
 // Every writer, with the file system full at its first write and at its last, which for a short
-// file is the one in close: the run ends with the error, every old file the writer did not finish
-// holds its old bytes, and no temporary file is left. A writer of one file per part has put the
-// parts before in place. The next run, with room again, writes everything.
+// file is the one in close: the run ends with the error, every old file holds its old bytes, the
+// parts before the failing one too, and no new name and no hidden file is left. The next run,
+// with room again, writes everything.
 TEST(FailedWrites, LeaveEveryOldFileTheWriterDidNotFinish) {
   TempDir inputs;
   threeParts();
@@ -89,13 +89,13 @@ TEST(FailedWrites, LeaveEveryOldFileTheWriterDidNotFinish) {
     for (const auto& fault : faults) {
       SCOPED_TRACE(std::string(format.key) + ", " + fault.name);
       TempDir dir;
+      // The last part's file of a writer of one file a part is a new name.
       Files old;
       for (const auto& [name, bytes] : written) {
+        if (format.onePartPerFile && name == written.rbegin()->first) continue;
         old[name] = "old " + name;
         writeFile(dir.file(name), old[name]);
       }
-      Files expected = old;
-      if (format.onePartPerFile) expected.begin()->second = written.begin()->second;
       test::resetEngine();
       RecordingHost host = hostFor(inputs.file("in.ihex"), dir, format);
       try {
@@ -107,11 +107,41 @@ TEST(FailedWrites, LeaveEveryOldFileTheWriterDidNotFinish) {
         EXPECT_EQ(error.description(), "File too large");
       }
       EXPECT_EQ(host.lines.back(), "Conversion write started");
-      EXPECT_EQ(filesIn(dir), expected);
+      EXPECT_EQ(filesIn(dir), old);
 
       RecordingHost again = hostFor(inputs.file("in.ihex"), dir, format);
       EXPECT_TRUE(RUNCONVERSION(again));
       EXPECT_EQ(filesIn(dir), written);
+    }
+  }
+}
+
+// A writer of one file a part that cannot create its second part's file fails with that name,
+// and the first part's file, complete by then, replaces nothing and takes no new name.
+TEST(FailedWrites, OfALaterPartLeaveTheEarlierPartsFilesAsTheyWere) {
+  TempDir inputs;
+  threeParts();
+  writeImageAsInput(inputs.file("in.ihex"));
+  for (const Format& format : FORMATS) {
+    if (!format.onePartPerFile) continue;
+    SCOPED_TRACE(format.key);
+    const std::string extension(format.extensions[0]);
+    for (const bool firstThere : {true, false}) {
+      TempDir dir;
+      if (firstThere) writeFile(dir.file("out0200" + extension), "old");
+      ASSERT_EQ(::mkdir(dir.file("out1000" + extension).c_str(), 0755), 0);
+      const Lines before = dir.names();
+      test::resetEngine();
+      RecordingHost host = hostFor(inputs.file("in.ihex"), dir, format);
+      EXPECT_FALSE(RUNCONVERSION(host));
+      const std::string failing = dir.file("out1000" + extension);
+      EXPECT_EQ(Lines(host.lines.end() - 2, host.lines.end()),
+                (Lines{"Conversion failed " + test::cannotCreateText(format.key, failing),
+                       "Error creating " + failing + "  Is a directory"}));
+      EXPECT_EQ(dir.names(), before);
+      if (firstThere) {
+        EXPECT_EQ(readFile(dir.file("out0200" + extension)), "old");
+      }
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -27,11 +28,14 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QToolTip>
 #include <deque>
 #include <memory>
@@ -138,6 +142,7 @@ class WindowTest : public QObject {
     box(name)->clear();
     QTest::keyClicks(box(name), text);
   }
+  void memostatusClear() { control<QPlainTextEdit>("memostatus")->clear(); }
   void showWindow() {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -327,38 +332,127 @@ class WindowTest : public QObject {
     QCOMPARE(checkedIn("RadioGroup2"), QStringList{"bsBIN"});
   }
 
-  void startAddressIsCheckedOnEnter_data() {
+  void boxIsCheckedOnEnter_data() {
+    QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("too big") << "12345" << true;
-    QTest::newRow("one past the image") << "10000" << true;
-    QTest::newRow("not hex") << "G1" << true;
-    QTest::newRow("empty") << "" << true;
-    QTest::newRow("lower case") << "c000" << false;
-    QTest::newRow("dollar") << "$C000" << false;
-    QTest::newRow("top") << "FFFF" << false;
+    QTest::addColumn<QString>("refusal");  // the message, empty where the text stands
+    const QString start = "Not a valid start address, must be hex 0 .. FFFF";
+    const QString tape = "Not a valid Tape ID, must be hex 00 .. FF";
+    QTest::newRow("too big") << "estartaddress"
+                             << "12345" << start;
+    QTest::newRow("one past the image") << "estartaddress"
+                                        << "10000" << start;
+    QTest::newRow("not hex") << "estartaddress"
+                             << "G1" << start;
+    QTest::newRow("empty") << "estartaddress"
+                           << "" << start;
+    QTest::newRow("lower case") << "estartaddress"
+                                << "c000"
+                                << "";
+    QTest::newRow("dollar") << "estartaddress"
+                            << "$C000"
+                            << "";
+    QTest::newRow("top") << "estartaddress"
+                         << "FFFF"
+                         << "";
+    QTest::newRow("tape, not hex") << "etapeID"
+                                   << "zz" << tape;
+    QTest::newRow("tape, past a byte") << "etapeID"
+                                       << "100" << tape;
+    QTest::newRow("tape, empty") << "etapeID"
+                                 << "" << tape;
+    QTest::newRow("tape, lower case") << "etapeID"
+                                      << "ff"
+                                      << "";
+    QTest::newRow("tape, dollar") << "etapeID"
+                                  << "$1"
+                                  << "";
   }
 
-  void startAddressIsCheckedOnEnter() {
+  // After the message the box keeps the focus with its default selected: the next key typed
+  // replaces it.
+  void boxIsCheckedOnEnter() {
+    QFETCH(QString, box);
     QFETCH(QString, typed);
-    QFETCH(bool, refused);
-    typeInto("estartaddress", typed);
-    QTest::keyClick(box("estartaddress"), Qt::Key_Return);
-    QCOMPARE(
-        desktop->messages,
-        refused ? QStringList{"Not a valid start address, must be hex 0 .. FFFF"} : QStringList{});
-    QCOMPARE(box("estartaddress")->text(), refused ? QString("0000") : typed);
+    QFETCH(QString, refusal);
+    showActiveWindow();
+    retype(qPrintable(box), typed);
+    QTest::keyClick(this->box(qPrintable(box)), Qt::Key_Return);
+    QCOMPARE(desktop->messages, refusal.isEmpty() ? QStringList{} : QStringList{refusal});
+    const QString replaced = box == "estartaddress" ? "0000" : "00";
+    QCOMPARE(this->box(qPrintable(box))->text(), refusal.isEmpty() ? typed : replaced);
+    QCOMPARE(QApplication::focusWidget(), this->box(qPrintable(box)));
+    if (refusal.isEmpty()) return;
+    QCOMPARE(this->box(qPrintable(box))->selectedText(), replaced);
+    QTest::keyClicks(QApplication::focusWidget(), "1");
+    QCOMPARE(this->box(qPrintable(box))->text(), QString("1"));
   }
 
-  void startAddressIsCheckedWhenFocusLeaves() {
-    showWindow();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    box("estartaddress")->setFocus(Qt::TabFocusReason);
-    typeInto("estartaddress", "12345");
-    box("etapeID")->setFocus(Qt::TabFocusReason);
-    QCOMPARE(desktop->messages, QStringList{"Not a valid start address, must be hex 0 .. FFFF"});
-    QCOMPARE(box("estartaddress")->text(), QString("0000"));
+  void boxIsCheckedWhenFocusLeaves_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("Start address") << "estartaddress"
+                                   << "Not a valid start address, must be hex 0 .. FFFF";
+    QTest::newRow("Tape ID") << "etapeID"
+                             << "Not a valid Tape ID, must be hex 00 .. FF";
+  }
+
+  void boxIsCheckedWhenFocusLeaves() {
+    QFETCH(QString, box);
+    QFETCH(QString, refusal);
+    showActiveWindow();
+    retype(qPrintable(box), "12345");
+    control<QWidget>("edefinetype")->setFocus(Qt::TabFocusReason);
+    QCOMPARE(desktop->messages, QStringList{refusal});
+    QCOMPARE(this->box(qPrintable(box))->selectedText(),
+             box == "estartaddress" ? QString("0000") : QString("00"));
+    QCOMPARE(QApplication::focusWidget(), this->box(qPrintable(box)));
+  }
+
+  void runNeverStartsWithAnUncheckedBox_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("Start address") << "estartaddress"
+                                   << "12345"
+                                   << "bsBIN"
+                                   << "Not a valid start address, must be hex 0 .. FFFF";
+    QTest::newRow("Start address not hex") << "estartaddress"
+                                           << "zz"
+                                           << "bsBIN"
+                                           << "Not a valid start address, must be hex 0 .. FFFF";
+    QTest::newRow("Tape ID of a tape written") << "etapeID"
+                                               << "zz"
+                                               << "bsKIMtape"
+                                               << "Not a valid Tape ID, must be hex 00 .. FF";
+    QTest::newRow("Tape ID unused") << "etapeID"
+                                    << "zz"
+                                    << "bsBIN"
+                                    << "Not a valid Tape ID, must be hex 00 .. FF";
+  }
+
+  // A text set while nobody edits the box, as a failed paste or a script may leave it: the run
+  // does not start, and the box is as its check leaves it.
+  void runNeverStartsWithAnUncheckedBox() {
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, output);
+    QFETCH(QString, refusal);
+    writeAll(file("in.bin"), "\x42");
+    desktop->choices = {file("in.bin"), file("out.bin")};
+    click("bload");
+    click("bsave");
+    click(qPrintable(output));
+    showActiveWindow();
+    memostatusClear();
+    this->box(qPrintable(box))->setText(text);
+    click("bconvrt");
+    QCOMPARE(desktop->messages, QStringList{refusal});
+    QCOMPARE(status(), "Not converted: " + refusal);
+    QCOMPARE(QApplication::focusWidget(), this->box(qPrintable(box)));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"in.bin"});
+    QCOMPARE(desktop->errors, QStringList{});
   }
 
   void convertsThroughTheWindow() {
@@ -369,8 +463,8 @@ class WindowTest : public QObject {
     click("bsave");
     typeInto("estartaddress", "c000");
     click("bconvrt");
-    QCOMPARE(desktop->choosers,
-             (QStringList{"Loaddialog|All Files (*.bin)|", "SaveDialog|All Files (*.prg)|"}));
+    QCOMPARE(desktop->choosers, (QStringList{"Loaddialog|All Files (*.bin)|",
+                                             "SaveDialog|All Files (*.prg)|" + file("in.prg")}));
     QCOMPARE(box("ehexloadfile")->text(), QString("in.bin"));
     QCOMPARE(box("ehexsavefile")->text(), QString("out.prg"));
     QCOMPARE(status(), lines({"in.bin: input format Binary (.bin), by its extension",
@@ -379,7 +473,7 @@ class WindowTest : public QObject {
                               "Start address read  C000", "Conversion write started",
                               "File part 1 loaded, startaddress = C000 endaddress = C002",
                               "Bytes in part 1 3", "Total bytes 3", "Conversion finished to ",
-                              file("out.prg")}));
+                              file("out.prg"), "Written: " + file("out.prg")}));
     QCOMPARE(readAll(file("out.prg")), QByteArray("\x00\xC0\x01\x02\x03", 5));
     QCOMPARE(desktop->messages, QStringList{});
     QCOMPARE(desktop->errors, QStringList{});
@@ -389,7 +483,8 @@ class WindowTest : public QObject {
     typeInto("ehexloadfile", file("in.bin"));
     click("bconvrt");
     QCOMPARE(desktop->messages, QStringList{"Missing name for file to load from"});
-    QCOMPARE(status(), QString("Conversion started"));
+    QCOMPARE(status(),
+             lines({"Conversion started", "Not converted: Missing name for file to load from"}));
   }
 
   void asksBeforeOverwriting_data() {
@@ -412,7 +507,8 @@ class WindowTest : public QObject {
              QStringList{"File exists|Overwrite existing file " + file("out.bin") + " ?"});
     if (!yes) {
       QCOMPARE(status(),
-               lines({"in.prg: input format PRG (.prg), by its extension", "Conversion started"}));
+               lines({"in.prg: input format PRG (.prg), by its extension", "Conversion started",
+                      "Not converted: overwriting was declined, no file was touched"}));
       QCOMPARE(readAll(file("out.bin")), QByteArray("old"));
       return;
     }
@@ -422,70 +518,95 @@ class WindowTest : public QObject {
                               "Start address read  0801", "Conversion write started",
                               "File part 1 loaded, startaddress = 0801 endaddress = 0801",
                               "Bytes in part 1 1", "Total bytes 1", "Conversion finished to ",
-                              file("out.bin")}));
+                              file("out.bin"), "Written: " + file("out.bin")}));
     QCOMPARE(readAll(file("out.bin")), QByteArray("\xEA"));
   }
 
+  // A writer of one file a part writes the part files, not the chosen name: those that are there
+  // are asked about, all in one question, and nothing is written unless the answer is yes.
+  void asksAboutEveryPartFileThere() {
+    QVERIFY(QFile::copy(QString(ZANTHERY_FIXTURES "/intelhex/srec_cat-two-parts.ihex"),
+                        file("two.ihex")));
+    writeAll(file("two0200.bin"), "old 0200");
+    writeAll(file("two1000.bin"), "old 1000");
+    desktop->choices = {file("two.ihex"), file("two.bin")};
+    click("bload");
+    click("bsave");
+    click("bsBIN");
+    const QString question = "File exists|Overwrite existing files " + file("two0200.bin") + ", " +
+                             file("two1000.bin") + " ?";
+    const int before = static_cast<int>(status().count('\n')) + 1;
+    click("bconvrt");
+    QCOMPARE(desktop->questions, QStringList{question});
+    QCOMPARE(status().split('\n').mid(before),
+             (QStringList{"Conversion started",
+                          "Not converted: overwriting was declined, no file was touched"}));
+    QCOMPARE(readAll(file("two0200.bin")), QByteArray("old 0200"));
+    QCOMPARE(readAll(file("two1000.bin")), QByteArray("old 1000"));
+    desktop->answerYes = true;
+    click("bconvrt");
+    QCOMPARE(desktop->questions, (QStringList{question, question}));
+    QCOMPARE(readAll(file("two1000.bin")), QByteArray("\xA9\x00\x8D\x20", 4));
+  }
+
   void showsAnErrorThatEscapesTheRunAndCarriesOn_data() {
-    QTest::addColumn<QString>("start");
+    QTest::addColumn<QByteArray>("input");  // the bytes of in.tap, a KIM-1 tape or not
+    QTest::addColumn<QString>("format");    // the input format's button
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QStringList>("linesBefore");
-    QTest::newRow("start address not hex")
-        << "zz"
-        << ""
-        << "\"zz\" is not a valid hexadecimal number" << QStringList{"Conversion started"};
-    QTest::newRow("write fails")
-        << "0"
-        << "/dev/full"
-        << "/dev/full: No space left on device"
-        << QStringList{
-               "Conversion started",      "File to convert : ",          "<in>",
-               "Start address   : 0000",  "Save to         : /dev/full", "Start address read  0000",
-               "Conversion write started"};
+    const QStringList header{"Conversion started", "File to convert : ", "<in>",
+                             "Start address   : 0000"};
+    QTest::newRow("input cut short")
+        << QByteArray("*\x01\x00\x02\x02\x02\xA9\x00", 8) << "blkimtape"
+        << "<out>"
+        << "<in>: Read past end of file" << header + QStringList{"Save to         : <out>"};
+    QTest::newRow("write fails") << QByteArray("\x42") << "blbin"
+                                 << "/dev/full"
+                                 << "/dev/full: No space left on device"
+                                 << header + QStringList{"Save to         : /dev/full",
+                                                         "Start address read  0000",
+                                                         "Conversion write started"};
   }
 
   // The failed run leaves the input (and an output) open; the next run closes them and works.
   void showsAnErrorThatEscapesTheRunAndCarriesOn() {
-    QFETCH(QString, start);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, format);
     QFETCH(QString, output);
     QFETCH(QString, error);
     QFETCH(QStringList, linesBefore);
-    const QString in = file("in.bin");
+    const QString in = file("in.tap");
     const QString out = file("out.bin");
-    writeAll(in, "\x42");
+    writeAll(in, input);
+    writeAll(file("good.bin"), "\x42");
     desktop->answerYes = true;
-    desktop->choices = {in, output.isEmpty() ? out : output};
+    desktop->choices = {in, output.replace("<out>", out)};
     click("bload");
     click("bsave");
-    box("estartaddress")->setText(start);
+    click(qPrintable(format));
+    memostatusClear();
     click("bconvrt");
-    QCOMPARE(desktop->errors, QStringList{error});
+    QCOMPARE(desktop->errors, QStringList{error.replace("<in>", in)});
     linesBefore.replaceInStrings("<in>", in);
-    linesBefore.prepend("in.bin: input format Binary (.bin), by its extension");
+    linesBefore.replaceInStrings("<out>", out);
+    linesBefore.append("Not converted: " + error);
     QCOMPARE(status(), lines(linesBefore));
 
-    desktop->choices = {out};
+    desktop->choices = {file("good.bin"), out};
+    click("bload");
     click("bsave");
-    box("estartaddress")->setText("0");
+    click("blbin");
+    memostatusClear();
     click("bconvrt");
     QCOMPARE(desktop->errors, QStringList{error});
     QCOMPARE(desktop->messages, QStringList{});
-    QCOMPARE(status(), lines(linesBefore + QStringList{
-                                               "Conversion started",
-                                               "File to convert : ",
-                                               in,
-                                               "Start address   : 0000",
-                                               "Save to         : " + out,
-                                               "Start address read  0000",
-                                               "Conversion write started",
-                                               "File part 1 loaded, startaddress = 0000 "
-                                               "endaddress = 0000",
-                                               "Bytes in part 1 1",
-                                               "Total bytes 1",
-                                               "Conversion finished to ",
-                                               out,
-                                           }));
+    QCOMPARE(status(), lines({"Conversion started", "File to convert : ", file("good.bin"),
+                              "Start address   : 0000", "Save to         : " + out,
+                              "Start address read  0000", "Conversion write started",
+                              "File part 1 loaded, startaddress = 0000 endaddress = 0000",
+                              "Bytes in part 1 1", "Total bytes 1", "Conversion finished to ", out,
+                              "Written: " + out}));
     QCOMPARE(readAll(out), QByteArray("\x42"));
     QVERIFY(!LOADFILEOPEN && !SAVEFILEOPEN);
   }
@@ -569,14 +690,17 @@ class WindowTest : public QObject {
     }
     QVERIFY(dropFile(receiver, "/d/prog.hex"));
 
+    // An output checks its format; an input, which is not there to be read, proposes an output.
     QCOMPARE(chooser(output ? "SaveDialog" : "Loaddialog")->fileName(), QString("/d/prog.hex"));
     QCOMPARE(box(output ? "ehexsavefile" : "ehexloadfile")->text(), QString("prog.hex"));
-    QCOMPARE(chooser(output ? "Loaddialog" : "SaveDialog")->fileName(), QString());
-    QCOMPARE(box(output ? "ehexloadfile" : "ehexsavefile")->text(), QString());
+    QCOMPARE(chooser("Loaddialog")->fileName(), output ? QString() : QString("/d/prog.hex"));
+    QCOMPARE(box("ehexloadfile")->text(), output ? QString() : QString("prog.hex"));
+    QCOMPARE(box("ehexsavefile")->text(), output ? QString("prog.hex") : QString("prog.bin"));
     QCOMPARE(box("estartaddress")->text(), QString("0"));
-    QCOMPARE(status(), QString());
+    QCOMPARE(status(),
+             output ? QString("prog.hex: output format HEX (.hex), by its extension") : QString());
     QCOMPARE(QString::fromStdString(SAVEFILEPATH + "|" + FULLSAVEFILENAME),
-             output ? QString("/d/|prog.hex") : QString("|"));
+             output ? QString("/d/|prog.hex") : QString("/d/|prog.bin"));
   }
 
   void helpOpensTheDocumentBesideTheProgram() {
@@ -675,13 +799,15 @@ class WindowTest : public QObject {
     QCOMPARE(accessible->text(QAccessible::Name), QString(QTest::currentDataTag()));
   }
 
+  // Convert right after the output group: everything a conversion reads comes first.
   void tabOrderFollowsTheLayout() {
     const QStringList expected{
-        "ehexloadfile", "bload",     "ehexsavefile", "bsave",        "estartaddress", "blbin",
-        "blPRG",        "blhex",     "blintelhex",   "blmospaper",   "blTIMpaper",    "blmotosrec",
-        "blkimtape",    "blapple1",  "bconvrt",      "bclose",       "etapeID",       "edefinetype",
-        "bsBIN",        "bsPRGfile", "bshex",        "bsintelhex",   "bsmospaper",    "bsTIMpaper",
-        "bsmotosrec",   "bsapple1",  "bsKIMtape",    "bsDefineType", "memostatus",    "mapimage"};
+        "ehexloadfile", "bload",      "ehexsavefile", "bsave",      "estartaddress",
+        "blbin",        "blPRG",      "blhex",        "blintelhex", "blmospaper",
+        "blTIMpaper",   "blmotosrec", "blkimtape",    "blapple1",   "etapeID",
+        "edefinetype",  "bsBIN",      "bsPRGfile",    "bshex",      "bsintelhex",
+        "bsmospaper",   "bsTIMpaper", "bsmotosrec",   "bsapple1",   "bsKIMtape",
+        "bsDefineType", "bconvrt",    "bclose",       "memostatus", "mapimage"};
     QStringList order;
     QWidget* first = box("ehexloadfile");
     QWidget* widget = first;
@@ -697,7 +823,6 @@ class WindowTest : public QObject {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("fits");
     QTest::newRow("default") << QSize(605, 837) << true;
-    QTest::newRow("smallest") << QSize(1, 1) << false;
     QTest::newRow("large") << QSize(1200, 1000) << true;
   }
 
@@ -710,6 +835,15 @@ class WindowTest : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(window->size() == size, fits);
     verifyEveryControlShowsWhole();
+  }
+
+  // Smaller than its controls need, the window scrolls them, and none is squeezed.
+  void everyControlCanBeScrolledTo() {
+    showWindow();
+    window->resize(320, 240);
+    QCoreApplication::processEvents();
+    QCOMPARE(window->size(), QSize(320, 240));
+    verifyEveryControlCanBeReached();
   }
 
   // Also after the person scrolled back to read older lines.
@@ -727,7 +861,8 @@ class WindowTest : public QObject {
 
   void keysReachTheirControls_data() {
     QTest::addColumn<QKeySequence>("keys");
-    QTest::addColumn<QString>("reached");  // "focus:", "menu:" or "action:" and an object name
+    // "focus:", "menu:", "action:" or "press:" and an object name
+    QTest::addColumn<QString>("reached");
     const auto row = [](const char* keys, const char* reached) {
       QTest::newRow(keys) << QKeySequence(QString::fromLatin1(keys)) << reached;
     };
@@ -744,20 +879,22 @@ class WindowTest : public QObject {
     row("Alt+T", "focus:etapeID");
     row("Alt+D", "focus:edefinetype");
     row("Alt+U", "focus:memostatus");
+    row("Alt+C", "press:bconvrt");
   }
 
-  // Typed with the focus on Convert; a format group's letter reaches its checked button.
+  // Typed with the focus on Close; a format group's letter reaches its checked button.
   void keysReachTheirControls() {
     QFETCH(QKeySequence, keys);
     QFETCH(QString, reached);
     showActiveWindow();
     click("blhex");
     click("bsKIMtape");
-    control<QWidget>("bconvrt")->setFocus(Qt::OtherFocusReason);
+    control<QWidget>("bclose")->setFocus(Qt::OtherFocusReason);
     const QString kind = reached.section(':', 0, 0);
     const QString name = reached.section(':', 1);
     std::optional<QSignalSpy> triggered;
     if (kind == "action") triggered.emplace(control<QAction>(name), &QAction::triggered);
+    if (kind == "press") triggered.emplace(control<QPushButton>(name), &QPushButton::pressed);
     QTest::keyClick(QApplication::focusWidget(), keys[0].key(), keys[0].keyboardModifiers());
     if (kind == "focus") QCOMPARE(QApplication::focusWidget(), control<QWidget>(name));
     if (kind == "menu") {
@@ -765,12 +902,55 @@ class WindowTest : public QObject {
       QCOMPARE(popup, control<QMenu>(name));
       popup->close();
     }
-    if (kind == "action") QCOMPARE(triggered->count(), 1);
+    if (kind == "action" || kind == "press") QCOMPARE(triggered->count(), 1);
+  }
+
+  void ctrlReturnConvertsFromAnywhere_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::newRow("the input's name box, a name typed") << "ehexloadfile" << int(Qt::Key_Return);
+    QTest::newRow("the output's name box, a name typed") << "ehexsavefile" << int(Qt::Key_Return);
+    QTest::newRow("Start address") << "estartaddress" << int(Qt::Key_Return);
+    QTest::newRow("Tape ID, keypad Enter") << "etapeID" << int(Qt::Key_Enter);
+    QTest::newRow("Define text") << "edefinetype" << int(Qt::Key_Return);
+    QTest::newRow("a format button") << "bshex" << int(Qt::Key_Return);
+    QTest::newRow("Close") << "bclose" << int(Qt::Key_Return);
+    QTest::newRow("the status box") << "memostatus" << int(Qt::Key_Return);
+    QTest::newRow("the memory map") << "mapimage" << int(Qt::Key_Return);
+  }
+
+  // A name still being typed is the one converted, as if the focus had left its box.
+  void ctrlReturnConvertsFromAnywhere() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    writeAll(file("in.bin"), "\x42");
+    writeAll(file("typed.bin"), "\x43");
+    desktop->choices = {file("in.bin"), file("out.hex")};
+    click("bload");
+    click("bsave");
+    showActiveWindow();
+    QString in = file("in.bin");
+    QString out = file("out.hex");
+    if (focus == "ehexloadfile") in = file("typed.bin");
+    if (focus == "ehexsavefile") out = file("typed.hex");
+    if (focus.startsWith("ehex")) {
+      retype(qPrintable(focus), QFileInfo(focus == "ehexloadfile" ? in : out).fileName());
+    } else {
+      control<QWidget>(focus)->setFocus(Qt::TabFocusReason);
+    }
+    memostatusClear();
+    const Qt::KeyboardModifiers keypad = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::ControlModifier | keypad);
+    const QStringList shown = status().split('\n');
+    QCOMPARE(shown.mid(shown.indexOf("Conversion started") + 1, 2),
+             (QStringList{"File to convert : ", in}));
+    QCOMPARE(status().split('\n').last(), "Written: " + out);
+    QCOMPARE(desktop->messages, QStringList{});
   }
 
   // Alt and a letter reach one thing in the window, and one item in each menu.
   void altLettersAreDistinct() {
-    QStringList captions;
+    QStringList captions{control<QPushButton>("bconvrt")->text()};
     for (QAction* menu : control<QMenuBar>("MainMenu1")->actions())
       captions << menu->text();
     for (QLabel* label : window->findChildren<QLabel*>()) {
@@ -789,7 +969,11 @@ class WindowTest : public QObject {
         letters << letter;
       }
     }
-    QCOMPARE(captions.size(), 10);
+    QCOMPARE(captions.size(), 11);
+    // Convert's letter is underlined, not said.
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(control<QWidget>("bconvrt"))->text(QAccessible::Name),
+        QString("Convert"));
   }
 
   void returnPressesTheFocusedButton_data() {
@@ -849,9 +1033,51 @@ class WindowTest : public QObject {
                               "Start address read  0000", "Conversion write started",
                               "File part 1 loaded, startaddress = 0000 endaddress = 0000",
                               "Bytes in part 1 1", "Total bytes 1", "Conversion finished to ",
-                              file("out.bin")}));
+                              file("out.bin"), "Written: " + file("out.bin")}));
     QCOMPARE(desktop->messages.size(), 1);
     QVERIFY(!convert->isDown());
+  }
+
+  void boxesShowWhetherTheyApply_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("dimmed");  // the labels of boxes the conversion does not read
+    const auto row = [](const char* tag, const char* input, const char* output,
+                        QStringList dimmed) { QTest::newRow(tag) << input << output << dimmed; };
+    row("binary to binary", "blbin", "bsBIN", {"ltapeID", "ldefinetext"});
+    row("plain hex to Define Byte", "blhex", "bsDefineType", {"ltapeID"});
+    row("Intel HEX to binary", "blintelhex", "bsBIN", {"lstartaddress", "ltapeID", "ldefinetext"});
+    row("Intel HEX to S-records", "blintelhex", "bsmotosrec", {"ltapeID", "ldefinetext"});
+    row("PRG to S-records", "blPRG", "bsmotosrec", {"lstartaddress", "ltapeID", "ldefinetext"});
+    row("KIM-1 tape to binary", "blkimtape", "bsBIN", {"lstartaddress", "ldefinetext"});
+    row("Apple 1 to KIM-1 tape", "blapple1", "bsKIMtape", {"lstartaddress", "ldefinetext"});
+  }
+
+  // Dimmed labels and a tooltip say so; the boxes stay usable.
+  void boxesShowWhetherTheyApply() {
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QStringList, dimmed);
+    click(qPrintable(input));
+    click(qPrintable(output));
+    const std::pair<const char*, const char*> boxes[] = {
+        {"lstartaddress", "estartaddress"}, {"ltapeID", "etapeID"}, {"ldefinetext", "edefinetype"}};
+    QStringList shownDimmed;
+    for (const auto& [label, box] : boxes) {
+      const bool dim = control<QLabel>(label)->foregroundRole() == QPalette::PlaceholderText;
+      if (dim) shownDimmed << label;
+      QVERIFY(control<QLabel>(label)->isEnabled() && this->box(box)->isEnabled());
+      const QString tip = this->box(box)->toolTip();
+      QCOMPARE(control<QLabel>(label)->toolTip(), tip);
+      QCOMPARE(tip.startsWith("Not used with the checked formats. "), dim);
+      QCOMPARE(
+          QAccessible::queryAccessibleInterface(this->box(box))->text(QAccessible::Description),
+          tip);
+    }
+    QCOMPARE(shownDimmed, dimmed);
+    QCOMPARE(control<QLabel>("ltapeID")->toolTip().section(". ", -1),
+             QString("The ID of the first KIM-1 tape written, and the ID found on a KIM-1 tape "
+                     "read."));
   }
 
   void chooserButtonsSayWhatTheyChoose_data() {
@@ -921,7 +1147,7 @@ class WindowTest : public QObject {
     QFETCH(QStringList, extensions);
     click(qPrintable(button));
     const FileChooser* shownBy = chooser(button.startsWith("bl") ? "Loaddialog" : "SaveDialog");
-    QCOMPARE(shownBy->dialogFilter(), given);
+    QCOMPARE(shownBy->dialogFilters(), (QStringList{given, "Every file (*) (*)"}));
     const QStringList masks =
         given.section('(', -1).chopped(1).split(' ');  // the last group: what a dialog matches
     const auto matched = [&masks](const QString& name) {
@@ -940,7 +1166,8 @@ class WindowTest : public QObject {
       QVERIFY2(!matched(name), qPrintable(name));
   }
 
-  // Qt's own dialog, as the window sets it up: the entry reads as before and lists capitals.
+  // Qt's own dialog, as the window sets it up: the format's entry first and chosen, reading as
+  // before and listing capitals; then one for every file.
   void fileDialogListsCapitalExtensionsUnderItsEntry() {
     for (const char* name : {"GAME.BIN", "game.bin", "Game.Bin", "GAME.HEX", "notes.txt"})
       writeAll(file(name), "");
@@ -953,8 +1180,9 @@ class WindowTest : public QObject {
     QCOMPARE(dialog.directory().path(), dir->path());
     auto* entries = dialog.findChild<QComboBox*>("fileTypeCombo");
     QVERIFY(entries);
-    QCOMPARE(entries->count(), 1);
+    QCOMPARE(entries->count(), 2);
     QCOMPARE(entries->currentText(), QString("All Files (*.bin)"));
+    QCOMPARE(entries->itemText(1), QString("Every file (*)"));
     auto* view = dialog.findChild<QListView*>("listView");
     QVERIFY(view);
     const auto listed = [view] {
@@ -965,6 +1193,21 @@ class WindowTest : public QObject {
       return names;
     };
     QTRY_COMPARE(listed(), (QStringList{"GAME.BIN", "Game.Bin", "game.bin"}));
+    QTest::keyClick(entries, Qt::Key_Down);
+    QCOMPARE(entries->currentIndex(), 1);
+    QTRY_COMPARE(listed(),
+                 (QStringList{"GAME.BIN", "GAME.HEX", "Game.Bin", "game.bin", "notes.txt"}));
+    QCOMPARE(dialog.defaultSuffix(), QString());
+  }
+
+  // A name typed without an extension gets the checked format's.
+  void saveDialogAddsTheFormatsExtension() {
+    click("bsintelhex");
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    setUpFileDialog(dialog, *chooser("SaveDialog"));
+    QCOMPARE(dialog.defaultSuffix(), QString("ihex"));
+    QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
   }
 
   void overwriteQuestionKeepsTheFileOnReturn_data() {
@@ -1003,11 +1246,13 @@ class WindowTest : public QObject {
                         Qt::Key done, const char* name, const char* pieces) {
       QTest::newRow(tag) << box << chosen << typed << int(done) << name << pieces;
     };
+    // An input proposes the output beside it.
     row("input, a name", "ehexloadfile", "/d/in.bin", "other.hex", Qt::Key_Return, "/d/other.hex",
-        "|||");
+        "/d/|other.bin|other|.bin");
     row("input, a name, left", "ehexloadfile", "/d/in.bin", "other.hex", Qt::Key_Tab,
-        "/d/other.hex", "|||");
-    row("input, a path", "ehexloadfile", "/d/in.bin", "/e/x.hex", Qt::Key_Tab, "/e/x.hex", "|||");
+        "/d/other.hex", "/d/|other.bin|other|.bin");
+    row("input, a path", "ehexloadfile", "/d/in.bin", "/e/x.hex", Qt::Key_Tab, "/e/x.hex",
+        "/e/|x.bin|x|.bin");
     row("input, emptied", "ehexloadfile", "/d/in.bin", "", Qt::Key_Tab, "", "|||");
     row("output, a name", "ehexsavefile", "/d/out.bin", "a.b.c", Qt::Key_Return, "/d/a.b.c",
         "/d/|a.b.c|a|.c");
@@ -1056,12 +1301,13 @@ class WindowTest : public QObject {
     QTest::keyClick(box("ehexsavefile"), Qt::Key_Tab);
     click("bconvrt");
     QCOMPARE(status(), lines({"in.bin: input format Binary (.bin), by its extension",
+                              "other.bin: input format Binary (.bin), by its extension",
                               "Conversion started", "File to convert : ", file("other.bin"),
                               "Start address   : 0000", "Save to         : " + file("typed.bin"),
                               "Start address read  0000", "Conversion write started",
                               "File part 1 loaded, startaddress = 0000 endaddress = 0001",
                               "Bytes in part 1 2", "Total bytes 2", "Conversion finished to ",
-                              file("typed.bin")}));
+                              file("typed.bin"), "Written: " + file("typed.bin")}));
     QCOMPARE(readAll(file("typed.bin")), QByteArray("\x02\x03"));
     QCOMPARE(readAll(file("out.bin")), QByteArray("<missing>"));
   }
@@ -1152,26 +1398,44 @@ class WindowTest : public QObject {
              qEnvironmentVariable("XDG_CONFIG_HOME") + "/Zanthery/Zanthery.conf");
   }
 
-  void opensAtItsDefaultSizeWhereTheScreenAllows_data() {
+  void fitsTheScreenItOpensOn_data() {
     QTest::addColumn<QString>("screen");
-    QTest::addColumn<QSize>("size");
-    QTest::newRow("1280 x 1024") << "large" << QSize();  // the default size
-    QTest::newRow("1024 x 768") << "small" << QSize(605, 768);
+    QTest::newRow("1280 x 1024") << "large";
+    QTest::newRow("1024 x 768") << "small";
   }
 
-  void opensAtItsDefaultSizeWhereTheScreenAllows() {
+  // Frame and all: at its default size where that fits, else as large as the screen's free
+  // area, every control within reach. Run at the platform's scale and at twice that.
+  void fitsTheScreenItOpensOn() {
     QFETCH(QString, screen);
-    QFETCH(QSize, size);
-    QScreen* shownOn = nullptr;
-    for (QScreen* candidate : QGuiApplication::screens()) {
-      if (candidate->name() == screen) shownOn = candidate;
-    }
-    if (!shownOn) QSKIP("the platform has no such screen");
-    window->setScreen(shownOn);
-    window->move(shownOn->availableGeometry().topLeft());
-    showWindow();
-    QCOMPARE(window->size(), size.isValid() ? size : defaultSize());
-    verifyEveryControlShowsWhole();
+    showOn(screen);
+    const QRect room = window->screen()->availableGeometry();
+    const QRect framed = window->frameGeometry();
+    QVERIFY(framed.size() != window->size());
+    QVERIFY(room.contains(framed));
+    const QSize frame = framed.size() - window->size();
+    const QSize wanted = defaultSize();
+    QCOMPARE(window->size(), wanted.boundedTo(room.size() - frame));
+    verifyEveryControlCanBeReached();
+    if (window->size() == wanted) verifyEveryControlShowsWhole();
+  }
+
+  // The size the person left the window at is where the next launch opens; a window closed at
+  // the size it was fitted to keeps what was remembered.
+  void remembersTheSizeItWasLeftAt() {
+    showOn("large");
+    window->resize(700, 900);
+    window->close();
+    QCOMPARE(remembered().value("window/size").toSize(), QSize(700, 900));
+    newWindow();
+    showOn("small");
+    QCOMPARE(window->width(), 700);
+    QVERIFY(window->height() < 768);
+    window->close();
+    QCOMPARE(remembered().value("window/size").toSize(), QSize(700, 900));
+    newWindow();
+    showOn("large");
+    QCOMPARE(window->size(), QSize(700, 900));
   }
 
   void droppedOrChosenInputSelectsItsFormat_data() {
@@ -1209,7 +1473,8 @@ class WindowTest : public QObject {
         "game.rom: input format PRG (.prg) kept, neither its content nor its extension names one");
   }
 
-  // Dropped, then chosen through the chooser: the same choice and the same line each time.
+  // Dropped, chosen through the chooser, then typed into its box in a new window: the same
+  // choice and the same line each time.
   void droppedOrChosenInputSelectsItsFormat() {
     QFETCH(QString, fixture);
     QFETCH(QString, name);
@@ -1229,6 +1494,14 @@ class WindowTest : public QObject {
     click(qPrintable(selected));
     QCOMPARE(filter, chooser("Loaddialog")->filter());
     QCOMPARE(status(), lines({line, line}));
+
+    newWindow();
+    showActiveWindow();
+    click(qPrintable(before));
+    retype("ehexloadfile", file(name));
+    QTest::keyClick(box("ehexloadfile"), Qt::Key_Return);
+    QCOMPARE(checkedIn("RadioGroup1"), QStringList{selected});
+    QCOMPARE(status(), line);
   }
 
   // After the run's own "Error is" line: where the read failed.
@@ -1242,46 +1515,386 @@ class WindowTest : public QObject {
         status(),
         lines({"bad.ihex: input format Intel HEX (.ihex), by its extension", "Conversion started",
                "File to convert : ", file("bad.ihex"), "Start address   : 0000",
-               "Save to         : " + file("out.bin"), "File is not a valid hex file, not loaded",
-               "Error is Checksum error in data reords", "Error at line 2, column 17"}));
+               "Save to         : " + file("out.bin"),
+               "Error: File is not a valid hex file, not loaded",
+               "Error: Error is Checksum error in data reords", "Error: Error at line 2, column 17",
+               "Not converted: the file to convert could not be read as Intel HEX (.ihex)"}));
   }
 
-  // After the run's own last line: what the plain hex reader skipped.
-  void warnsOfSkippedPlainHexDigits() {
-    writeAll(file("dump.hex"), "A9 00 zz\n");
-    desktop->choices = {file("dump.hex"), file("dump.bin")};
+  void outputNameAndFormatFollowEachOther_data() {
+    QTest::addColumn<QStringList>("steps");  // "choose", "type" or "drop", "in" or "out", a name;
+                                             // or "click" and a button
+    QTest::addColumn<QString>("name");       // the save chooser's name afterwards, in the folder
+    QTest::addColumn<QString>("shown");      // the Save to box
+    QTest::addColumn<QString>("format");     // the checked output button
+    QTest::addColumn<QStringList>("said");   // the status box's lines
+    QTest::newRow("a typed name checks its format")
+        << QStringList{"type out a2.ihex"} << "a2.ihex"
+        << "a2.ihex"
+        << "bsintelhex"
+        << QStringList{"a2.ihex: output format Intel HEX (.ihex), by its extension"};
+    QTest::newRow("so does a chosen name")
+        << QStringList{"choose out prog.ptp"} << "prog.ptp"
+        << "prog.ptp"
+        << "bsmospaper"
+        << QStringList{"prog.ptp: output format MOS papertape (.pap, .ptp), by its extension"};
+    QTest::newRow("and a dropped one")
+        << QStringList{"click bsintelhex", "drop out PROG.BIN"} << "PROG.BIN"
+        << "PROG.BIN"
+        << "bsBIN" << QStringList{"PROG.BIN: output format Binary (.bin), by its extension"};
+    QTest::newRow("the checked format's own extension")
+        << QStringList{"click bsmospaper", "type out a.ptp"} << "a.ptp"
+        << "a.ptp"
+        << "bsmospaper" << QStringList{};
+    QTest::newRow("an extension of no format")
+        << QStringList{"click bshex", "type out a.b.c"} << "a.b.c"
+        << "a.b.c"
+        << "bshex" << QStringList{};
+    QTest::newRow("a typed name without an extension")
+        << QStringList{"click bsintelhex", "type out prog"} << "prog.ihex"
+        << "prog.ihex"
+        << "bsintelhex" << QStringList{};
+    QTest::newRow("the added extension follows the format")
+        << QStringList{"type out prog", "click bsmotosrec"} << "prog.srec"
+        << "prog.srec"
+        << "bsmotosrec" << QStringList{};
+    QTest::newRow("a chosen name without an extension")
+        << QStringList{"choose out prog", "click bsapple1"} << "prog.ahex"
+        << "prog.ahex"
+        << "bsapple1" << QStringList{};
+    QTest::newRow("a file there keeps its name") << QStringList{"choose out existing"} << "existing"
+                                                 << "existing"
+                                                 << "bsBIN" << QStringList{};
+    QTest::newRow("the person's own extension stays")
+        << QStringList{"choose out x.bin", "click bsintelhex"} << "x.bin"
+        << "x.bin"
+        << "bsintelhex" << QStringList{};
+    QTest::newRow("proposed beside the input")
+        << QStringList{"choose in two.hex"} << "two.bin"
+        << "two.bin"
+        << "bsBIN"
+        << QStringList{
+               "two.hex holds Intel HEX records: input format Intel HEX (.ihex), not HEX "
+               "(.hex) as its extension says"};
+    QTest::newRow("a proposal follows the format and the input")
+        << QStringList{"click bsmotosrec", "type in two.hex", "click bsKIMtape", "drop in b.v2.prg"}
+        << "b.v2.tap"
+        << "b.v2.tap"
+        << "bsKIMtape"
+        << QStringList{
+               "two.hex holds Intel HEX records: input format Intel HEX (.ihex), not HEX "
+               "(.hex) as its extension says",
+               "b.v2.prg: input format PRG (.prg), by its extension"};
+    QTest::newRow("a name the person gave is not proposed over")
+        << QStringList{"type out mine.srec", "choose in two.hex", "click bsBIN"} << "mine.srec"
+        << "mine.srec"
+        << "bsBIN"
+        << QStringList{"mine.srec: output format Motorola Srec (.srec), by its extension",
+                       "two.hex holds Intel HEX records: input format Intel HEX (.ihex), not HEX "
+                       "(.hex) as its extension says"};
+    QTest::newRow("never the input itself")
+        << QStringList{"choose in game.bin"} << ""
+        << ""
+        << "bsBIN" << QStringList{"game.bin: input format Binary (.bin), by its extension"};
+    QTest::newRow("nor once the format names it")
+        << QStringList{"choose in game.bin", "click bsPRGfile", "click bsBIN"} << ""
+        << ""
+        << "bsBIN" << QStringList{"game.bin: input format Binary (.bin), by its extension"};
+    QTest::newRow("proposed once the format differs")
+        << QStringList{"choose in game.bin", "click bsPRGfile"} << "game.prg"
+        << "game.prg"
+        << "bsPRGfile" << QStringList{"game.bin: input format Binary (.bin), by its extension"};
+  }
+
+  // The output's extension names its format, and a name the window made or completed takes the
+  // extension of the format checked.
+  void outputNameAndFormatFollowEachOther() {
+    QFETCH(QStringList, steps);
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(QString, format);
+    QFETCH(QStringList, said);
+    QVERIFY(QFile::copy(ZANTHERY_FIXTURES "/intelhex/srec_cat-two-parts.ihex", file("two.hex")));
+    writeAll(file("game.bin"), "\x01");
+    writeAll(file("b.v2.prg"), "\x00\x10\x01");
+    writeAll(file("existing"), "");
+    showActiveWindow();
+    for (const QString& step : steps) {
+      const QStringList words = step.split(' ');
+      const bool output = words[1] == "out";
+      if (words[0] == "click") {
+        click(qPrintable(words[1]));
+      } else if (words[0] == "choose") {
+        desktop->choices = {file(words[2])};
+        click(output ? "bsave" : "bload");
+      } else if (words[0] == "drop") {
+        QVERIFY(dropFile(box(output ? "ehexsavefile" : "ehexloadfile"), file(words[2])));
+      } else {
+        retype(output ? "ehexsavefile" : "ehexloadfile", file(words[2]));
+        QTest::keyClick(box(output ? "ehexsavefile" : "ehexloadfile"), Qt::Key_Return);
+      }
+    }
+    QCOMPARE(chooser("SaveDialog")->fileName(), name.isEmpty() ? name : file(name));
+    QCOMPARE(box("ehexsavefile")->text().section('/', -1), shown);
+    QCOMPARE(checkedIn("RadioGroup2"), QStringList{format});
+    QCOMPARE(status(), lines(said));
+    QCOMPARE(QString::fromStdString(SAVEFILEPATH + FULLSAVEFILENAME),
+             chooser("SaveDialog")->fileName());
+    QCOMPARE(chooser("SaveDialog")->defaultSuffix(),
+             QString::fromUtf8(window->outputFormat().extensions[0].substr(1)));
+  }
+
+  // The example of a name and a format that had nothing to do with each other.
+  void aTypedNameWritesItsFormat() {
+    writeAll(file("in.bin"), "\xEA");
+    desktop->choices = {file("in.bin")};
+    click("bload");
+    showActiveWindow();
+    retype("ehexsavefile", "a2.ihex");
+    QTest::keyClick(box("ehexsavefile"), Qt::Key_Return);
+    click("bconvrt");
+    QCOMPARE(readAll(file("a2.ihex")), QByteArray(":01000000EA15\n:00000001FF\n"));
+  }
+
+  // The boxes show names without their folders; a tooltip shows the whole name.
+  void nameBoxesShowTheFullNameOnHover() {
+    desktop->choices = {file("in.hex"), file("out.bin")};
+    click("bload");
+    QCOMPARE(box("ehexloadfile")->toolTip(), file("in.hex"));
+    QCOMPARE(box("ehexsavefile")->toolTip(), file("in.bin"));
+    click("bsave");
+    QCOMPARE(box("ehexsavefile")->toolTip(), file("out.bin"));
+    remembered().clear();
+    newWindow();
+    showActiveWindow();
+    retype("ehexloadfile", "bare.hex");
+    QTest::keyClick(box("ehexloadfile"), Qt::Key_Return);
+    QCOMPARE(box("ehexloadfile")->toolTip(), QDir::current().filePath("bare.hex"));
+    QCOMPARE(box("ehexsavefile")->toolTip(), QDir::current().filePath("bare.bin"));
+    retype("ehexloadfile", "");
+    QTest::keyClick(box("ehexloadfile"), Qt::Key_Return);
+    QCOMPARE(box("ehexloadfile")->toolTip(), QString());
+  }
+
+  void aBareNameThatCannotBeOpenedSaysWhereItWasLookedFor_data() {
+    QTest::addColumn<bool>("folderKnown");
+    QTest::newRow("a folder chosen before") << true;
+    QTest::newRow("no folder known") << false;
+  }
+
+  void aBareNameThatCannotBeOpenedSaysWhereItWasLookedFor() {
+    QFETCH(bool, folderKnown);
+    if (folderKnown) {
+      desktop->choices = {file("first.bin")};
+      click("bload");
+    }
+    showActiveWindow();
+    retype("ehexloadfile", "missing.bin");
+    QTest::keyClick(box("ehexloadfile"), Qt::Key_Return);
+    retype("ehexsavefile", file("out.ihex"));
+    QTest::keyClick(box("ehexsavefile"), Qt::Key_Return);
+    click("bconvrt");
+    const QString looked = folderKnown ? file("missing.bin") : QString("missing.bin");
+    const QString folder =
+        folderKnown ? dir->path() : QDir::currentPath() + ", the folder Zanthery was started in";
+    QCOMPARE(desktop->messages,
+             QStringList{"Error opening " + looked +
+                         "  No such file or directory\nA name typed without its folder is looked "
+                         "up in " +
+                         folder});
+    QCOMPARE(status().split('\n').last(),
+             "Not converted: Error opening " + looked + "  No such file or directory");
+
+    desktop->messages.clear();
+    retype("ehexloadfile", file("gone.bin"));
+    QTest::keyClick(box("ehexloadfile"), Qt::Key_Return);
+    click("bconvrt");
+    QCOMPARE(desktop->messages,
+             QStringList{"Error opening " + file("gone.bin") + "  No such file or directory"});
+  }
+
+  void lastLineTellsTheResult_data() {
+    QTest::addColumn<QString>("fixture");  // copied in as "in" with the input's extension
+    QTest::addColumn<QString>("input");    // the input format's button
+    QTest::addColumn<QString>("output");   // the output format's button
+    QTest::addColumn<QString>("outName");
+    QTest::addColumn<QStringList>("after");    // the lines after the header lines, or all of them
+    QTest::addColumn<QStringList>("written");  // the files there afterwards
+    const QString ihex = "intelhex/srec_cat-two-parts.ihex";
+    const QStringList twoParts{"File part 1 loaded, startaddress = 0200 endaddress = 0213",
+                               "Bytes in part 1 20",
+                               "File part 2 loaded, startaddress = 1000 endaddress = 1003",
+                               "Bytes in part 2 4",
+                               "Total bytes 24",
+                               "Conversion finished to "};
+    QTest::newRow("a file a part")
+        << ihex << "blintelhex"
+        << "bsBIN"
+        << "two.bin"
+        << QStringList{"Start address read  0000", "Conversion write started"} + twoParts +
+               QStringList{"<out>", "Written: <dir>/two0200.bin, <dir>/two1000.bin"}
+        << QStringList{"in.ihex", "two0200.bin", "two1000.bin"};
+    QTest::newRow("one file for every part")
+        << ihex << "blintelhex"
+        << "bsmotosrec"
+        << "two.srec"
+        << QStringList{"Start address read  0000", "Conversion write started"} + twoParts +
+               QStringList{"<out>", "Written: <dir>/two.srec"}
+        << QStringList{"in.ihex", "two.srec"};
+    QTest::newRow("overwrite declined")
+        << ihex << "blintelhex"
+        << "bsintelhex"
+        << "in.ihex"
+        << QStringList{"Conversion started",
+                       "Not converted: overwriting was declined, no file was touched"}
+        << QStringList{"in.ihex"};
+    QTest::newRow("failed read")
+        << ihex << "blkimtape"
+        << "bsBIN"
+        << "two.bin"
+        << QStringList{"Error: File is not a valid hex file, not loaded",
+                       "Error: Error is Not the start of a KIM-1 tape file",
+                       "Error: Error at byte offset 0",
+                       "Not converted: the file to convert could not be read as KIM-1 Tape (.tap)"}
+        << QStringList{"in.ihex"};
+    QTest::newRow("empty input") << ""
+                                 << "blapple1"
+                                 << "bsBIN"
+                                 << "two.bin"
+                                 << QStringList{"Error: Empty input file, nothing to convert to",
+                                                "Not converted: the file to convert holds no data"}
+                                 << QStringList{"in.ahex"};
+    QTest::newRow("failed write")
+        << ihex << "blintelhex"
+        << "bsBIN"
+        << "missing/two.bin"
+        << QStringList{"Start address read  0000", "Conversion write started",
+                       "Error: Conversion failed Error writing bin file <dir>/missing/two0200.bin",
+                       "Error: Error creating <dir>/missing/two0200.bin  No such file or directory",
+                       "Not converted: the output could not be written"}
+        << QStringList{"in.ihex"};
+  }
+
+  // After the run's own lines, one line names every file written, or says why none was.
+  void lastLineTellsTheResult() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, outName);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, written);
+    const QString in = file(written[0]);
+    if (fixture.isEmpty()) {
+      writeAll(in, "");
+    } else {
+      QVERIFY(QFile::copy(QString(ZANTHERY_FIXTURES "/") + fixture, in));
+    }
+    desktop->choices = {in, file(outName)};
     click("bload");
     click("bsave");
+    click(qPrintable(input));
+    click(qPrintable(output));
+    const int before = static_cast<int>(status().count('\n')) + 1;
     click("bconvrt");
-    QCOMPARE(
-        status(),
-        lines({"dump.hex: input format HEX (.hex), by its extension", "Conversion started",
-               "File to convert : ", file("dump.hex"), "Start address   : 0000",
-               "Save to         : " + file("dump.bin"), "Start address read  0000",
-               "Conversion write started",
-               "File part 1 loaded, startaddress = 0000 endaddress = 0001", "Bytes in part 1 2",
-               "Total bytes 2", "Conversion finished to ", file("dump.bin"),
-               "dump.hex: 2 other characters skipped: plain hex reads hex digits only"}));
+    QStringList shown = status().split('\n').mid(before);
+    if (shown.size() > 5 && shown[4].startsWith("Save to")) shown = shown.mid(5);
+    after.replaceInStrings("<out>", file(outName));
+    after.replaceInStrings("<dir>", dir->path());
+    QCOMPARE(shown, after);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), written);
+    QCOMPARE(desktop->errors, QStringList{});
+  }
+
+  // Each where its cause is: right after the read, before the run reports on it.
+  void warningsStandAfterTheRead_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::newRow("skipped characters")
+        << "plainhex/xxd-dump-with-offsets.hex"
+        << "blhex"
+        << QStringList{"Warning: in: 6 other characters skipped: plain hex reads hex digits only"};
+    QTest::newRow("overlapping parts")
+        << "intelhex/three-parts-gap-overlap.ihex"
+        << "blintelhex"
+        << QStringList{
+               "Warning: Parts 1 and 3 overlap at 07F0-07FF: the image holds part 3's "
+               "bytes there"};
+  }
+
+  void warningsStandAfterTheRead() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, input);
+    QFETCH(QStringList, warnings);
+    QVERIFY(QFile::copy(QString(ZANTHERY_FIXTURES "/") + fixture, file("in")));
+    desktop->choices = {file("in"), file("out.ihex")};
+    click("bload");
+    click("bsave");
+    click(qPrintable(input));
+    click("bsintelhex");
+    memostatusClear();
+    click("bconvrt");
+    const QStringList shown = status().split('\n');
+    QCOMPARE(shown.mid(0, 5),
+             (QStringList{"Conversion started", "File to convert : ", file("in"),
+                          "Start address   : 0000", "Save to         : " + file("out.ihex")}));
+    QCOMPARE(shown.mid(5, warnings.size()), warnings);
+    QVERIFY(shown[5 + warnings.size()].startsWith("Start address read  "));
+    QCOMPARE(shown.last(), "Written: " + file("out.ihex"));
+  }
+
+  // A word a screen reader reads, and a colour: failures and warnings apart from progress.
+  void failuresAndWarningsAreMarked() {
+    QVERIFY(QFile::copy(ZANTHERY_FIXTURES "/plainhex/xxd-dump-with-offsets.hex", file("in.hex")));
+    desktop->choices = {file("in.hex"), file("missing/out.bin")};
+    click("bload");
+    click("bsave");
+    memostatusClear();
+    click("bconvrt");
+    QStringList colours;  // each colour by the order it first shows in
+    QStringList shown;
+    const QTextDocument* text = control<QPlainTextEdit>("memostatus")->document();
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+      const QBrush brush = block.begin().fragment().charFormat().foreground();
+      QString colour = "plain";
+      if (brush.style() != Qt::NoBrush) {
+        if (!colours.contains(brush.color().name())) colours << brush.color().name();
+        colour = QString("colour %1").arg(colours.indexOf(brush.color().name()) + 1);
+      }
+      shown << colour + "|" + block.text().section(' ', 0, 1);
+    }
+    QCOMPARE(shown, (QStringList{"plain|Conversion started", "plain|File to",
+                                 "plain|" + file("in.hex"), "plain|Start address", "plain|Save to",
+                                 "colour 1|Warning: in.hex:", "plain|Start address",
+                                 "plain|Conversion write", "colour 2|Error: Conversion",
+                                 "colour 2|Error: Error", "colour 2|Not converted:"}));
   }
 
   void memoryMapPicturesTheImageRead_data() {
     QTest::addColumn<QString>("fixture");
-    QTest::addColumn<QStringList>("parts");  // each part as hovering shows it, and its row
+    QTest::addColumn<QStringList>("parts");  // each part's tooltip, and its row
     QTest::addColumn<QString>("description");
+    const QString widened = "\nDrawn wider than its share of the strip, so that it shows";
     QTest::newRow("two parts and a gap")
         << "intelhex/srec_cat-two-parts.ihex"
-        << QStringList{"Part 1: 0200-0213, 20 bytes|0", "Part 2: 1000-1003, 4 bytes|0"}
+        << QStringList{"Part 1: 0200-0213, 20 bytes" + widened + "|0",
+                       "Part 2: 1000-1003, 4 bytes" + widened + "|0"}
         << "Part 1: 0200-0213, 20 bytes; Part 2: 1000-1003, 4 bytes";
     QTest::newRow("overlapping parts")
         << "intelhex/three-parts-gap-overlap.ihex"
-        << QStringList{"Part 1: 0400-07FF, 1024 bytes|0", "Part 2: 0C00-0C1F, 32 bytes|0",
-                       "Part 3: 07F0-080F, 32 bytes|1"}
+        << QStringList{"Part 1: 0400-07FF, 1024 bytes\nOverlaps part 3 at 07F0-07FF: the image "
+                       "holds part 3's bytes there|0",
+                       "Part 2: 0C00-0C1F, 32 bytes" + widened + "|0",
+                       "Part 3: 07F0-080F, 32 bytes\nOverlaps part 1 at 07F0-07FF: the image "
+                       "holds this part's bytes there" +
+                           widened + "|1"}
         << "Part 1: 0400-07FF, 1024 bytes; Part 2: 0C00-0C1F, 32 bytes; Part 3: 07F0-080F, 32 "
-           "bytes; Parts 1 and 3 overlap at 07F0-07FF";
+           "bytes; Parts 1 and 3 overlap at 07F0-07FF: the image holds part 3's bytes there";
   }
 
   // Each part where its addresses lie along the strip, in a row of its own where it shares
-  // addresses with another; its text on hover; nothing drawn over a gap.
+  // addresses with another; its text on hover; nothing drawn over a gap. The picture stays
+  // until a run reads another image, dimmed once another input is chosen.
   void memoryMapPicturesTheImageRead() {
     QFETCH(QString, fixture);
     QFETCH(QStringList, parts);
@@ -1289,22 +1902,22 @@ class WindowTest : public QObject {
     auto* map = control<MemoryMap>("mapimage");
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(map);
     QCOMPARE(accessible->text(QAccessible::Name), QString("Memory map"));
-    QCOMPARE(accessible->text(QAccessible::Description), QString("No parts"));
+    QCOMPARE(accessible->text(QAccessible::Description), QString("No image yet"));
     convertFixture(fixture);
     showWindow();
-    QCOMPARE(accessible->text(QAccessible::Description), description);
+    QCOMPARE(accessible->text(QAccessible::Description), "Read from in.ihex: " + description);
     QStringList drawn;
     const QRect strip = map->rect();
     for (const PartInfo& part : map->image().parts) {
       const QRect shown = map->partRect(part);
       const int row = shown.top() > strip.top() + strip.height() / 4 ? 1 : 0;
-      drawn << partText(part) + "|" + QString::number(row);
       const double middle = (part.start + part.end + 1) / 2.0 / 65536.0;
       QVERIFY(qAbs(shown.center().x() - middle * strip.width()) <= 3);
+      QVERIFY(shown.width() >= 4);
       QCOMPARE(map->partAt(shown.center()), &part);
       QHelpEvent hover(QEvent::ToolTip, shown.center(), map->mapToGlobal(shown.center()));
       QApplication::sendEvent(map, &hover);
-      QCOMPARE(QToolTip::text(), partText(part));
+      drawn << QToolTip::text() + "|" + QString::number(row);
     }
     QCOMPARE(drawn, parts);
     const QPoint gap(strip.width() * 0x8000 / 0x10000,
@@ -1313,9 +1926,18 @@ class WindowTest : public QObject {
 
     desktop->choices = {file("missing.ihex")};
     click("bload");
+    QCOMPARE(
+        accessible->text(QAccessible::Description),
+        "Read from in.ihex by the last conversion, not from the file now chosen: " + description);
     click("bconvrt");
-    QCOMPARE(accessible->text(QAccessible::Description), QString("No parts"));
-    QVERIFY(map->image().parts.empty());
+    QCOMPARE(status().split('\n').last(), "Not converted: Error opening " + file("missing.ihex") +
+                                              "  No such file or directory");
+    QCOMPARE(
+        accessible->text(QAccessible::Description),
+        "Read from in.ihex by the last conversion, not from the file now chosen: " + description);
+    desktop->choices = {file("in.ihex")};
+    click("bload");
+    QCOMPARE(accessible->text(QAccessible::Description), "Read from in.ihex: " + description);
   }
 
   // A click on a part shows its bytes; Close puts them away. The arrow keys and Return reach
@@ -1330,8 +1952,9 @@ class WindowTest : public QObject {
     QVERIFY(view->isVisible());
     QCOMPARE(view->windowTitle(), QString("Part 1: 0200-0213, 20 bytes"));
     QCOMPARE(dump->toPlainText(),
-             QString("0200  48 65 6C 6C 6F 2C 20 77 6F 72 6C 64 21 0D 0A 00  Hello, world!...\n"
-                     "0210  01 02 03 04                                      ...."));
+             QString("      00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F  0123456789ABCDEF\n"
+                     "0200  48 65 6C 6C 6F 2C 20 77  6F 72 6C 64 21 0D 0A 00  Hello, world!...\n"
+                     "0210  01 02 03 04                                       ...."));
     QVERIFY(dump->isReadOnly());
     QCOMPARE(QAccessible::queryAccessibleInterface(dump)->text(QAccessible::Name),
              QString("Bytes of part 1"));
@@ -1345,14 +1968,121 @@ class WindowTest : public QObject {
     QVERIFY(view->isVisible());
     QCOMPARE(view->windowTitle(), QString("Part 2: 1000-1003, 4 bytes"));
     QCOMPARE(dump->toPlainText(),
-             QString("1000  A9 00 8D 20                                      ... "));
+             QString("      00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F  0123456789ABCDEF\n"
+                     "1000  A9 00 8D 20                                       ... "));
     QCOMPARE(QAccessible::queryAccessibleInterface(dump)->text(QAccessible::Name),
              QString("Bytes of part 2"));
     QTest::keyClick(dump, Qt::Key_Escape);
     QVERIFY(!view->isVisible());
   }
 
+  // A part that starts between multiples of 16 keeps its bytes under their columns; a part
+  // whose addresses a later part filled says so and shows the bytes the image holds there. The
+  // bytes stay those read, whatever a later run puts into the image.
+  void dumpShowsOverlapsAndColumns() {
+    writeAll(file("in.ihex"),
+             ":0407F30001020304F8\n"
+             ":0207F500AABB9D\n"
+             ":00000001FF\n");
+    desktop->choices = {file("in.ihex"), file("out.ihex")};
+    click("bload");
+    click("bsave");
+    click("bconvrt");
+    auto* map = control<MemoryMap>("mapimage");
+    QCOMPARE(map->image().parts.size(), size_t{2});
+    QCOMPARE(
+        map->dump(map->image().parts[0]).lines,
+        (QStringList{"Overlaps part 2 at 07F5-07F6: the image holds part 2's bytes there", "",
+                     "      00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F  0123456789ABCDEF",
+                     "07F0           01 02 AA BB                                 ...."}));
+    QCOMPARE(
+        map->dump(map->image().parts[1]).lines,
+        (QStringList{"Overlaps part 1 at 07F5-07F6: the image holds this part's bytes there", "",
+                     "      00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F  0123456789ABCDEF",
+                     "07F0                 AA BB                                   .."}));
+    // A record read into the image, then a bad checksum: the read fails, the picture stays.
+    writeAll(file("bad.ihex"), ":0407F300FFFFFFFF06\n:0100000001FF\n");
+    desktop->choices = {file("bad.ihex")};
+    desktop->answerYes = true;
+    click("bload");
+    click("bconvrt");
+    QCOMPARE(BUFFER[0x07F5], 0xFF);
+    QCOMPARE(status().split('\n').last(),
+             QString("Not converted: the file to convert could not be read as Intel HEX (.ihex)"));
+    QCOMPARE(map->dump(map->image().parts[0]).lines.last(),
+             QString("07F0           01 02 AA BB                                 ...."));
+  }
+
+  void copyingADumpSelectionCopiesItsBytes_data() {
+    QTest::addColumn<int>("from");  // positions in the dump's text
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("copied");
+    const int line = 73;     // a dump line and its line end
+    const int first = line;  // the first data line
+    QTest::newRow("everything") << 0 << 3 * line
+                                << "48 65 6C 6C 6F 2C 20 77 6F 72 6C 64 21 0D 0A 00\n01 02 03 04";
+    QTest::newRow("two bytes") << first + 6 << first + 11 << "48 65";
+    QTest::newRow("part of a byte's digits") << first + 7 << first + 10 << "48 65";
+    QTest::newRow("across the groups") << first + 27 << first + 33 << "77 6F";
+    QTest::newRow("characters") << first + 56 << first + 61 << "48 65 6C 6C 6F";
+    QTest::newRow("across lines") << first + 49 << 2 * line + 8 << "0A 00\n01";
+    QTest::newRow("the header only") << 0 << 20 << "      00 01 02 03 04";
+  }
+
+  // The bytes' hex digits, whether the selection is of digits or characters; other text as is.
+  void copyingADumpSelectionCopiesItsBytes() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, copied);
+    convertFixture("intelhex/srec_cat-two-parts.ihex");
+    auto* map = control<MemoryMap>("mapimage");
+    QCOMPARE(map->image().parts.size(), size_t{2});
+    emit map->partChosen(map->image().parts[0]);
+    auto* dump = control<QPlainTextEdit>("memodump");
+    QTextCursor selection(dump->document());
+    selection.setPosition(from);
+    selection.setPosition(std::min(to, static_cast<int>(dump->toPlainText().size())),
+                          QTextCursor::KeepAnchor);
+    dump->setTextCursor(selection);
+    dump->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+  }
+
  private:
+  void showOn(const QString& screen) {
+    QScreen* shownOn = nullptr;
+    for (QScreen* candidate : QGuiApplication::screens()) {
+      if (candidate->name() == screen) shownOn = candidate;
+    }
+    QVERIFY2(shownOn, qPrintable(screen));
+    window->setScreen(shownOn);
+    window->move(shownOn->availableGeometry().topLeft());
+    showWindow();
+  }
+
+  // Each control scrolled into view shows whole where the view is large enough for it, and its
+  // caption is not cut.
+  void verifyEveryControlCanBeReached() {
+    auto* area = window->findChild<QScrollArea*>();
+    QVERIFY(area);
+    const QRect seen(area->viewport()->mapTo(window.get(), QPoint(0, 0)), area->viewport()->size());
+    QVERIFY(window->rect().contains(seen));
+    for (QWidget* widget : area->widget()->findChildren<QWidget*>()) {
+      if (widget->objectName().isEmpty() || !widget->isVisible()) continue;
+      const QRect inContent(widget->mapTo(area->widget(), QPoint(0, 0)), widget->size());
+      area->ensureVisible(inContent.center().x(), inContent.center().y(), inContent.width() / 2 + 1,
+                          inContent.height() / 2 + 1);
+      const QRect shown(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+      const bool fits = widget->width() <= seen.width() && widget->height() <= seen.height();
+      QVERIFY2(fits ? seen.contains(shown) : seen.intersects(shown),
+               qPrintable(widget->objectName()));
+      if (qobject_cast<QLabel*>(widget) || qobject_cast<QRadioButton*>(widget))
+        QVERIFY2(widget->width() >= widget->sizeHint().width(), qPrintable(widget->objectName()));
+    }
+    QVERIFY(control<QWidget>("mapimage")->height() >=
+            control<QWidget>("mapimage")->sizeHint().height());
+  }
+
   // The status box takes the full width and whatever height is left; nothing is cut off.
   void verifyEveryControlShowsWhole() {
     const QRect inside = window->rect();
@@ -1394,7 +2124,7 @@ class WindowTest : public QObject {
   // 605 x 837 for the controls, and the strip below the status box.
   QSize defaultSize() {
     return {605, 837 + control<QWidget>("mapimage")->sizeHint().height() +
-                     window->centralWidget()->layout()->spacing()};
+                     control<QWidget>("mapimage")->parentWidget()->layout()->spacing()};
   }
 
   // Read as Intel HEX and written as Intel HEX, whatever the detection made of it.

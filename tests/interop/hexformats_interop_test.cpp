@@ -1,72 +1,22 @@
 // Intel HEX and S-records between zanthery-cli and srec_cat and objcopy: what they write we
 // read into the bytes they read from it themselves, and what we write they read back.
-#include <cstdio>
-#include <random>
-
 #include "enginetest.h"
+#include "peers.h"
 #include "savehexformats.h"
 
 namespace zanthery {
 namespace {
 
+using test::Args;
+using test::operator+;
+using test::hex;
+using test::hexDump;
+using test::randomBytes;
 using test::readFile;
+using test::runPeer;
+using test::Source;
+using test::sourceArguments;
 using test::TempDir;
-using Args = std::vector<std::string>;
-
-Args operator+(Args a, const Args& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-// A range of the image with its bytes.
-struct Source {
-  int32_t start;
-  std::string bytes;
-  int32_t end() const { return start + static_cast<int32_t>(bytes.size()) - 1; }
-};
-
-std::string randomBytes(uint32_t seed, size_t count) {
-  std::mt19937 rng(seed);
-  std::string bytes(count, '\0');
-  for (char& byte : bytes)
-    byte = static_cast<char>(rng());
-  return bytes;
-}
-
-std::string hex(int32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
-  return text;
-}
-
-// Runs a program that must succeed, and unless `warnings` are allowed, without a word on
-// stderr; its stdout.
-std::string runPeer(const Args& argv, bool warnings = false) {
-  const test::ProcessResult result = test::runProcess(argv);
-  EXPECT_EQ(result.status, 0) << argv[0] << ": " << result.err;
-  if (!warnings) {
-    EXPECT_EQ(result.err, "") << argv[0];
-  }
-  return result.out;
-}
-
-// srec_cat's input arguments for the sources as one image: a binary file at each address.
-Args sourceArguments(const TempDir& dir, const std::vector<Source>& sources) {
-  Args args;
-  for (size_t i = 0; i < sources.size(); ++i) {
-    const std::string name = dir.file("source" + std::to_string(i) + ".bin");
-    test::writeFile(name, sources[i].bytes);
-    args = args + Args{name, "-binary", "-offset", hex(sources[i].start)};
-  }
-  return args;
-}
-
-// srec_cat's listing of an image, address by address, with the gaps left blank. Parts come in
-// the order of the part table, which need not be ascending.
-std::string hexDump(const Args& input) {
-  return runPeer(Args{"srec_cat", "-disable-sequence-warnings"} + input +
-                 Args{"-o", "-", "-hex-dump"});
-}
 
 // The status lines of a zanthery-cli conversion that loads these parts.
 std::string reportLines(const std::string& in, const std::string& out,

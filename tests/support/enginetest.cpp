@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -12,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +23,7 @@
 #include <sstream>
 
 #include "hextext.h"
+#include "image.h"
 #include "savehexformats.h"
 
 namespace zanthery {
@@ -64,24 +69,18 @@ void openInput(std::string_view bytes) {
 
 bool readWith(void (*reader)(), std::string_view bytes, int32_t start) {
   resetEngine();
-  STARTADDRESS = start;
   openInput(bytes);
-  reader();
-  return HLOADED;
+  for (const Format& format : FORMATS) {
+    if (format.reader == reader) return READIMAGE(format, start);
+  }
+  ADD_FAILURE() << "no format reads with that reader";
+  return false;
 }
 
 bool writeWith(const Format& format, const std::string& chosenName, int32_t tapeId,
                const std::string& defineText) {
   SPLITSAVEFILENAME(chosenName);
-  EXITREASON.clear();
-  SAVED = false;
-  format.writer({tapeId, defineText});
-  // A writer of one file closes it; the run closes the last file of one file per part.
-  if (!format.onePartPerFile) {
-    EXPECT_FALSE(SAVEFILEOPEN) << format.key << " left its file open";
-  }
-  if (SAVEFILEOPEN) CLOSESAVEFILE();
-  return SAVED;
+  return WRITEIMAGE(format, {tapeId, defineText});
 }
 
 std::string imageBytes(int32_t start, int32_t end) {
@@ -135,13 +134,17 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<std::string> TempDir::names() const {
+std::vector<std::string> namesIn(const std::string& directory) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<std::string> TempDir::names() const {
+  return namesIn(path_);
 }
 
 void PrintTo(const Part& part, std::ostream* out) {
@@ -274,6 +277,40 @@ void FileSizeLimit::setInChild(uint64_t bytes) {
   ::getrlimit(RLIMIT_FSIZE, &limit);
   limit.rlim_cur = bytes;
   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+}
+
+SmallFileSystem::SmallFileSystem(const std::string& path, size_t kib, size_t inodes) : path_(path) {
+  if (::geteuid() != 0) {
+    why_ = "mounting a small file system needs the superuser";
+    return;
+  }
+  // Mounts of a namespace of the process's own, which go when it ends, however it ends.
+  static std::string ownNamespace = [] {
+    if (::unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return std::string("mount --make-rprivate /: ") + std::strerror(errno);
+    }
+    return std::string();
+  }();
+  if (!ownNamespace.empty()) {
+    why_ = "no mount namespace of its own: " + ownNamespace;
+    return;
+  }
+  const std::string options =
+      "size=" + std::to_string(kib) + "k,nr_inodes=" + std::to_string(inodes) + ",mode=0777";
+  ::mkdir(path.c_str(), 0777);
+  if (::mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+    why_ = "tmpfs not mounted: " + std::string(std::strerror(errno));
+  }
+}
+
+SmallFileSystem::~SmallFileSystem() {
+  if (why_.empty()) ::umount2(path_.c_str(), MNT_DETACH);
+}
+
+void becomeNobody() {
+  if (::geteuid() != 0) return;
+  if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(125);
 }
 
 std::string cliPath() {

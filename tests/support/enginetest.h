@@ -46,6 +46,9 @@ void writeFile(const std::string& path, std::string_view bytes);
 bool fileExists(const std::string& path);
 std::string fixture(const std::string& relativePath);
 
+// The names of the files in a directory, sorted.
+std::vector<std::string> namesIn(const std::string& directory);
+
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class TempDir {
  public:
@@ -98,6 +101,26 @@ class FileSizeLimit {
   void (*handler_)(int);
 };
 
+// A tmpfs of `kib` KiB with room for `inodes` files and directories, its own root among them,
+// mounted on the directory `path` while it lives and seen only by this process and the programs
+// it starts. It needs the superuser; where it could not be mounted, why() says why.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::string& path, size_t kib, size_t inodes);
+  ~SmallFileSystem();
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string path_;
+  std::string why_;
+};
+
+// In a child about to start a program: the rights of the user nobody, for whom a directory's
+// permission bits count as they do for any user but the superuser.
+void becomeNobody();
+
 // A program run without a shell, with its exit status and what it wrote.
 struct ProcessResult {
   int status;  // the exit status, or 128 + the signal that ended it
@@ -113,8 +136,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
 // The built zanthery-cli.
 std::string cliPath();
 // A test copy of zanthery-cli that, with ZANTHERY_TEST_PAUSE naming a file, stops at the first
-// buffer of a replacement written: it writes the temporary file's name into that file and waits
-// for a signal.
+// buffer of an output written: it writes the name of the file written, a replacement's hidden
+// file or a file written in place, into that file and waits for a signal.
 std::string pausingCliPath();
 
 // The failure text of the writer of format `key` when it cannot create the file it would write

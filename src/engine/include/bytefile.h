@@ -77,8 +77,10 @@ class LoadByteFile {
   LoadByteFile& operator=(const LoadByteFile&) = delete;
   ~LoadByteFile();
 
-  // Opens a file for reading; a directory, a missing or unreadable file raise IoError. What is
-  // not a regular file is read up to STREAMLIMIT bytes; a read past that raises InputTooLong.
+  // Opens a file for reading; a directory, a missing or unreadable file raise IoError. A name
+  // of one of the process's own descriptors (/dev/stdin, /dev/fd/0 ...) is read through that
+  // descriptor from where it stands, and only where it is open for reading. What is not a
+  // regular file is read up to STREAMLIMIT bytes; a read past that raises InputTooLong.
   void open(const std::string& name);
   // Serves the given bytes as if they were a file of that name.
   void openMemory(std::span<const uint8_t> bytes, const std::string& name = "memory");
@@ -134,6 +136,11 @@ class LoadByteFile {
   void skip(size_t count) { next_ += count; }
   // The bytes the buffer holds that are not yet taken.
   std::span<const uint8_t> buffered() const { return {next_, static_cast<size_t>(end_ - next_)}; }
+  // Reads on until the buffer holds `count` bytes not yet taken, or all that is left where less
+  // is, however few bytes each read of a pipe brings; nothing is taken. At most 64 KiB.
+  std::span<const uint8_t> lookAhead(size_t count);
+  // Nothing is taken yet and the buffer holds all there is: the input is seen whole.
+  bool wholeBuffered();
   // A stream tells no size: it is read to its end, up to the limit, keeping what it holds.
   int64_t size();
   // How many bytes of the file have been taken; 0 when none is open.
@@ -157,6 +164,7 @@ class LoadByteFile {
   int fd_ = -1;
   bool regular_ = false;
   bool ended_ = false;    // a read met the end of the file
+  int64_t origin_ = 0;    // where a regular file stood when it was opened
   int64_t consumed_ = 0;  // bytes before the buffer's start
   size_t readLimit_ = 0;  // none when 0
   int64_t taken_ = 0;     // bytes read from the file
@@ -168,28 +176,38 @@ class LoadByteFile {
   TextPlace lastDropped_{};  // of the byte before the buffer's start
 };
 
-// An output file. A regular file is written to a hidden temporary file beside it and put in
-// place under its name only by a clean close(), so the file it replaces stays whole until then.
-// Devices, FIFOs and sockets are written directly; a name such as /dev/stdout that stands for one
-// of the process's open descriptors is written through that descriptor at its position. Where
-// the directory takes no new file, a writable old file is written in place.
+// An output file. A regular file is written to a hidden file in the same directory and put in
+// place under its name by a rename only when it is complete, so the file it replaces stays
+// whole until then. Devices, FIFOs and sockets are written directly; a name of one of the
+// process's own descriptors (/dev/stdout, /dev/fd/1 ...) is written through that descriptor at
+// its position, and only where it is open for writing. Where the directory refuses a new file
+// for permission, a writable old file is written in place, from new contents held whole in
+// memory until then.
 class SaveByteFile {
  public:
   SaveByteFile() = default;
   SaveByteFile(const SaveByteFile&) = delete;
   SaveByteFile& operator=(const SaveByteFile&) = delete;
-  // Discards a file that was never closed: an unfinished output never takes the place of one.
+  // Discards what was never put in place: an unfinished output never takes the place of one.
   ~SaveByteFile();
 
   // Opens `name` for writing: a new file, or the replacement of an existing one, which takes
-  // the old file's permission bits (and owner and group, where the process may set them). A
-  // symbolic link is followed to the file it names and stays a link; a link to nothing, a
-  // directory and a read-only file are refused. Failures raise IoError. An output still open
-  // is discarded first.
+  // the old file's permission bits, extended attributes and ACL (and owner and group), where the
+  // process may set them. A symbolic link is followed to the file it names and stays a link; a
+  // link to nothing, a directory and a read-only file are refused. Failures raise IoError. An
+  // output still open is discarded first; files held complete stay held.
   void create(const std::string& name);
   // With a capture set, files are kept there under their names instead of being created;
   // benchmarks and fuzzing run the writers without touching the disk.
   void captureInMemory(std::map<std::string, std::string>* files) { capture_ = files; }
+  // With sync, every file is flushed to its disk before it is put in place, and its directory
+  // after, so that a removable medium taken out once the run has reported holds what it
+  // reported.
+  void syncToDisk(bool sync) { sync_ = sync; }
+  // From now until commit() or discard(), a closed file is held complete under its hidden name
+  // instead of being put in place: the files of a run that writes several go in all together,
+  // or none of them does.
+  void holdUntilCommit() { holding_ = true; }
   void write(uint8_t byte) {
     if (used_ == buffer_.capacity()) flush();
     buffer_.data()[used_++] = byte;
@@ -212,15 +230,20 @@ class SaveByteFile {
   void write(std::string_view bytes) {
     write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
-  // Hands what is buffered to the operating system; a failed write raises IoError, and the file
-  // is then one that close() discards.
+  // Hands what is buffered on: to the operating system, or to the memory that holds a file to
+  // be written in place. A failed write raises IoError, and the file is then one that close()
+  // discards.
   void flush();
-  // Flushes, closes and puts the file in place under its name. A failure raises IoError and
-  // discards the file; either way it counts as closed. A file whose write failed earlier is
-  // discarded without a further error.
+  // Completes the file and puts it in place under its name, or holds it where holdUntilCommit()
+  // asked for that. A failure raises IoError and discards the file; either way it counts as
+  // closed. A file whose write failed earlier is discarded without a further error.
   void close();
-  // Drops the file unfinished: a replacement's temporary file is removed, leaving the old file
-  // as it was; a file written in place keeps what was written; a direct output is closed.
+  // Puts every file held in place: those written in place first, then the renames. Holding ends.
+  // A failure raises IoError and discards the files not yet in place.
+  void commit();
+  // Drops the open file and every held one: no replacement takes the place of an old file and
+  // no new name is left; a file to be written in place keeps its old contents; a direct output
+  // is closed. Holding ends.
   void discard() noexcept;
   bool isOpen() const { return open_; }
   const std::string& name() const { return name_; }
@@ -228,37 +251,63 @@ class SaveByteFile {
  private:
   enum class Mode { Replace, InPlace, Direct };
 
+  // A file complete and waiting to be put in place.
+  struct Finished {
+    std::string name;           // as the caller named it, for messages
+    int directory = -1;         // a replacement's directory, where its names are made
+    std::string hidden;         // its hidden name there
+    std::string base;           // the name it takes there
+    int slot = -1;              // its place among the files a signal handler removes
+    int fd = -1;                // a file written in place: the old file, open for writing
+    std::string contents;       // and what it is to hold
+    std::string directoryName;  // the directory as named, with its separator
+  };
+
   // Takes `fd` as the output, written as it stands.
   void openDirect(int fd);
   void openReplacement(const std::string& target, const struct stat* old);
-  void openInPlace(const std::string& target, const struct stat& old);
-  void commit();
-  // Puts a finished replacement under its name.
-  void putInPlace();
+  void openInPlace(const std::string& target);
+  // The open file, flushed, given what it takes of the old one and closed.
+  Finished finish();
+  void writeInPlace(Finished& file);
+  void putInPlace(Finished& file);
+  // Opens each directory of a held replacement for the flush that follows its renames.
+  std::vector<int> openDirectoriesToSync();
+  void dropOpen() noexcept;
+  void dropHeld() noexcept;
 
   std::string name_;
-  std::string target_;     // the name a replacement is renamed to, links followed
-  std::string temporary_;  // a replacement's temporary file
+  std::string target_;  // the file replaced or written in place, links followed
+  Finished pending_;    // a replacement's directory and names while it is written
   Mode mode_ = Mode::Direct;
   int fd_ = -1;
   bool open_ = false;
   bool failed_ = false;       // a write failed: the file is discarded, never put in place
-  bool pending_ = false;      // the temporary file is the one a signal handler removes
   bool replacesOld_ = false;  // a replacement of a file that was there when it was created
-  bool cutAtClose_ = false;   // written in place over bytes it held before, cut to its new length
-  int64_t written_ = 0;       // bytes handed to the operating system
+  uint32_t oldOwner_ = 0;     // and what it takes of that file
+  uint32_t oldGroup_ = 0;
+  uint32_t oldMode_ = 0;
+  bool sync_ = false;
+  bool holding_ = false;
+  std::vector<Finished> held_;
+  std::string contents_;  // a file to be written in place
   std::map<std::string, std::string>* capture_ = nullptr;
   RawBuffer buffer_;
   size_t used_ = 0;
 };
 
-// Removes the temporary file of the replacement being written, if there is one, so that a host
-// ending on a signal leaves nothing behind. Safe to call from a signal handler.
+// Removes the hidden files of the replacements not yet put in place, so that a host ending on a
+// signal leaves nothing behind. Safe to call from a signal handler.
 void removeUnfinishedOutput() noexcept;
 
 // For a host's process: SIGINT, SIGTERM and SIGHUP remove the unfinished output before their own
 // default action ends the program, so its exit status still tells the signal; past a file-size
 // limit a write fails and the run reports it, instead of SIGXFSZ ending the program.
 void removeUnfinishedOutputOnSignals();
+
+// For a host's process, before it opens any file: each of descriptors 0, 1 and 2 that is closed
+// is opened on /dev/null the other way round (0 for writing, 1 and 2 for reading), so that no
+// file the process opens takes its number, and using it still fails as using a closed one does.
+void openClosedStandardDescriptors();
 
 }  // namespace zanthery

@@ -45,17 +45,18 @@ struct Format {
   std::array<std::string_view, 2> extensions;
   void (*reader)();  // none for a format that is only written
   void (*writer)(const WriterArguments&);
-  bool onePartPerFile;        // one file per part, named by the per-part rule
-  bool tapeId;                // the reader finds a tape ID and the writer takes one
-  Detector detector;          // none for a format that is only written
-  std::string_view name;      // what messages call it, "plain hex"
-  std::string_view contents;  // what a file of it holds, "Intel HEX records"; empty where
-                              // nothing marks it
-  int32_t maxLineBytes;       // data bytes a record or line may hold; 0 for raw bytes
-  bool execAddress;           // the writer has a place for the execution address
+  bool onePartPerFile;         // one file per part, named by the per-part rule
+  bool tapeId;                 // the reader finds a tape ID and the writer takes one
+  Detector detector;           // none for a format that is only written
+  std::string_view name;       // what messages call it, "plain hex"
+  std::string_view contents;   // what a file of it holds, "Intel HEX records"; empty where
+                               // nothing marks it
+  int32_t maxLineBytes;        // data bytes a record or line may hold; 0 for raw bytes
+  bool execAddress;            // the writer has a place for the execution address
+  bool placedAtStart = false;  // it carries no addresses: read, it goes at the start address
 
   // A format of lines of text; the others are raw bytes.
-  bool lines() const { return maxLineBytes > 0; }
+  bool lines() const { return maxLineBytes > 0; }  // it carries no addresses: read, it goes at the start address
 
   std::span<const std::string_view> extensionList() const {
     return {extensions.data(), extensions[1].empty() ? size_t{1} : size_t{2}};

@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "bytefile.h"
 #include "formats.h"
+#include "image.h"
 
 namespace zanthery {
 
@@ -46,13 +48,6 @@ inline int32_t STARTADDRESS = 0;
 inline int32_t ENDADDRESS = 0;
 inline int32_t TAPEID = 0;
 
-// The address a program starts at, where the input names one: an image holds one or none.
-struct TEXECADDRESS {
-  bool present = false;
-  int32_t address = 0;
-  std::string source;  // what named it, as "S9 record" or "--exec"
-  bool operator==(const TEXECADDRESS&) const = default;
-};
 inline TEXECADDRESS EXECADDRESS;
 
 // Where a read stopped: the last byte it took, by its line and column in a text format or its
@@ -102,6 +97,12 @@ class ConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Memory that ran out during a run, with a text a host can show as it is.
+class OutOfMemory : public std::bad_alloc {
+ public:
+  const char* what() const noexcept override { return "Out of memory"; }
+};
+
 // Empties the part table, drops the execution address and forgets where the last read failed
 // or what it left unread; the image keeps its bytes.
 void INITBUFFER();
@@ -112,6 +113,9 @@ void CLOSEINPUT();
 void SPLITSAVEFILENAME(const std::string& chosenName);
 // The file a writer of one range per file puts part `part` in.
 std::string PARTFILENAME(int32_t part);
+// The per-part rule for a range that starts at `start`: the chosen name where it is the only one
+// written, else the start's four hex digits before the chosen name's extension.
+std::string NAMEFORSTART(int32_t start, bool several);
 // Every file a writer of `format` writes for the parts in use under the split output name, in
 // the order it writes them.
 std::vector<std::string> OUTPUTFILENAMES(const Format& format);
@@ -149,11 +153,25 @@ class RunHost {
   virtual void statusLine(const std::string& line, StatusKind kind) = 0;
   virtual void message(const std::string& text) = 0;
   virtual bool askYesNo(const std::string& title, const std::string& text) = 0;
+  // Right after the reader, whether it succeeded or not: a host that tells what it noticed of
+  // the read (characters skipped, parts that overlap) tells it here, beside its cause.
+  virtual void readFinished() {}
+};
+
+// An input read after the first, placed at `start` where it carries no addresses, or else at
+// the Start address box's address.
+struct PlacedInput {
+  std::string name;
+  std::optional<int32_t> start;
 };
 
 // What a host asks of a run beyond the window's boxes: the steps between reading and writing
 // and the shape of what is written. Left as it is made, a run is the Convert button's.
 struct RunSteps {
+  std::vector<PlacedInput> merged;  // read after the first input, into the same image
+  OverlapRule overlap = OverlapRule::Fail;
+  ImageSteps image;
+  Chips chips;
   // What becomes of the execution address: without a word it is read and not written; kept and
   // written, set to `execAddress` and written, or dropped.
   enum class Exec { AsRead, Keep, Address, Drop };
@@ -163,11 +181,11 @@ struct RunSteps {
   bool crlf = false;         // lines end with CR LF
 };
 
-// Sets or drops the image's execution address as `steps` ask.
-void APPLYEXECSTEP(const RunSteps& steps);
+// Sets or drops an image's execution address as `steps` ask.
+void APPLYEXECSTEP(const RunSteps& steps, TEXECADDRESS& exec);
 
 // The conversion run of the Convert button. True when it reported a written conversion.
-// IoError and ConvertError leave it at the point where they arise.
+// IoError, ConvertError and OutOfMemory leave it at the point where they arise.
 bool RUNCONVERSION(RunHost& host, const RunSteps& steps = {});
 
 }  // namespace zanthery

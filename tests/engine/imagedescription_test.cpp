@@ -1,4 +1,4 @@
-#include "imageinfo.h"
+#include "image.h"
 
 #include "enginetest.h"
 

@@ -1,0 +1,121 @@
+// --chip and --mirror: the image written as EPROM files, each from 0000 and filled to its size.
+#include "clitest.h"
+
+namespace zanthery {
+namespace {
+
+using namespace std::string_literals;
+using test::fixture;
+using test::lines;
+using test::Outcome;
+using test::readFile;
+using test::runCli;
+using test::TempDir;
+using test::writeFile;
+
+// 64tass: reset code at E000-E00A, the three vectors at FFFA-FFFF.
+const std::string ROM = fixture("intelhex/64tass-rom-e000-vectors.hex");
+const std::string ROMCODE = "\x78\xD8\xA2\xFF\x9A\xEE\x20\xD0\x4C\x05\xE0"s;
+const std::string ROMVECTORS = "\x00\xE0\x00\xE0\x00\xE0"s;
+const std::string FILLNOTE =
+    "zanthery-cli: chips hold FF where the image holds no byte, as an erased EPROM does; --fill "
+    "BYTE gives another\n";
+
+std::string filled(const std::string& bytes, size_t size, char fill = '\xFF') {
+  return bytes + std::string(size - bytes.size(), fill);
+}
+
+TEST(ChipFiles, AreTheWindowsThatHoldAByteEachFromZero) {
+  TempDir dir;
+  const std::string out = dir.file("rom.bin");
+  const Outcome result = runCli({"--from", "ihex", "--chip", "2716", ROM, out});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, FILLNOTE);
+  EXPECT_EQ(
+      result.out,
+      lines({"Conversion started", "File to convert : ", ROM, "Start address   : 0000",
+             "Save to         : " + out, "Start address read  0000",
+             "Image cut into chips of 0800 bytes, FF where it holds no byte: E000-E7FF and "
+             "F800-FFFF",
+             "Conversion write started",
+             "File part 1 loaded, startaddress = E000 endaddress = E7FF", "Bytes in part 1 2048",
+             "File part 2 loaded, startaddress = F800 endaddress = FFFF", "Bytes in part 2 2048",
+             "Total bytes 4096", "Conversion finished to ", out}));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"romE000.bin", "romF800.bin"}));
+  EXPECT_TRUE(readFile(dir.file("romE000.bin")) == filled(ROMCODE, 0x800));
+  EXPECT_TRUE(readFile(dir.file("romF800.bin")) == std::string(0x7FA, '\xFF') + ROMVECTORS);
+}
+
+TEST(ChipFiles, OneChipTakesTheChosenNameAndItsFillFromFill) {
+  TempDir dir;
+  const Outcome result = runCli({"-q", "--from", "ihex", "--fill", "EA:E000-E0FF", "--chip", "2764",
+                                 ROM, dir.file("rom.ihex")});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"rom.ihex"});
+  const Outcome back = runCli({"-q", dir.file("rom.ihex"), dir.file("back.bin")});
+  EXPECT_EQ(back.status, 0) << back.err;
+  // Every address the image does not fill holds the fill's byte, inside its range or not.
+  EXPECT_TRUE(readFile(dir.file("back.bin")) == filled(ROMCODE, 0x1FFA, '\xEA') + ROMVECTORS);
+}
+
+TEST(ChipFiles, EveryFormatWritesAFileForEachChip) {
+  for (const Format& format : FORMATS) {
+    SCOPED_TRACE(std::string(format.key));
+    TempDir dir;
+    const std::string out = dir.file("rom" + std::string(format.extensions[0]));
+    const Outcome result = runCli({"-q", "--from", "ihex", "--chip", "0100", ROM, out});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{"romE000" + std::string(format.extensions[0]),
+                                        "romFF00" + std::string(format.extensions[0])}));
+    if (!format.reader) continue;
+    // Read back, each chip lies at 0000 and fills its 256 bytes.
+    const Outcome info = runCli({"-q", "--info", "--from", std::string(format.key),
+                                 dir.file("romFF00" + std::string(format.extensions[0]))});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("\n   1  0000   00FF      256  "), std::string::npos) << info.out;
+  }
+}
+
+TEST(ChipFiles, AMirrorRepeatsEachChipToTheSocketsSize) {
+  TempDir dir;
+  const Outcome result = runCli(
+      {"-q", "--from", "ihex", "--chip", "2764", "--mirror", "27256", ROM, dir.file("rom.bin")});
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string chip = filled(ROMCODE, 0x1FFA) + ROMVECTORS;
+  EXPECT_TRUE(readFile(dir.file("rom.bin")) == chip + chip + chip + chip);
+}
+
+TEST(ChipFiles, SizesThatAreNoChipAreUsageErrors) {
+  TempDir dir;
+  const std::string in = dir.file("in.bin");
+  writeFile(in, "\x01");
+  const std::string out = dir.file("out.bin");
+  const std::string chip =
+      " is not a chip size: 2708, 2716, 2732, 2764, 27128, 27256, 27512, or a power of two from "
+      "0100 to 10000 in hex\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--chip", "3000", in, out}, "zanthery-cli: --chip: \"3000\"" + chip},
+      {{"--chip", "80", in, out}, "zanthery-cli: --chip: \"80\"" + chip},
+      {{"--chip", "2764", "--mirror", "1234", in, out}, "zanthery-cli: --mirror: \"1234\"" + chip},
+      {{"--chip", "2764", "--mirror", "2716", in, out},
+       "zanthery-cli: --mirror: \"2716\" is smaller than the chip of --chip\n"},
+      {{"--mirror", "2716", in, out}, "zanthery-cli: --mirror goes with --chip\n"},
+      {{"--info", "--chip", "2716", in},
+       "zanthery-cli: --chip cuts what is written: no --info or --diff\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Outcome result = runCli(c.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, c.err + "Try 'zanthery-cli --help' for more information.\n");
+  }
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"in.bin"});
+}
+
+}  // namespace
+}  // namespace zanthery

@@ -1,0 +1,105 @@
+// --diff: two images, each read and shaped as a conversion reads it, compared whatever their
+// formats, with cmp's exit status.
+#include "clitest.h"
+
+namespace zanthery {
+namespace {
+
+using namespace std::string_literals;
+using test::Outcome;
+using test::runCli;
+using test::TempDir;
+using test::writeFile;
+
+TEST(Differences, NameWhatOnlyOneHoldsAndWhereBothHoldOtherBytes) {
+  TempDir dir;
+  const auto file = [&dir](const std::string& name, const std::string& bytes) {
+    writeFile(dir.file(name), bytes);
+    return dir.file(name);
+  };
+  const std::string program = file("program.ihex", ":03030000A90060F1\n:00000001FF\n");
+  const std::string same = file("same.srec", "S1060300A90060ED\nS9030000FC\n");
+  const std::string plain = file("plain.hex", "A90060\n");
+  const std::string longer = file("longer.ihex", ":04030000A900608D63\n:00000001FF\n");
+  const std::string other = file("other.ihex", ":0303000000006199\n:00000001FF\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } cases[] = {
+      {"other formats, the same bytes",
+       {program, same},
+       0,
+       program + " and " + same + " hold the same image\n"},
+      {"placed where the other carries its addresses",
+       {program, plain + "@0300"},
+       0,
+       program + " and " + plain + " hold the same image\n"},
+      {"only B",
+       {program, longer},
+       1,
+       "A        " + program + "\nB        " + longer + "\nOnly B   0303-0303, 1 byte\n"},
+      {"only A, and a part only B holds",
+       {longer, plain},
+       1,
+       "A        " + longer + "\nB        " + plain +
+           "\nOnly A   0300-0303, 4 bytes\nOnly B   0000-0002, 3 bytes\n"},
+      {"bytes that differ",
+       {program, other},
+       1,
+       "A        " + program + "\nB        " + other +
+           "\nDiffer   0300-0302, 2 of 3 bytes, first at 0300: A9 in A, 00 in B\n"},
+      {"the same once both are shaped alike",
+       {"--crop", "0300-0302", program, longer},
+       0,
+       program + " and " + longer + " hold the same image\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"-q", "--diff"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome result = runCli(args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST(Differences, AsJsonAndWithCmpsExitStatus) {
+  TempDir dir;
+  writeFile(dir.file("a.bin"), "\x01\x02"s);
+  writeFile(dir.file("b.bin"), "\x01\x03\x04"s);
+  const Outcome json = runCli({"--diff", "--json", dir.file("a.bin"), dir.file("b.bin")});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.out,
+            "{\n  \"a\": \"" + dir.file("a.bin") + "\",\n  \"b\": \"" + dir.file("b.bin") +
+                "\",\n  \"same\": false,\n  \"onlyA\": [],\n  \"onlyB\": [\n    {\"start\": 2, "
+                "\"startHex\": \"0002\", \"end\": 2, \"endHex\": \"0002\", \"length\": 1}\n  ],\n"
+                "  \"differ\": [\n    {\"start\": 0, \"startHex\": \"0000\", \"end\": 1, "
+                "\"endHex\": \"0001\", \"length\": 2, \"differing\": 1, \"first\": 1, "
+                "\"firstHex\": \"0001\", \"a\": 2, \"b\": 3}\n  ],\n  \"execA\": null,\n"
+                "  \"execB\": null\n}\n");
+  const Outcome missing = runCli({"--diff", dir.file("a.bin"), dir.file("none.bin")});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out, "");
+  const std::string hint = "Try 'zanthery-cli --help' for more information.\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } usage[] = {
+      {{"--diff", dir.file("a.bin")}, "zanthery-cli: expected A and B for --diff\n" + hint},
+      {{"--diff", "-m", dir.file("a.bin"), dir.file("b.bin")},
+       "zanthery-cli: --diff compares two images: no --info, --merge or --output-dir\n" + hint},
+      {{"--json", dir.file("a.bin"), dir.file("b.bin")},
+       "zanthery-cli: --json goes with --info or --diff\n" + hint},
+  };
+  for (const auto& c : usage) {
+    const Outcome result = runCli(c.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
+}  // namespace
+}  // namespace zanthery
