@@ -1,0 +1,287 @@
+// Every writer's output, byte for byte, against the same files spelt out one field at a time from
+// the format's rules: every line shape, line end and execution address, on images of one full
+// part, of parts of awkward lengths (an empty one, one that ends at FFFF) and of 64 random ones.
+#include <map>
+#include <random>
+
+#include "enginetest.h"
+#include "savehexformats.h"
+
+namespace zanthery {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+struct Shape {
+  int32_t lineBytes;  // 0: the format's own
+  bool crlf;
+  std::optional<int32_t> exec;
+};
+
+std::string hex2(int32_t byte) {
+  constexpr const char* DIGITS = "0123456789ABCDEF";
+  return {DIGITS[byte >> 4 & 15], DIGITS[byte & 15]};
+}
+std::string hex4(int32_t word) {
+  return hex2(word >> 8) + hex2(word);
+}
+int32_t byteSum(int32_t word) {
+  return (word >> 8 & 0xFF) + (word & 0xFF);
+}
+
+class Reference {
+ public:
+  Reference(const Shape& shape, int32_t own)
+      : perLine_(shape.lineBytes > 0 ? shape.lineBytes : own),
+        eol_(shape.crlf ? "\r\n" : "\n"),
+        exec_(shape.exec) {}
+
+  // The records of `perLine_` bytes each part is cut into: their address, their bytes as hex
+  // digits and the sum of those bytes.
+  template <class Record>
+  void records(int32_t part, Record&& record) const {
+    const TBUFFERPARTS& range = BUFFERPARTS[part];
+    for (int32_t address = range.BUFFERSTART; address <= range.BUFFEREND; address += perLine_) {
+      const int32_t count = std::min(perLine_, range.BUFFEREND - address + 1);
+      std::string digits;
+      int32_t sum = 0;
+      for (int32_t i = 0; i < count; ++i) {
+        digits += hex2(BUFFER[static_cast<size_t>(address + i)]);
+        sum += BUFFER[static_cast<size_t>(address + i)];
+      }
+      record(address, count, digits, sum);
+    }
+  }
+
+  std::string intelHex() const {
+    std::string file;
+    for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+      records(part, [&](int32_t address, int32_t count, const std::string& digits, int32_t sum) {
+        file += ":" + hex2(count) + hex4(address) + "00" + digits +
+                hex2(256 - ((count + byteSum(address) + sum) & 0xFF)) + eol_;
+      });
+    }
+    if (exec_) file += ":040000050000" + hex4(*exec_) + hex2(256 - (9 + byteSum(*exec_))) + eol_;
+    return file + ":00000001FF" + eol_;
+  }
+
+  std::string sRecord() const {
+    std::string file = "S00600004844521B" + eol_;
+    int32_t records = 0;
+    for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+      this->records(part,
+                    [&](int32_t address, int32_t count, const std::string& digits, int32_t sum) {
+                      file += "S1" + hex2(count + 3) + hex4(address) + digits +
+                              hex2(255 - (count + 3 + byteSum(address) + sum)) + eol_;
+                      ++records;
+                    });
+    }
+    if (records <= 0xFFFF) {
+      file += "S503" + hex4(records) + hex2(255 - (3 + byteSum(records))) + eol_;
+    } else {
+      file += "S604" + hex2(records >> 16) + hex4(records) +
+              hex2(255 - (4 + (records >> 16) + byteSum(records))) + eol_;
+    }
+    const int32_t start = exec_.value_or(STARTADDRESS);
+    return file + "S903" + hex4(start) + hex2(255 - (3 + byteSum(start))) + eol_;
+  }
+
+  std::string papertape(bool tim) const {
+    std::string file;
+    int32_t records = 0;
+    for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+      this->records(part,
+                    [&](int32_t address, int32_t count, const std::string& digits, int32_t sum) {
+                      file += ";" + hex2(count) + hex4(address) + digits +
+                              hex4(count + byteSum(address) + sum) + eol_;
+                      ++records;
+                    });
+    }
+    if (!tim) file += ";00" + hex4(records) + hex4(byteSum(records));
+    return file + eol_;
+  }
+
+  std::string plainHex(int32_t part) const {
+    std::string file;
+    records(part, [&](int32_t, int32_t count, const std::string& digits, int32_t) {
+      file += digits + (count == perLine_ ? eol_ : "");
+    });
+    return file + eol_;
+  }
+
+  // A full line ends with a blank and CR LF whatever the shape, and the next line's address
+  // follows it, past FFFF as 0000.
+  std::string apple1(int32_t part, bool last) const {
+    const TBUFFERPARTS& range = BUFFERPARTS[part];
+    std::string file = hex4(range.BUFFERSTART) + ":";
+    int32_t online = 0;
+    for (int32_t address = range.BUFFERSTART; address <= range.BUFFEREND; ++address) {
+      file += " " + hex2(BUFFER[static_cast<size_t>(address)]);
+      if (++online == perLine_) {
+        file += " \r\n" + hex4(address + 1) + ":";
+        online = 0;
+      }
+    }
+    file += eol_;
+    if (exec_ && last) file += hex4(*exec_) + "R" + eol_;
+    return file;
+  }
+
+  std::string defineBytes(const std::string& define, const std::string& prefix) const {
+    std::string file;
+    for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+      const TBUFFERPARTS& range = BUFFERPARTS[part];
+      file += "; " + hex4(range.BUFFERSTART) + "-" + hex4(range.BUFFEREND) + eol_;
+      records(part, [&](int32_t, int32_t count, const std::string& digits, int32_t) {
+        file += "        " + define;
+        for (int32_t i = 0; i < count; ++i)
+          file += (i > 0 ? "," + prefix : "") + digits.substr(2 * static_cast<size_t>(i), 2);
+        file += eol_;
+      });
+    }
+    return file;
+  }
+
+  static std::string binary(int32_t part, bool prg) {
+    const TBUFFERPARTS& range = BUFFERPARTS[part];
+    std::string file;
+    if (prg)
+      file += {static_cast<char>(range.BUFFERSTART), static_cast<char>(range.BUFFERSTART >> 8)};
+    return file + test::imageBytes(range.BUFFERSTART, range.BUFFEREND);
+  }
+
+  static std::string kimTape(int32_t part, int32_t id) {
+    const TBUFFERPARTS& range = BUFFERPARTS[part];
+    const auto word = [](int32_t value) {
+      return std::string{static_cast<char>(value), static_cast<char>(value >> 8)};
+    };
+    const std::string data = test::imageBytes(range.BUFFERSTART, range.BUFFEREND);
+    int32_t sum = byteSum(range.BUFFERSTART) + byteSum(range.BUFFEREND);
+    for (const char byte : data)
+      sum += static_cast<uint8_t>(byte);
+    return "*" + std::string(1, static_cast<char>(id)) + word(range.BUFFERSTART) +
+           word(range.BUFFEREND) + data + "/" + word(sum) + "\4\4\4\4";
+  }
+
+ private:
+  int32_t perLine_;
+  std::string eol_;
+  std::optional<int32_t> exec_;
+};
+
+const std::string DEFINE = "  dc.b  0x";
+const int32_t FIRSTID = 0xFE;
+
+// The files `format` writes for the image under the chosen name "out/image.x".
+Files expectedFiles(const Format& format, const Shape& shape) {
+  const std::string chosen = SAVEFILEPATH + FULLSAVEFILENAME;
+  const std::string key(format.key);
+  Files files;
+  const auto perPart = [&](auto&& file) {
+    for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
+      files[PARTFILENAME(part)] = file(part);
+  };
+  if (key == "ihex") files[chosen] = Reference(shape, 32).intelHex();
+  if (key == "srec") files[chosen] = Reference(shape, 16).sRecord();
+  if (key == "mos" || key == "tim") files[chosen] = Reference(shape, 24).papertape(key == "tim");
+  if (key == "asm") files[chosen] = Reference(shape, 1).defineBytes(DEFINE, "0x");
+  if (key == "hex") perPart([&](int32_t part) { return Reference(shape, 32).plainHex(part); });
+  if (key == "apple1") {
+    perPart([&](int32_t part) { return Reference(shape, 16).apple1(part, part == BUFFERS_INUSE); });
+  }
+  if (key == "bin" || key == "prg") {
+    perPart([&](int32_t part) { return Reference::binary(part, key == "prg"); });
+  }
+  if (key == "kim")
+    perPart([&](int32_t part) { return Reference::kimTape(part, FIRSTID + part - 1); });
+  return files;
+}
+
+// The image as `parts` give it, over random bytes, or random parts where none are given.
+void makeImage(uint32_t seed, const std::vector<TBUFFERPARTS>& parts) {
+  test::resetEngine();
+  std::mt19937 random(seed);
+  for (uint8_t& byte : BUFFER)
+    byte = static_cast<uint8_t>(random());
+  if (parts.empty()) test::makeRandomImage(seed, seed % 2 ? 64 : 17, seed % 2 ? 600 : 3000);
+  for (const TBUFFERPARTS& part : parts)
+    BUFFERPARTS[++BUFFERS_INUSE] = part;
+  STARTADDRESS = 0x0300;
+}
+
+const std::vector<TBUFFERPARTS> IMAGES[] = {
+    {{0x0000, 0xFFFF}},
+    {{0x0000, 0x0000},
+     {0x0100, 0x011F},
+     {0x0200, 0x0300},
+     {0x1000, 0x0FFF},
+     {0x8000, 0x80FE},
+     {0xFFE0, 0xFFFF}},
+    {},
+    {},
+};
+
+// The records a MOS papertape of the image would take, which its count record holds in 16 bits.
+int32_t recordsNeeded(int32_t perLine) {
+  int32_t records = 0;
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+    const int32_t length = BUFFERPARTS[part].BUFFEREND - BUFFERPARTS[part].BUFFERSTART + 1;
+    records += (std::max(length, 0) + perLine - 1) / perLine;
+  }
+  return records;
+}
+
+// Where two files first differ, and what each holds from there on, for a failure to show.
+std::string firstDifference(const std::string& got, const std::string& expected) {
+  size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at])
+    ++at;
+  return "first difference at byte " + std::to_string(at) + " of " + std::to_string(got.size()) +
+         " written, " + std::to_string(expected.size()) + " expected: \"" + got.substr(at, 40) +
+         "\" where \"" + expected.substr(at, 40) + "\" was expected";
+}
+
+TEST(Writers, WriteWhatTheFormatRulesSpellOut) {
+  const std::vector<Shape> shapes = {
+      {0, false, std::nullopt}, {0, true, 0x1234},    {1, false, 0xFFFF}, {2, true, std::nullopt},
+      {15, false, 0},           {16, false, 0x0300},  {17, true, 0x0300}, {31, false, std::nullopt},
+      {33, true, std::nullopt}, {252, false, 0xABCD}, {255, true, 0xABCD}};
+  Files written;
+  for (const Format& format : FORMATS) {
+    for (uint32_t image = 0; image < std::size(IMAGES); ++image) {
+      for (const Shape& shape : shapes) {
+        if (!format.lines() && (shape.lineBytes > 0 || shape.crlf)) continue;
+        if (shape.lineBytes > format.maxLineBytes) continue;
+        SCOPED_TRACE(testing::Message() << format.key << ", image " << image << ", line bytes "
+                                        << shape.lineBytes << ", crlf " << shape.crlf);
+        makeImage(image + 1, IMAGES[image]);
+        SAVEFILE.captureInMemory(&written);
+        written.clear();
+        SPLITSAVEFILENAME("out/image.x");
+        const bool saved =
+            WRITEIMAGE(format, {FIRSTID, DEFINE, shape.exec, shape.lineBytes, shape.crlf});
+        SAVEFILE.captureInMemory(nullptr);
+        const int32_t records = recordsNeeded(shape.lineBytes > 0 ? shape.lineBytes : 24);
+        if (format.key == "mos" && records > 0xFFFF) {
+          EXPECT_FALSE(saved);
+          EXPECT_EQ(EXITREASON, "Too many records for a MOS papertape: " + std::to_string(records) +
+                                    ", at most 65535");
+          EXPECT_TRUE(written.empty());
+          continue;
+        }
+        ASSERT_TRUE(saved) << EXITREASON;
+        const Files expected = expectedFiles(format, shape);
+        ASSERT_FALSE(expected.empty());
+        ASSERT_EQ(written.size(), expected.size());
+        for (const auto& [name, bytes] : expected) {
+          ASSERT_EQ(written.count(name), 1u) << name;
+          ASSERT_TRUE(written[name] == bytes)
+              << name << ": " << firstDifference(written[name], bytes);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zanthery
