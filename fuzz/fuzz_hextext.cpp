@@ -49,12 +49,14 @@ std::vector<hexpaths::Step> stepsOf(std::string_view codes, size_t textSize) {
   return steps;
 }
 
-// One file in memory that every input is written to, opened by name as the run opens its input.
+const int INPUT = memfd_create("input", 0);
+
+// One file in memory that every input is written to, opened by name as the run opens its input:
+// the name of a descriptor, read from where it stands, which is its start again for each read.
 const std::string& inputFile(std::string_view text) {
-  static const int fd = memfd_create("input", 0);
-  static const std::string name = "/proc/self/fd/" + std::to_string(fd);
-  if (fd < 0 || ftruncate(fd, 0) != 0 ||
-      pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+  static const std::string name = "/proc/self/fd/" + std::to_string(INPUT);
+  if (INPUT < 0 || ftruncate(INPUT, 0) != 0 ||
+      pwrite(INPUT, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
     std::perror("fuzz_hextext: input file");
     std::abort();
   }
@@ -82,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<hexpaths::Outcome> expected = hexpaths::model(set, text, steps);
   const std::string& name = inputFile(text);
   for (const hexpaths::Path path : {hexpaths::Path::Fast, hexpaths::Path::ByCharacter}) {
+    lseek(INPUT, 0, SEEK_SET);
     LOADFILE.open(name);
     LOADFILE.limitReads(readLimit);
     EXPECTEDSET = set;

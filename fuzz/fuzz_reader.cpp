@@ -1,7 +1,12 @@
 // One reader fed the fuzzer's bytes as its input file, after every format's detector. What it
 // reads must lie inside the image and the part table; what it reads then goes through every
-// writer. The reader is the format
+// writer. A text reader must read the same read whole, in reads of one byte (one character at
+// a time) and in reads of a size the first byte picks (records split anywhere). The reader is
+// the format
 // named by ZANTHERY_FUZZ_FORMAT; with "list" there, the target prints the formats it can fuzz.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +18,7 @@
 #include "formats.h"
 #include "image.h"
 #include "mainconvert.h"
+#include "recordpaths.h"
 
 namespace {
 
@@ -54,6 +60,39 @@ void writeEveryFormat() {
   }
 }
 
+const int INPUT = memfd_create("input", 0);
+
+// One file in memory that every input is written to, opened by name as the run opens its input:
+// the name of a descriptor, read from where it stands, which is its start again for each read.
+const std::string& inputFile(const uint8_t* data, size_t size) {
+  static const std::string name = "/proc/self/fd/" + std::to_string(INPUT);
+  if (INPUT < 0 || ftruncate(INPUT, 0) != 0 ||
+      pwrite(INPUT, data, size, 0) != static_cast<ssize_t>(size)) {
+    std::perror("fuzz_reader: input file");
+    std::abort();
+  }
+  return name;
+}
+
+recordpaths::Outcome readInput(const std::string& name, size_t readLimit) {
+  lseek(INPUT, 0, SEEK_SET);
+  return recordpaths::read(*READER, name, readLimit);
+}
+
+void checkRecordPaths(const uint8_t* data, size_t size) {
+  const std::string& name = inputFile(data, size);
+  const recordpaths::Outcome bytewise = readInput(name, 1);
+  const size_t split = size > 0 ? 2 + data[0] % 61 : 2;
+  for (const size_t limit : {size_t{0}, split}) {
+    const recordpaths::Outcome other = readInput(name, limit);
+    if (other == bytewise) continue;
+    std::fprintf(stderr, "one byte at a time: %s\nreads of %zu: %s\n",
+                 recordpaths::describe(bytewise).c_str(), limit,
+                 recordpaths::describe(other).c_str());
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -79,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const Format* format : detection.marked())
       require(detection.of(*format) == Likeness::Marked);
   }
+  if (READER->lines()) checkRecordPaths(data, size);
   LOADFILE.openMemory({data, size}, "fuzz");
   LOADFILEOPEN = true;
   try {

@@ -4,7 +4,7 @@ namespace zanthery {
 
 bool GETBYTEREADINGON(uint8_t& DATABYTE) {
   try {
-    if (LOADFILE.nextAccepted(EXPECTEDSET, DATABYTE)) return true;
+    if (LOADFILE.nextAccepted(EXPECTEDSET.set(), DATABYTE)) return true;
   } catch (const InputTooLong&) {
     // A stream that goes on and on has not ended: its reason goes to the host.
     throw;

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "mainconvert.h"
 
 namespace zanthery {
@@ -59,7 +63,27 @@ inline constexpr TCHARSET APPLE1SET{"\n0123456789:ABCDEFabcdef"};
 // After an Apple 1 line's address: its colon, or the R of a run line.
 inline constexpr TCHARSET APPLE1AFTERADDRESSSET{"\n0123456789:ABCDEFRabcdef"};
 
-inline TCHARSET EXPECTEDSET{};
+// What is installed at the start: no character is accepted.
+inline constexpr TCHARSET EMPTYSET{};
+
+// The set installed: one of the constant sets above, referred to rather than copied, since a
+// reader installs one or two for every record it reads.
+class TEXPECTEDSET {
+ public:
+  TEXPECTEDSET& operator=(const TCHARSET& set) {
+    set_ = &set;
+    return *this;
+  }
+  TEXPECTEDSET& operator=(const TCHARSET&&) = delete;  // a set that would not outlive it
+  const TCHARSET& set() const { return *set_; }
+  bool contains(uint8_t c) const { return set_->contains(c); }
+  uint8_t digit(uint8_t c) const { return set_->digit(c); }
+
+ private:
+  const TCHARSET* set_ = &EMPTYSET;
+};
+
+inline TEXPECTEDSET EXPECTEDSET;
 
 inline constexpr const char* PASTEOFTEXT = "Error reading input file, past eof?";
 
@@ -69,7 +93,7 @@ bool GETBYTEREADINGON(uint8_t& DATABYTE);
 // The next character of LOADFILE that EXPECTEDSET holds; false at the end or on a failed read.
 // Every character read passes through DATABYTE, so after a failure it holds the last one.
 inline bool GETBYTE(uint8_t& DATABYTE) {
-  return LOADFILE.acceptBuffered(EXPECTEDSET, DATABYTE) || GETBYTEREADINGON(DATABYTE);
+  return LOADFILE.acceptBuffered(EXPECTEDSET.set(), DATABYTE) || GETBYTEREADINGON(DATABYTE);
 }
 
 // GETBYTE, and true only for a digit, a capital letter A-Z or a lower-case a-f.
@@ -106,14 +130,15 @@ inline bool GETHEXBYTENUMBER(uint8_t& DATABYTE) {
 // take refused one.
 template <class Take>
 int32_t GETHEXBYTENUMBERS(int32_t count, Take&& take) {
+  const TCHARSET& set = EXPECTEDSET.set();
   int32_t taken = 0;
   while (taken < count) {
     // A run of digit pairs side by side is decoded straight from the buffer.
     const std::span<const uint8_t> run = LOADFILE.buffered();
     size_t used = 0;
     while (taken < count && used + 1 < run.size()) {
-      const uint8_t high = EXPECTEDSET.digit(run[used]);
-      const uint8_t low = EXPECTEDSET.digit(run[used + 1]);
+      const uint8_t high = set.digit(run[used]);
+      const uint8_t low = set.digit(run[used + 1]);
       if ((high | low) >= TCHARSET::NOTDIGIT) break;
       used += 2;
       if (!take(static_cast<uint8_t>(high * 16 + low))) {
@@ -138,6 +163,7 @@ int32_t GETHEXBYTENUMBERS(int32_t count, Take&& take) {
 // left. Returns how many were taken, or -1 where take refused one.
 template <class Take>
 int32_t GETSPACEDHEXBYTENUMBERS(uint8_t& DATABYTE, Take&& take) {
+  const TCHARSET& set = EXPECTEDSET.set();
   int32_t taken = 0;
   for (;;) {
     // Pairs behind one dropped character each, or side by side, are decoded straight from the
@@ -146,11 +172,11 @@ int32_t GETSPACEDHEXBYTENUMBERS(uint8_t& DATABYTE, Take&& take) {
     const std::span<const uint8_t> run = LOADFILE.buffered();
     size_t used = 0;
     for (;;) {
-      const bool spaced = used + 3 <= run.size() && !EXPECTEDSET.contains(run[used]);
+      const bool spaced = used + 3 <= run.size() && !set.contains(run[used]);
       if (!spaced && used + 2 > run.size()) break;
       const size_t at = spaced ? used + 1 : used;
-      const uint8_t high = EXPECTEDSET.digit(run[at]);
-      const uint8_t low = EXPECTEDSET.digit(run[at + 1]);
+      const uint8_t high = set.digit(run[at]);
+      const uint8_t low = set.digit(run[at + 1]);
       if ((high | low) >= TCHARSET::NOTDIGIT) break;
       used = at + 2;
       if (!take(static_cast<uint8_t>(high * 16 + low))) {
@@ -165,6 +191,60 @@ int32_t GETSPACEDHEXBYTENUMBERS(uint8_t& DATABYTE, Take&& take) {
     if (!take(DATABYTE)) return -1;
     ++taken;
   }
+}
+
+// The value of a hex digit 0-9, A-F or a-f; more than 15 for any other character. Every set
+// that reads digits holds these as digits of these values, so text of them alone reads the same
+// decoded at once as one character at a time.
+// Looked up, not computed: digits and letters come in random order, and a branch between them
+// would be guessed wrong half the time.
+inline constexpr auto HEXDIGITVALUES = [] {
+  std::array<uint8_t, 256> values{};
+  for (int c = 0; c < 256; ++c)
+    values[c] = HEXDIGITSET.digit(static_cast<uint8_t>(c)) < 16
+                    ? HEXDIGITSET.digit(static_cast<uint8_t>(c))
+                    : 0xFF;
+  return values;
+}();
+inline constexpr uint8_t HEXDIGITVALUE(uint8_t c) {
+  return HEXDIGITVALUES[c];
+}
+
+// Decodes the `pairs` digit pairs at `text` into `into`, high digit first: the record fast
+// paths. Returns the sum of the bytes, or -1, with `into` holding what the pairs before gave,
+// where a character is no hex digit.
+inline int32_t DECODEHEXPAIRS(const uint8_t* text, size_t pairs, uint8_t* into) {
+  int32_t sum = 0;
+  size_t i = 0;
+#ifdef __SSE2__
+  // Eight pairs at a time: each character's value from its class, digit or letter of either
+  // case, and each pair's two values shifted together.
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= pairs; i += 8) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * i));
+    const __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_subs_epu8(digit, _mm_set1_epi8(9)), zero);
+    const __m128i isLetter = _mm_cmpeq_epi8(_mm_subs_epu8(letter, _mm_set1_epi8(5)), zero);
+    if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return -1;
+    const __m128i value =
+        _mm_or_si128(_mm_and_si128(isDigit, digit),
+                     _mm_and_si128(isLetter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+    const __m128i pair = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0xFF)), 4),
+                                      _mm_srli_epi16(value, 8));
+    const __m128i bytes = _mm_packus_epi16(pair, zero);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(into + i), bytes);
+    sum += _mm_cvtsi128_si32(_mm_sad_epu8(bytes, zero));
+  }
+#endif
+  for (; i < pairs; ++i) {
+    const uint8_t high = HEXDIGITVALUE(text[2 * i]);
+    const uint8_t low = HEXDIGITVALUE(text[2 * i + 1]);
+    if ((high | low) > 15) return -1;
+    into[i] = static_cast<uint8_t>(high << 4 | low);
+    sum += into[i];
+  }
+  return sum;
 }
 
 // Four digit characters, the high byte first; DATAWORD is left alone on failure.
@@ -205,21 +285,41 @@ inline void WRITEHEXBYTE(uint8_t DATABYTE) {
   SAVEFILE.write2(HEXPAIRS[DATABYTE][0], HEXPAIRS[DATABYTE][1]);
 }
 
-// The bytes as WRITEHEXBYTE writes them, one after the other.
-inline void WRITEHEXBYTES(const uint8_t* bytes, size_t count) {
-  constexpr size_t CHUNK = 4096;
-  while (count > 0) {
-    const size_t chunk = count < CHUNK ? count : CHUNK;
-    uint8_t* at = SAVEFILE.room(2 * chunk);
-    // Each pair goes over in one move; the source byte is read once whatever the stores alias.
-    for (size_t i = 0; i < chunk; ++i) {
-      const uint8_t byte = bytes[i];
-      std::memcpy(at + 2 * i, HEXPAIRS[byte].data(), 2);
-    }
-    SAVEFILE.added(2 * chunk);
-    bytes += chunk;
-    count -= chunk;
+// The writers build each line in place, in room the output file gives them: the digits of a
+// byte, a word or many bytes go to `at`, and the end of what they put there comes back.
+inline uint8_t* PUTHEXBYTE(uint8_t* at, uint8_t byte) {
+  at[0] = HEXPAIRS[byte][0];
+  at[1] = HEXPAIRS[byte][1];
+  return at + 2;
+}
+
+inline uint8_t* PUTHEXWORD(uint8_t* at, int32_t word) {
+  return PUTHEXBYTE(PUTHEXBYTE(at, static_cast<uint8_t>(word >> 8)), static_cast<uint8_t>(word));
+}
+
+inline constexpr uint8_t HEXDIGIT(uint8_t nibble) {
+  return static_cast<uint8_t>(nibble < 10 ? nibble + '0' : nibble + 'A' - 10);
+}
+
+// Computed rather than looked up, so that the compiler writes many digits at once.
+inline uint8_t* PUTHEXBYTES(uint8_t* __restrict at, const uint8_t* __restrict bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    at[2 * i] = HEXDIGIT(bytes[i] >> 4);
+    at[2 * i + 1] = HEXDIGIT(bytes[i] & 15);
   }
+  return at + 2 * count;
+}
+
+inline uint8_t* PUTTEXT(uint8_t* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+// The line end a shape asks for.
+inline uint8_t* PUTLINEEND(uint8_t* at, bool CR) {
+  if (CR) *at++ = '\r';
+  *at++ = '\n';
+  return at;
 }
 
 // The low 16 bits of DATAWORD as four digits.

@@ -65,13 +65,4 @@ void RecordParts::finish() {
   if (BUFFERS_INUSE > 0) BUFFERPARTS[BUFFERS_INUSE].BUFFEREND = next_ - 1;
 }
 
-int32_t WRITERECORDDATA(int32_t address, int32_t count) {
-  const uint8_t* bytes = BUFFER.data() + address;
-  WRITEHEXBYTES(bytes, static_cast<size_t>(count));
-  int32_t sum = 0;
-  for (int32_t i = 0; i < count; ++i)
-    sum += bytes[i];
-  return sum;
-}
-
 }  // namespace zanthery

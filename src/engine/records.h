@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "hextext.h"
 #include "mainconvert.h"
@@ -28,6 +29,20 @@ class RecordParts {
     ++next_;
     return true;
   }
+  // The bytes of a whole record at once; false, with nothing stored, where they would run past
+  // FFFF: storing them one by one then fails where they do.
+  bool storeAll(const uint8_t* bytes, int32_t count) {
+    if (next_ + count > 0x10000) return false;
+    std::memcpy(BUFFER.data() + next_, bytes, static_cast<size_t>(count));
+    next_ += count;
+    return true;
+  }
+  // A record of `count` bytes at `address` would be begun and stored whole.
+  bool accepts(int32_t address, int32_t count) const {
+    const bool continues = begun_ && address == next_;
+    if (begun_ && !continues && BUFFERS_INUSE == MAXBUF) return false;
+    return address + count <= 0x10000;
+  }
   // Ends the current part one below the next address to fill.
   void finish();
   int32_t next() const { return next_; }
@@ -42,6 +57,14 @@ class RecordParts {
 // The sum of a 16-bit value's two bytes, as the record checksums count an address or a count.
 inline int32_t WORDBYTESUM(int32_t word) {
   return ((word >> 8) & 255) + (word & 255);
+}
+
+// The sum of the bytes, as the checksums count a record's or a tape's data.
+inline int32_t BYTESUM(const uint8_t* bytes, size_t count) {
+  int32_t sum = 0;
+  for (size_t i = 0; i < count; ++i)
+    sum += bytes[i];
+  return sum;
 }
 
 // Two digits into `byte`, added to the record's 8-bit sum; false with `text` where they cannot
@@ -75,9 +98,6 @@ bool READRECORDDATA(RecordParts& parts, int32_t count, Sum& sum) {
 // After the end record `after`: notes in UNREADAFTEREND where text begins that the reader leaves
 // unread, if any does. Two files put one after the other are read as the first alone.
 void NOTEUNREAD(const char* after);
-
-// Writes `count` bytes of the image from `address` on as hex digits; returns their sum.
-int32_t WRITERECORDDATA(int32_t address, int32_t count);
 
 // Calls record(address, count) for each record of at most `perRecord` bytes that part `part`
 // is cut into, in address order; an empty part gives none.

@@ -223,6 +223,57 @@ TEST(HexByteNumbers, FastPathsReadAsOneCharacterAtATime) {
   }
 }
 
+// The whole-record paths decode 0-9, A-F and a-f alone: every set a reader reads digits
+// through holds each of them as a digit of the same value, so a record of nothing else reads
+// alike either way.
+TEST(DecodeHexPairs, TakeOnlyDigitsThatEverySetOfDigitsReadsAlike) {
+  for (const TCHARSET* set : {&HEXDIGITSET, &PAPERTAPESET, &ALPHANUMSET, &APPLE1SET}) {
+    for (int c = 0; c < 256; ++c) {
+      const uint8_t value = HEXDIGITVALUE(static_cast<uint8_t>(c));
+      if (value < 16) {
+        EXPECT_EQ(set->digit(static_cast<uint8_t>(c)), value) << c;
+      }
+    }
+  }
+  EXPECT_EQ(members(HEXDIGITSET).size(), 22u);
+  for (int c = 0; c < 256; ++c) {
+    EXPECT_EQ(HEXDIGITVALUE(static_cast<uint8_t>(c)) < 16,
+              HEXDIGITSET.contains(static_cast<uint8_t>(c)))
+        << c;
+  }
+}
+
+// Every character at every place of runs as long as the vector path takes at once and longer,
+// against the pairs decoded one by one.
+TEST(DecodeHexPairs, DecodeEveryPlaceAsPairByPair) {
+  std::mt19937 random(7);
+  static constexpr std::string_view DIGITS = "0123456789ABCDEFabcdef";
+  for (const size_t pairs : {1, 7, 8, 9, 16, 17, 40}) {
+    for (size_t place = 0; place < 2 * pairs; ++place) {
+      for (int c = 0; c < 256; ++c) {
+        std::string text;
+        for (size_t i = 0; i < 2 * pairs; ++i)
+          text.push_back(DIGITS[random() % DIGITS.size()]);
+        text[place] = static_cast<char>(c);
+        const auto* const chars = reinterpret_cast<const uint8_t*>(text.data());
+        int32_t sum = 0;
+        std::vector<uint8_t> expected;
+        for (size_t i = 0; i < pairs && sum >= 0; ++i) {
+          const uint8_t high = HEXDIGITVALUE(chars[2 * i]);
+          const uint8_t low = HEXDIGITVALUE(chars[2 * i + 1]);
+          sum = (high | low) > 15 ? -1 : sum + (high << 4 | low);
+          expected.push_back(static_cast<uint8_t>(high << 4 | low));
+        }
+        std::vector<uint8_t> got(pairs);
+        ASSERT_EQ(DECODEHEXPAIRS(chars, pairs, got.data()), sum) << text;
+        if (sum >= 0) {
+          ASSERT_EQ(got, expected) << text;
+        }
+      }
+    }
+  }
+}
+
 TEST(DigitValues, CountLettersAndLowerCaseHexDigitsFromTenAndEverythingElseFromZero) {
   EXPECT_EQ(CONVERTFROMHEX('0'), 0);
   EXPECT_EQ(CONVERTFROMHEX('9'), 9);

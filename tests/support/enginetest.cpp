@@ -55,7 +55,7 @@ void resetEngine() {
   BUFFER.fill(0);
   EXITREASON.clear();
   ENDADDRESS = 0;
-  EXPECTEDSET = TCHARSET{};
+  EXPECTEDSET = EMPTYSET;
   SAVEFILEPATH.clear();
   FULLSAVEFILENAME.clear();
   SAVEFILENAME.clear();

@@ -1,5 +1,7 @@
 // Apple 1 hex: lines of an address, a colon and up to 16 bytes, as the Apple 1 monitor takes
 // them typed in. One file holds one part.
+#include <cstring>
+
 #include "detectors.h"
 #include "hextext.h"
 #include "loadhexformats.h"
@@ -12,6 +14,9 @@ namespace zanthery {
 namespace {
 
 constexpr int32_t MAXONLINE = 16;
+// The longest line as the writer puts it: 255 bytes behind their blanks, the blank and CR LF
+// that end a full line, and the next line's address and colon.
+constexpr size_t MAXLINE = 3 * 255 + 3 + 5;
 constexpr const char* INVALIDDATATEXT = "Error reading Apple 1 hex file , invalid data";
 
 // The bytes of a line up to its LF; a single digit before the LF is dropped. A line opens its
@@ -42,10 +47,46 @@ bool READAPPLE1RUNLINE(int32_t LSTARTADDR) {
   return true;
 }
 
+// A line of data as the writer puts it, that the buffer holds whole: the address, the colon, a
+// blank before each byte's two digits, and the LF, after blanks and CRs as a full line has them.
+// Read at once, as one character at a time reads it, where it fits the image; false, with
+// nothing taken, for anything else, which that reading then takes.
+bool READWHOLEAPPLE1LINE(RecordParts& parts, int32_t& LSTARTADDR, bool& data) {
+  const std::span<const uint8_t> text = LOADFILE.buffered();
+  const auto* const end = static_cast<const uint8_t*>(std::memchr(text.data(), '\n', text.size()));
+  uint8_t address[2];
+  if (!end || end - text.data() < 5 || text[4] != ':' ||
+      DECODEHEXPAIRS(text.data(), 2, address) < 0) {
+    return false;
+  }
+  const uint8_t* at = text.data() + 5;
+  uint8_t bytes[255];
+  int32_t count = 0;
+  uint8_t bad = 0;
+  for (; end - at >= 3 && at[0] == ' ' && count < 255; at += 3) {
+    const uint8_t high = HEXDIGITVALUE(at[1]);
+    const uint8_t low = HEXDIGITVALUE(at[2]);
+    bad |= high | low;
+    bytes[count++] = static_cast<uint8_t>(high << 4 | (low & 15));
+  }
+  while (at != end && (*at == ' ' || *at == '\r'))
+    ++at;
+  LSTARTADDR = address[0] * 256 + address[1];
+  if (at != end || bad > 15 || (count > 0 && !parts.accepts(LSTARTADDR, count))) return false;
+  if (count > 0) {
+    parts.begin(LSTARTADDR);
+    parts.storeAll(bytes, count);
+  }
+  data = true;
+  LOADFILE.skip(static_cast<size_t>(end + 1 - text.data()));
+  return true;
+}
+
 // Every line's address is honoured, as the monitor does: one that is not where the last line
 // ended begins a new part. Only the character after the address may be the run line's "R":
 // elsewhere an R is skipped as before.
 bool READAPPLE1LINE(RecordParts& parts, int32_t& LSTARTADDR, bool& data) {
+  if (READWHOLEAPPLE1LINE(parts, LSTARTADDR, data)) return true;
   if (!GETHEXWORD(LSTARTADDR)) return FAILWITH("Error reading Apple 1 hex file start adress");
   uint8_t DATABYTE = 0;
   EXPECTEDSET = APPLE1AFTERADDRESSSET;
@@ -70,14 +111,18 @@ void WRITEADDRESS(int32_t ADDR, int32_t& ONLINE) {
 void WRITEAPPLE1PART(int32_t part, const TLINESHAPE& shape) {
   int32_t ONLINE = 0;
   WRITEADDRESS(BUFFERPARTS[part].BUFFERSTART, ONLINE);
-  for (int32_t CNT = BUFFERPARTS[part].BUFFERSTART; CNT <= BUFFERPARTS[part].BUFFEREND; ++CNT) {
-    SAVEFILE.write(' ');
-    WRITEHEXBYTE(BUFFER[static_cast<size_t>(CNT)]);
-    if (++ONLINE == shape.perLine) {
-      SAVEFILE.write(" \r\n");
-      WRITEADDRESS(CNT + 1, ONLINE);
+  CUTRECORDS(part, shape.perLine, [&shape](int32_t address, int32_t count) {
+    uint8_t* at = SAVEFILE.room(MAXLINE);
+    for (int32_t i = 0; i < count; ++i) {
+      *at = ' ';
+      at = PUTHEXBYTE(at + 1, BUFFER[static_cast<size_t>(address + i)]);
     }
-  }
+    if (count == shape.perLine) {
+      at = PUTHEXWORD(PUTTEXT(at, " \r\n"), address + count);
+      *at++ = ':';
+    }
+    SAVEFILE.filledTo(at);
+  });
   WRITECRLF(shape.crlf);
 }
 

@@ -20,11 +20,39 @@ struct TRECORD {
   uint8_t CHECKSUM = 0;  // of everything read so far
 };
 
-// Everything up to the next colon is skipped; inside a record everything but hex digits.
-bool READRECORDHEAD(TRECORD& record) {
+// Everything up to the next colon is skipped.
+bool READRECORDMARK() {
   EXPECTEDSET = COLONSET;
   uint8_t mark = 0;
-  if (!GETBYTE(mark)) return FAILWITH("Record start : expected in Intel hex file");
+  return GETBYTE(mark) || FAILWITH("Record start : expected in Intel hex file");
+}
+
+// A data record that the buffer holds whole, its digits side by side, that holds together and
+// fits the image: read at once, as one character at a time reads it. False, with nothing taken,
+// for anything else, which that reading then takes.
+bool READWHOLEDATARECORD(RecordParts& parts) {
+  const std::span<const uint8_t> text = LOADFILE.buffered();
+  uint8_t record[4 + 255 + 1];  // count, address, type, data, checksum
+  const int32_t headSum = text.size() < 10 ? -1 : DECODEHEXPAIRS(text.data(), 4, record);
+  if (headSum < 0 || record[3] != 0x00) return false;
+  const int32_t count = record[0];
+  const size_t length = 2 * (4 + static_cast<size_t>(count) + 1);
+  const int32_t address = record[1] * 256 + record[2];
+  const int32_t restSum =
+      text.size() < length
+          ? -1
+          : DECODEHEXPAIRS(text.data() + 8, static_cast<size_t>(count) + 1, record + 4);
+  if (restSum < 0 || ((headSum + restSum) & 0xFF) != 0 || !parts.accepts(address, count)) {
+    return false;
+  }
+  parts.begin(address);
+  parts.storeAll(record + 4, count);
+  LOADFILE.skip(length);
+  return true;
+}
+
+// Inside a record everything but hex digits is skipped.
+bool READRECORDHEAD(TRECORD& record) {
   EXPECTEDSET = HEXDIGITSET;
   return GETSUMMEDBYTE(record.CHECKSUM, record.TOTALINLINE, "Invalid count field in Intel hex") &&
          GETSUMMEDWORD(record.CHECKSUM, record.LSTARTADDR,
@@ -105,6 +133,8 @@ bool READENDRECORD(const TRECORD& record) {
 
 // One record; MORERECORDS turns false at the end-of-file record.
 bool READRECORD(RecordParts& parts, bool& MORERECORDS) {
+  if (!READRECORDMARK()) return false;
+  if (READWHOLEDATARECORD(parts)) return true;
   TRECORD record;
   if (!READRECORDHEAD(record)) return false;
   switch (record.RECORDTYPE) {
@@ -126,16 +156,22 @@ bool READRECORD(RecordParts& parts, bool& MORERECORDS) {
   }
 }
 
+// The longest record: the mark, the count, address and type, 255 data bytes, the checksum and
+// CR LF.
+constexpr size_t MAXRECORD = 1 + 2 * (4 + 255 + 1) + 2;
+
 void WRITEINTELHEXBUFFERPART(int32_t PART, const TLINESHAPE& shape) {
   CUTRECORDS(PART, shape.perLine, [&shape](int32_t RECORDADDRESS, int32_t TOTALINLINE) {
-    SAVEFILE.write(":");
-    WRITEHEXBYTE(static_cast<uint8_t>(TOTALINLINE));
-    WRITEHEXWORD(RECORDADDRESS);
-    SAVEFILE.write("00");
-    const int32_t CHECKSUM =
-        TOTALINLINE + WORDBYTESUM(RECORDADDRESS) + WRITERECORDDATA(RECORDADDRESS, TOTALINLINE);
-    WRITEHEXBYTE(static_cast<uint8_t>(256 - (CHECKSUM & 255)));
-    WRITECRLF(shape.crlf);
+    const uint8_t* const data = BUFFER.data() + RECORDADDRESS;
+    const auto count = static_cast<size_t>(TOTALINLINE);
+    uint8_t* at = SAVEFILE.room(MAXRECORD);
+    *at++ = ':';
+    at = PUTHEXBYTE(at, static_cast<uint8_t>(TOTALINLINE));
+    at = PUTHEXWORD(at, RECORDADDRESS);
+    at = PUTHEXBYTES(PUTTEXT(at, "00"), data, count);
+    const int32_t CHECKSUM = TOTALINLINE + WORDBYTESUM(RECORDADDRESS) + BYTESUM(data, count);
+    at = PUTHEXBYTE(at, static_cast<uint8_t>(256 - (CHECKSUM & 255)));
+    SAVEFILE.filledTo(PUTLINEEND(at, shape.crlf));
   });
 }
 

@@ -36,10 +36,10 @@ void WRITEKIMPART(int32_t part, int32_t ID) {
   WRITEWORD(start);
   WRITEWORD(end);
   int32_t CHECKSUM = WORDBYTESUM(start) + WORDBYTESUM(end);
-  for (int32_t CNT = start; CNT <= end; ++CNT) {
-    const uint8_t MBYTE = BUFFER[static_cast<size_t>(CNT)];
-    SAVEFILE.write(MBYTE);
-    CHECKSUM += MBYTE;
+  if (end >= start) {
+    const auto count = static_cast<size_t>(end - start + 1);
+    SAVEFILE.write(BUFFER.data() + start, count);
+    CHECKSUM += BYTESUM(BUFFER.data() + start, count);
   }
   SAVEFILE.write(ENDMARK);
   WRITEWORD(CHECKSUM & 0xFFFF);

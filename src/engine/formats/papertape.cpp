@@ -43,6 +43,34 @@ bool READDATARECORD(RecordParts& parts, uint8_t TOTALINLINE) {
   return true;
 }
 
+// A data record that the buffer holds whole, its digits side by side, that holds together and
+// fits the image: read at once, as one character at a time reads it. False, with nothing taken,
+// for anything else, which that reading then takes.
+bool READWHOLEDATARECORD(RecordParts& parts) {
+  const std::span<const uint8_t> text = LOADFILE.buffered();
+  uint8_t record[3 + 255 + 2];  // count, address, data, checksum
+  if (text.size() < 2 || DECODEHEXPAIRS(text.data(), 1, record) < 0 || record[0] == 0) {
+    return false;
+  }
+  const int32_t count = record[0];
+  const size_t pairs = 3 + static_cast<size_t>(count) + 2;
+  const int32_t sum =
+      text.size() < 2 * pairs ? -1 : DECODEHEXPAIRS(text.data() + 2, pairs - 3, record + 1);
+  const uint8_t* const checksum = record + 3 + count;
+  if (sum < 0 || DECODEHEXPAIRS(text.data() + 2 * (pairs - 2), 2, record + 3 + count) < 0) {
+    return false;
+  }
+  const int32_t address = record[1] * 256 + record[2];
+  if (((count + sum) & 0xFFFF) != checksum[0] * 256 + checksum[1] ||
+      !parts.accepts(address, count)) {
+    return false;
+  }
+  parts.begin(address);
+  parts.storeAll(record + 3, count);
+  LOADFILE.skip(2 * pairs);
+  return true;
+}
+
 // The records up to the end of the tape; false with EXITREASON set at the first one that fails.
 bool READRECORDS(RecordParts& parts, bool TIMTAPE) {
   int32_t TOTALLINES = 0;
@@ -51,6 +79,10 @@ bool READRECORDS(RecordParts& parts, bool TIMTAPE) {
     EXPECTEDSET = SEMICOLONSET;
     // A TIM tape may also end where the input ends between two records.
     if (!GETBYTE(DATABYTE)) return TIMTAPE || FAILWITH("Record start ; expected in papertape");
+    if (READWHOLEDATARECORD(parts)) {
+      ++TOTALLINES;
+      continue;
+    }
     EXPECTEDSET = PAPERTAPESET;
     uint8_t TOTALINLINE = 0;
     if (!GETHEXBYTENUMBER(TOTALINLINE)) return FAILWITH("Not a MOS papertape?");
@@ -68,14 +100,20 @@ void LOADPAPERTAPE(bool TIMTAPE) {
   HLOADED = true;
 }
 
+// The longest data record: ";", the count, the address, 255 data bytes, the 16-bit checksum and
+// CR LF.
+constexpr size_t MAXRECORD = 1 + 2 * (3 + 255 + 2) + 2;
+
 void WRITEDATARECORD(int32_t RECORDADDRESS, int32_t TOTALINLINE, const TLINESHAPE& shape) {
-  SAVEFILE.write(';');
-  WRITEHEXBYTE(static_cast<uint8_t>(TOTALINLINE));
-  WRITEHEXWORD(RECORDADDRESS);
-  const int32_t CHECKSUM =
-      TOTALINLINE + WORDBYTESUM(RECORDADDRESS) + WRITERECORDDATA(RECORDADDRESS, TOTALINLINE);
-  WRITEHEXWORD(CHECKSUM & 0xFFFF);
-  WRITECRLF(shape.crlf);
+  const uint8_t* const data = BUFFER.data() + RECORDADDRESS;
+  const auto count = static_cast<size_t>(TOTALINLINE);
+  uint8_t* at = SAVEFILE.room(MAXRECORD);
+  *at++ = ';';
+  at = PUTHEXBYTE(at, static_cast<uint8_t>(TOTALINLINE));
+  at = PUTHEXBYTES(PUTHEXWORD(at, RECORDADDRESS), data, count);
+  const int32_t CHECKSUM = TOTALINLINE + WORDBYTESUM(RECORDADDRESS) + BYTESUM(data, count);
+  at = PUTHEXWORD(at, CHECKSUM & 0xFFFF);
+  SAVEFILE.filledTo(PUTLINEEND(at, shape.crlf));
 }
 
 // The data records the parts are cut into.

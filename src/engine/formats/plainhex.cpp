@@ -14,6 +14,8 @@ namespace zanthery {
 namespace {
 
 constexpr int32_t MAXONLINE = 32;
+// The longest line: 255 bytes and CR LF.
+constexpr size_t MAXLINE = 2 * 255 + 2;
 
 // Blanks and line ends lay a file of digits out; anything else skipped may have spelt data.
 void COUNTSKIPPED(uint8_t c) {
@@ -26,9 +28,18 @@ void SKIPBYTEORDERMARK() {
   if (STARTSWITHBYTEORDERMARK(LOADFILE.buffered())) LOADFILE.skip(BYTEORDERMARK.size());
 }
 
+// Whole lines of digits, as the writer puts them, go 32 pairs at a time.
+constexpr size_t RUN = 32;
+
 // The digits of a buffer; false where a pair does not fit, with the input taken up to that pair.
 bool READHEXDIGITS(std::span<const uint8_t> chunk, RecordParts& parts, int& HIGHNIBBLE) {
+  uint8_t run[RUN];
   for (size_t at = 0; at < chunk.size(); ++at) {
+    while (HIGHNIBBLE < 0 && chunk.size() - at >= 2 * RUN &&
+           DECODEHEXPAIRS(chunk.data() + at, RUN, run) >= 0 && parts.storeAll(run, RUN)) {
+      at += 2 * RUN;
+    }
+    if (at == chunk.size()) break;
     // Pairs side by side go at once.
     if (HIGHNIBBLE < 0 && at + 1 < chunk.size()) {
       const uint8_t high = HEXDIGITSET.digit(chunk[at]);
@@ -86,8 +97,9 @@ void SAVEHEXFILE(const WriterArguments& arguments) {
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
     if (!OPENPARTFILE(part, "Error writing hex file ")) return;
     CUTRECORDS(part, shape.perLine, [&shape](int32_t address, int32_t count) {
-      WRITEHEXBYTES(BUFFER.data() + address, static_cast<size_t>(count));
-      if (count == shape.perLine) WRITECRLF(shape.crlf);
+      uint8_t* at = SAVEFILE.room(MAXLINE);
+      at = PUTHEXBYTES(at, BUFFER.data() + address, static_cast<size_t>(count));
+      SAVEFILE.filledTo(count == shape.perLine ? PUTLINEEND(at, shape.crlf) : at);
     });
     WRITECRLF(shape.crlf);
     SAVED = true;

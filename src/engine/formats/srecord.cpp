@@ -134,10 +134,42 @@ bool READTERMINATIONRECORD(TSRECREADER& reader) {
   return true;
 }
 
+// An S1, S2 or S3 record that the buffer holds whole, its type and digits side by side, that
+// holds together and fits the image: read at once, as one character at a time reads it. False,
+// with nothing taken, for anything else, which that reading then takes.
+bool READWHOLEDATARECORD(TSRECREADER& reader) {
+  const std::span<const uint8_t> text = LOADFILE.buffered();
+  if (!reader.MOREDATA || text.size() < 3 || text[0] < '1' || text[0] > '3') return false;
+  const uint8_t type = text[0];
+  const int32_t addressBytes = ADDRESSBYTES(type);
+  uint8_t record[256];  // count, address, data, checksum
+  if (DECODEHEXPAIRS(text.data() + 1, 1, record) < 0 || record[0] < addressBytes + 1) return false;
+  const size_t count = record[0];
+  const size_t length = 1 + 2 * (count + 1);
+  const int32_t sum =
+      text.size() < length ? -1 : DECODEHEXPAIRS(text.data() + 3, count, record + 1);
+  if (sum < 0 || ((count + static_cast<size_t>(sum)) & 0xFF) != 0xFF) return false;
+  int64_t address = 0;
+  for (int32_t i = 1; i <= addressBytes; ++i)
+    address = address * 256 + record[i];
+  const int32_t data = static_cast<int32_t>(count) - addressBytes - 1;
+  if (address > 0xFFFF || !reader.parts.accepts(static_cast<int32_t>(address), data)) {
+    return false;
+  }
+  reader.parts.begin(static_cast<int32_t>(address));
+  reader.parts.storeAll(record + 1 + addressBytes, data);
+  reader.RECORDTYPE = type;
+  reader.ADDRESSBYTES = addressBytes;
+  reader.TOTALINLINE = static_cast<uint8_t>(data);
+  ++reader.TOTALLINES;
+  LOADFILE.skip(length);
+  return true;
+}
+
 bool READRECORD(TSRECREADER& reader) {
   reader.CHECKSUM = 0;
   if (!GETRECORDMARK(reader)) return false;
-  if (!reader.MORERECORDS) return true;
+  if (!reader.MORERECORDS || READWHOLEDATARECORD(reader)) return true;
   EXPECTEDSET = ALPHANUMSET;
   // An input that ends here fails at the count.
   GETBYTE(reader.RECORDTYPE);
@@ -161,14 +193,19 @@ bool READRECORD(TSRECREADER& reader) {
   }
 }
 
+// The longest data record: "S1", the count, the address, 252 data bytes, the checksum and
+// CR LF.
+constexpr size_t MAXRECORD = 2 + 2 * (3 + 252 + 1) + 2;
+
 void WRITEDATARECORD(int32_t RECORDADDRESS, int32_t TOTALINLINE, const TLINESHAPE& shape) {
-  SAVEFILE.write("S1");
-  WRITEHEXBYTE(static_cast<uint8_t>(TOTALINLINE + 3));
-  WRITEHEXWORD(RECORDADDRESS);
-  const int32_t CHECKSUM =
-      TOTALINLINE + 3 + WORDBYTESUM(RECORDADDRESS) + WRITERECORDDATA(RECORDADDRESS, TOTALINLINE);
-  WRITEHEXBYTE(static_cast<uint8_t>(255 - (CHECKSUM & 255)));
-  WRITECRLF(shape.crlf);
+  const uint8_t* const data = BUFFER.data() + RECORDADDRESS;
+  const auto count = static_cast<size_t>(TOTALINLINE);
+  uint8_t* at = PUTTEXT(SAVEFILE.room(MAXRECORD), "S1");
+  at = PUTHEXBYTE(at, static_cast<uint8_t>(TOTALINLINE + 3));
+  at = PUTHEXBYTES(PUTHEXWORD(at, RECORDADDRESS), data, count);
+  const int32_t CHECKSUM = TOTALINLINE + 3 + WORDBYTESUM(RECORDADDRESS) + BYTESUM(data, count);
+  at = PUTHEXBYTE(at, static_cast<uint8_t>(255 - (CHECKSUM & 255)));
+  SAVEFILE.filledTo(PUTLINEEND(at, shape.crlf));
 }
 
 // An S5 or S9 record: "S503" or "S903", the word and its checksum.

@@ -227,6 +227,8 @@ class SaveByteFile {
     return buffer_.data() + used_;
   }
   void added(size_t count) { used_ += count; }
+  // Hands over what the caller put into room() up to `end`.
+  void filledTo(const uint8_t* end) { used_ = static_cast<size_t>(end - buffer_.data()); }
   void write(std::string_view bytes) {
     write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
