@@ -1,6 +1,7 @@
 #include "bytefile.h"
 
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -26,11 +27,18 @@ namespace zanthery {
 namespace {
 
 constexpr size_t MIN_CHUNK = 64 * 1024;
+// A regular input is read through a buffer as large as it is, and no smaller than this.
+constexpr size_t MIN_REGULAR_CHUNK = 4 * 1024;
 // A regular input is read through a buffer of at most this much, whatever its size: several
 // times the largest file an image of 64 KiB is written as, so that such a file is read whole.
 constexpr size_t MAX_CHUNK = 1024 * 1024;
 constexpr size_t SAVE_BUFFER = 64 * 1024;
 constexpr size_t MAP_AT_LEAST = 64 * 1024;
+// A regular input at least this long, and no longer than the largest chunk, is mapped rather
+// than read: its pages are the file system's own, neither cleared nor copied. Shorter ones are
+// read into a buffer kept from one file to the next, as a batch of small files has it, where a
+// mapping of each costs more; longer ones through a buffer of the largest chunk, as before.
+constexpr int64_t MAP_INPUT_AT_LEAST = 64 * 1024;
 
 constexpr const char* DANGLINGLINKTEXT = "Symbolic link to a missing file, not followed";
 constexpr int CREATEATTEMPTS = 100;
@@ -85,13 +93,27 @@ std::string directoryOf(const std::string& name) {
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
+// Who the process is, as the kernel told it at its start: it never changes that.
+const uid_t EFFECTIVEUSER = static_cast<uid_t>(::getauxval(AT_EUID));
+const gid_t EFFECTIVEGROUP = static_cast<gid_t>(::getauxval(AT_EGID));
+
+// Random bytes the kernel hands every process at its start, different in each.
+uint64_t processRandom() {
+  uint64_t random = 0;
+  if (const auto* bytes = reinterpret_cast<const uint8_t*>(::getauxval(AT_RANDOM))) {
+    std::memcpy(&random, bytes, sizeof random);
+  }
+  return random;
+}
+
 // A hidden name for a file that is to take the name `base`, which no other file is likely to
 // have; creating it exclusively settles the rest. Short whatever the directory's path.
 std::string hiddenNameFor(const std::string& base) {
+  static const uint64_t process = processRandom();
   static uint64_t counter = 0;
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  uint64_t mixed = (static_cast<uint64_t>(::getpid()) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
+  uint64_t mixed = process ^ static_cast<uint64_t>(now.tv_nsec) ^
                    (static_cast<uint64_t>(now.tv_sec) << 20) ^ (++counter * 0x9E3779B97F4A7C15u);
   mixed ^= mixed >> 31;
   mixed *= 0xBF58476D1CE4E5B9u;
@@ -110,7 +132,10 @@ int descriptorOfPath(std::string_view path) {
   for (int fd = 0; fd < 3; ++fd) {
     if (path == streams[fd]) return fd;
   }
-  const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  // The process's own number is asked for only where a name can hold it.
+  const std::string own = path.starts_with("/proc/")
+                              ? "/proc/" + std::to_string(::getpid()) + "/fd/"
+                              : std::string("/dev/fd/");
   for (const std::string_view prefix :
        {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
         std::string_view("/proc/thread-self/fd/"), std::string_view(own)}) {
@@ -227,6 +252,42 @@ void copyExtendedAttributes(const std::string& from, int to) {
   }
 }
 
+// The input mapped, for the handler of SIGBUS. A read of a mapped file past the end it was cut
+// to since it was mapped faults; the handler puts zeros in place of all of it, notes the cut and
+// lets the read go on, to where the file layer checks and raises InputCutShort.
+std::atomic<const uint8_t*> MAPPEDSTART{nullptr};
+std::atomic<size_t> MAPPEDLENGTH{0};
+volatile sig_atomic_t MAPPEDCUT = 0;
+struct sigaction OTHERBUSERROR {};
+
+void onBusError(int number, siginfo_t* info, void*) {
+  const uint8_t* const start = MAPPEDSTART.load();
+  const size_t length = MAPPEDLENGTH.load();
+  const auto* const address = static_cast<const uint8_t*>(info->si_addr);
+  if (info->si_code > 0 && start && address >= start && address < start + length &&
+      ::mmap(const_cast<uint8_t*>(start), length, PROT_READ,
+             MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+    MAPPEDCUT = 1;
+    return;
+  }
+  // Any other bus error is handled as if this handler were not there: the fault comes again on
+  // return, and a signal that was sent comes again once this handler has returned.
+  ::sigaction(SIGBUS, &OTHERBUSERROR, nullptr);
+  if (info->si_code <= 0) ::raise(number);
+}
+
+// Once, before the first file is mapped.
+bool guardMappedInput() {
+  static const bool guarded = [] {
+    struct sigaction action {};
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGBUS, &action, &OTHERBUSERROR) == 0;
+  }();
+  return guarded;
+}
+
 }  // namespace
 
 IoError::IoError(const std::string& fileName, const std::string& description)
@@ -267,13 +328,15 @@ void RawBuffer::release() {
 }
 
 LoadByteFile::~LoadByteFile() {
+  unmap();
   if (fd_ >= 0) ::close(fd_);
 }
 
 void LoadByteFile::open(const std::string& name) {
   close();
   int fd;
-  if (const int descriptor = descriptorNamed(name); descriptor >= 0) {
+  const int descriptor = descriptorNamed(name);
+  if (descriptor >= 0) {
     fd = duplicateFor(name, descriptor, O_RDONLY);
   } else {
     fd = openRetrying(name, O_RDONLY | O_CLOEXEC, 0);
@@ -288,13 +351,59 @@ void LoadByteFile::open(const std::string& name) {
   fd_ = fd;
   name_ = name;
   regular_ = S_ISREG(info.st_mode);
-  // A regular file handed over as a descriptor is read from where it stands.
-  origin_ = regular_ ? std::max<off_t>(::lseek(fd, 0, SEEK_CUR), 0) : 0;
+  // A regular file handed over as a descriptor is read from where it stands; one opened here
+  // stands at its start.
+  origin_ = regular_ && descriptor >= 0 ? std::max<off_t>(::lseek(fd, 0, SEEK_CUR), 0) : 0;
+  if (regular_) knownEnd_ = info.st_size;
+  // A descriptor handed over is read, so that it stands after what was taken, as a script that
+  // reads on from it expects.
+  if (regular_ && descriptor < 0 && map(fd, info.st_size)) return;
   // A regular file is taken in one read when it fits the largest chunk.
   const size_t whole =
-      regular_ ? static_cast<size_t>(std::max<off_t>(info.st_size - origin_, 0)) + 1 : 0;
-  buffer_.reserve(std::clamp(whole, MIN_CHUNK, MAX_CHUNK));
-  next_ = end_ = buffer_.data();
+      regular_ ? static_cast<size_t>(std::max<off_t>(info.st_size - origin_, 0)) + 1 : MIN_CHUNK;
+  buffer_.reserve(std::clamp(whole, MIN_REGULAR_CHUNK, MAX_CHUNK));
+  start_ = next_ = end_ = buffer_.data();
+}
+
+void LoadByteFile::limitReads(size_t most) {
+  readLimit_ = most;
+  if (!mapped_ || position() != 0) return;
+  // Read after all, from where the mapping stands, so that the buffer's ends fall where asked.
+  unmap();
+  ended_ = false;
+  buffer_.reserve(MIN_CHUNK);
+  start_ = next_ = end_ = buffer_.data();
+}
+
+bool LoadByteFile::map(int fd, int64_t size) {
+  if (size - origin_ < MAP_INPUT_AT_LEAST || size > static_cast<int64_t>(MAX_CHUNK) ||
+      MAPPEDSTART.load() || !guardMappedInput())
+    return false;
+  void* const mapped =
+      ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (mapped == MAP_FAILED) return false;
+  mapped_ = static_cast<const uint8_t*>(mapped);
+  mappedLength_ = static_cast<size_t>(size);
+  MAPPEDCUT = 0;
+  MAPPEDLENGTH.store(mappedLength_);
+  MAPPEDSTART.store(mapped_);
+  // Every byte is at hand: no read is made, and none finds the end.
+  start_ = next_ = mapped_ + origin_;
+  end_ = mapped_ + mappedLength_;
+  ended_ = true;
+  return true;
+}
+
+void LoadByteFile::unmap() {
+  if (!mapped_) return;
+  MAPPEDSTART.store(nullptr);
+  ::munmap(const_cast<uint8_t*>(mapped_), mappedLength_);
+  mapped_ = nullptr;
+  mappedLength_ = 0;
+}
+
+void LoadByteFile::checkWhole() const {
+  if (mapped_ && MAPPEDCUT) throw InputCutShort(name_, "File cut short while it was read");
 }
 
 void LoadByteFile::openMemory(std::span<const uint8_t> bytes, const std::string& name) {
@@ -303,13 +412,15 @@ void LoadByteFile::openMemory(std::span<const uint8_t> bytes, const std::string&
   regular_ = true;
   buffer_.reserve(bytes.size());
   if (!bytes.empty()) std::memcpy(buffer_.data(), bytes.data(), bytes.size());
-  next_ = buffer_.data();
+  start_ = next_ = buffer_.data();
   end_ = next_ + bytes.size();
 }
 
 void LoadByteFile::close() {
+  unmap();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  knownEnd_ = -1;
   origin_ = 0;
   consumed_ = 0;
   lines_ = 0;
@@ -318,7 +429,7 @@ void LoadByteFile::close() {
   readLimit_ = 0;
   taken_ = 0;
   ended_ = false;
-  next_ = end_ = nullptr;
+  start_ = next_ = end_ = nullptr;
 }
 
 size_t LoadByteFile::take(uint8_t* into, size_t most) {
@@ -359,7 +470,7 @@ void COUNTLINEENDS(const uint8_t* from, const uint8_t* to, int64_t fromOffset, i
 }  // namespace
 
 void LoadByteFile::countLines(const uint8_t* end) {
-  const uint8_t* const start = buffer_.data();
+  const uint8_t* const start = start_;
   if (end == start) return;
   COUNTLINEENDS(start, end - 1, consumed_, lines_, lineStart_);
   lastDropped_ = {lines_ + 1, consumed_ + (end - 1 - start) - lineStart_ + 1};
@@ -368,7 +479,7 @@ void LoadByteFile::countLines(const uint8_t* end) {
 
 TextPlace LoadByteFile::placeOf(int64_t offset) const {
   if (offset < consumed_) return lastDropped_;
-  const uint8_t* const start = buffer_.data();
+  const uint8_t* const start = start_;
   int64_t lines = lines_;
   int64_t lineStart = lineStart_;
   COUNTLINEENDS(start, start + (offset - consumed_), consumed_, lines, lineStart);
@@ -377,13 +488,19 @@ TextPlace LoadByteFile::placeOf(int64_t offset) const {
 
 bool LoadByteFile::refill() {
   // Once a read has met the end, the end stays: every later end-of-file test costs no call.
-  if (fd_ < 0 || ended_) return false;
+  if (fd_ < 0 || ended_) {
+    checkWhole();
+    return false;
+  }
   countLines(end_);
-  consumed_ += end_ - buffer_.data();
+  consumed_ += end_ - start_;
   next_ = end_ = buffer_.data();
   const size_t got = take(buffer_.data(), buffer_.capacity());
   end_ += got;
-  ended_ = got == 0;
+  // A regular file read to the size it had when it was opened has ended, as a mapped one has:
+  // no read is made only to find that.
+  ended_ = got == 0 || (got < buffer_.capacity() &&
+                        origin_ + consumed_ + static_cast<int64_t>(got) == knownEnd_);
   return got > 0;
 }
 
@@ -392,7 +509,7 @@ std::span<const uint8_t> LoadByteFile::lookAhead(size_t count) {
   while (static_cast<size_t>(end_ - next_) < count && fd_ >= 0 && !ended_) {
     // What is not taken moves to the buffer's start, and the next read goes behind it.
     const size_t kept = static_cast<size_t>(end_ - next_);
-    consumed_ += next_ - buffer_.data();
+    consumed_ += next_ - start_;
     std::memmove(buffer_.data(), next_, kept);
     next_ = buffer_.data();
     end_ = next_ + kept;
@@ -424,7 +541,7 @@ void LoadByteFile::throwPastEnd() const {
 }
 
 int64_t LoadByteFile::size() {
-  if (fd_ < 0) return end_ - buffer_.data();
+  if (fd_ < 0 || mapped_) return consumed_ + (end_ - start_);
   if (regular_) {
     struct stat info {};
     if (::fstat(fd_, &info) != 0) throw IoError(name_, systemDescription(errno));
@@ -445,7 +562,7 @@ int64_t LoadByteFile::size() {
   buffer_.reserve(rest.size());
   if (!rest.empty()) std::memcpy(buffer_.data(), rest.data(), rest.size());
   consumed_ = at;
-  next_ = buffer_.data();
+  start_ = next_ = buffer_.data();
   end_ = next_ + rest.size();
   return at + static_cast<int64_t>(rest.size());
 }
@@ -456,7 +573,6 @@ SaveByteFile::~SaveByteFile() {
 
 void SaveByteFile::create(const std::string& name) {
   dropOpen();
-  buffer_.reserve(SAVE_BUFFER);
   used_ = 0;
   failed_ = false;
   replacesOld_ = false;
@@ -467,15 +583,20 @@ void SaveByteFile::create(const std::string& name) {
     return;
   }
   if (name.ends_with('/')) throw IoError(name, systemDescription(EISDIR));
-  if (const int descriptor = descriptorNamed(name); descriptor >= 0) {
+  // The name is looked at once: a name of one of our descriptors is one by its spelling, or a
+  // symbolic link that leads to one.
+  struct stat info {};
+  const bool found = descriptorOfPath(name) < 0 && ::lstat(name.c_str(), &info) == 0;
+  const int lookError = errno;
+  const int descriptor = !found || S_ISLNK(info.st_mode) ? descriptorNamed(name) : -1;
+  if (descriptor >= 0) {
     // Written through the descriptor, at its position and with its flags: an output appended
     // to keeps what it holds.
     openDirect(duplicateFor(name, descriptor, O_WRONLY));
     return;
   }
-  struct stat info {};
-  if (::lstat(name.c_str(), &info) != 0) {
-    if (errno != ENOENT) throw IoError(name, systemDescription(errno));
+  if (!found) {
+    if (lookError != ENOENT) throw IoError(name, systemDescription(lookError));
     openReplacement(name, nullptr);
     return;
   }
@@ -566,8 +687,13 @@ void SaveByteFile::openInPlace(const std::string& target) {
 }
 
 void SaveByteFile::write(const uint8_t* bytes, size_t count) {
+  if (count >= SAVE_BUFFER && !capture_ && mode_ != Mode::InPlace) {
+    flush();
+    put(bytes, count);
+    return;
+  }
   while (count > 0) {
-    if (used_ == buffer_.capacity()) flush();
+    if (used_ == buffer_.capacity()) makeRoom();
     const size_t part = std::min(count, buffer_.capacity() - used_);
     std::memcpy(buffer_.data() + used_, bytes, part);
     used_ += part;
@@ -585,10 +711,22 @@ void SaveByteFile::flush() {
     used_ = 0;
     return;
   }
-  const int error = writeAll(fd_, buffer_.data(), used_, [](size_t) {});
   // What could not be written is gone, and so is the file: it is never put in place.
+  const size_t count = used_;
   used_ = 0;
-  if (error != 0) {
+  put(buffer_.data(), count);
+}
+
+void SaveByteFile::makeRoom() {
+  if (buffer_.capacity() == 0) {
+    buffer_.reserve(SAVE_BUFFER);
+  } else {
+    flush();
+  }
+}
+
+void SaveByteFile::put(const uint8_t* bytes, size_t count) {
+  if (const int error = writeAll(fd_, bytes, count, [](size_t) {}); error != 0) {
     failed_ = true;
     throw IoError(name_, systemDescription(error));
   }
@@ -623,7 +761,7 @@ SaveByteFile::Finished SaveByteFile::finish() {
     if (mode_ == Mode::Replace && replacesOld_) {
       // Owner first: changing it clears set-user-ID bits, and setting the ACL sets the group
       // bits; the mode, last, is the old file's whole.
-      if ((oldOwner_ != ::geteuid() || oldGroup_ != ::getegid()) &&
+      if ((oldOwner_ != EFFECTIVEUSER || oldGroup_ != EFFECTIVEGROUP) &&
           ::fchown(fd_, oldOwner_, oldGroup_) != 0) {
         (void)::fchown(fd_, static_cast<uid_t>(-1), oldGroup_);
       }

@@ -6,7 +6,10 @@ bool GETBYTEREADINGON(uint8_t& DATABYTE) {
   try {
     if (LOADFILE.nextAccepted(EXPECTEDSET.set(), DATABYTE)) return true;
   } catch (const InputTooLong&) {
-    // A stream that goes on and on has not ended: its reason goes to the host.
+    // A stream that goes on and on has not ended, nor has a file cut short while it was read:
+    // their reasons go to the host.
+    throw;
+  } catch (const InputCutShort&) {
     throw;
   } catch (const IoError&) {
   }

@@ -185,6 +185,8 @@ bool READIMAGE(const Format& format, int32_t start) {
   HEXSKIPPED = {};
   HLOADED = false;
   format.reader();
+  // A file cut short while it was read held other bytes than the reader took.
+  LOADFILE.checkWhole();
   return HLOADED;
 }
 

@@ -66,6 +66,37 @@ TEST(LoadByteFile, ReadsFilesLargerThanItsBufferWhole) {
   EXPECT_EQ(readAll(file), big);
 }
 
+// A file cut short while it is read, mapped as one of its length is: the bytes past its new end
+// are gone, and the read fails with the file layer's error, whatever the reader, instead of a
+// signal ending the program. The next file is read as it is.
+TEST(LoadByteFile, FailsTheReadOfAFileCutShortWhileItIsRead) {
+  TempDir dir;
+  const std::string name = dir.file("cut");
+  // A tape of 64 KiB to read past the cut, and digits that the text readers read on through.
+  const std::string tapeHead("*\0\0\0\xFF\xFF", 6);
+  for (const char* key : {"bin", "hex", "ihex", "kim"}) {
+    SCOPED_TRACE(key);
+    writeFile(name, (key == std::string("kim") ? tapeHead : "") + std::string(200 * 1024, '0'));
+    test::resetEngine();
+    LOADFILE.open(name);
+    LOADFILEOPEN = true;
+    ASSERT_EQ(::truncate(name.c_str(), 4096), 0);
+    try {
+      READIMAGE(FORMAT(key), 0);
+      FAIL() << "read on";
+    } catch (const InputCutShort& error) {
+      EXPECT_EQ(std::string(error.what()), name + ": File cut short while it was read");
+    }
+    CLOSEINPUT();
+  }
+  writeFile(name, std::string(200 * 1024, 'A'));
+  LOADFILE.open(name);
+  LOADFILEOPEN = true;
+  EXPECT_FALSE(READIMAGE(FORMAT("hex"), 0));
+  EXPECT_EQ(EXITREASON, "Input file too big, size is maximum $FFFF");
+  CLOSEINPUT();
+}
+
 TEST(LoadByteFile, RefusesMissingFilesAndDirectories) {
   TempDir dir;
   LoadByteFile file;

@@ -35,6 +35,12 @@ class InputTooLong : public IoError {
 };
 inline constexpr int64_t STREAMLIMIT = 64 * 1024 * 1024;
 
+// A file that was cut short while it was read: what the read took past its new end is gone.
+class InputCutShort : public IoError {
+ public:
+  using IoError::IoError;
+};
+
 // The description the operating system gives for an error number.
 std::string systemDescription(int errorNumber);
 
@@ -86,7 +92,7 @@ class LoadByteFile {
   void openMemory(std::span<const uint8_t> bytes, const std::string& name = "memory");
   // Until the file is closed, each read of it asks for at most `most` bytes, so that tests can
   // put the ends of the buffer anywhere in the input.
-  void limitReads(size_t most) { readLimit_ = most; }
+  void limitReads(size_t most);
   void close();
 
   // True when no byte is left: exact before every byte.
@@ -143,8 +149,11 @@ class LoadByteFile {
   bool wholeBuffered();
   // A stream tells no size: it is read to its end, up to the limit, keeping what it holds.
   int64_t size();
+  // Raises InputCutShort where the file was cut short while it was read; the bytes read from
+  // it up to here are then not what it held.
+  void checkWhole() const;
   // How many bytes of the file have been taken; 0 when none is open.
-  int64_t position() const { return next_ ? consumed_ + (next_ - buffer_.data()) : 0; }
+  int64_t position() const { return next_ ? consumed_ + (next_ - start_) : 0; }
   // The place of the byte at `offset`: one that the buffer holds, the one before them, or the end
   // of what has been read. The lines of what the buffer drops are counted as it drops them.
   TextPlace placeOf(int64_t offset) const;
@@ -154,6 +163,10 @@ class LoadByteFile {
 
  private:
   bool refill();
+  // Maps the regular file open on `fd`, `size` bytes long, for reading from `origin_` on; false
+  // where it is not mapped and is to be read.
+  bool map(int fd, int64_t size);
+  void unmap();
   // Reads up to `most` bytes, counting them against the stream limit.
   size_t take(uint8_t* into, size_t most);
   [[noreturn]] void throwPastEnd() const;
@@ -163,12 +176,16 @@ class LoadByteFile {
   std::string name_;
   int fd_ = -1;
   bool regular_ = false;
-  bool ended_ = false;    // a read met the end of the file
-  int64_t origin_ = 0;    // where a regular file stood when it was opened
-  int64_t consumed_ = 0;  // bytes before the buffer's start
-  size_t readLimit_ = 0;  // none when 0
-  int64_t taken_ = 0;     // bytes read from the file
+  bool ended_ = false;     // a read met the end of the file
+  int64_t origin_ = 0;     // where a regular file stood when it was opened
+  int64_t consumed_ = 0;   // bytes before the buffer's start
+  size_t readLimit_ = 0;   // none when 0
+  int64_t taken_ = 0;      // bytes read from the file
+  int64_t knownEnd_ = -1;  // a regular file's size when it was opened
   RawBuffer buffer_;
+  const uint8_t* mapped_ = nullptr;  // a regular file mapped whole, and its length
+  size_t mappedLength_ = 0;
+  const uint8_t* start_ = nullptr;  // of the bytes at hand: the buffer's start, or the file's
   const uint8_t* next_ = nullptr;
   const uint8_t* end_ = nullptr;
   int64_t lines_ = 0;        // line ends before the buffer's start
@@ -209,21 +226,22 @@ class SaveByteFile {
   // or none of them does.
   void holdUntilCommit() { holding_ = true; }
   void write(uint8_t byte) {
-    if (used_ == buffer_.capacity()) flush();
+    if (used_ == buffer_.capacity()) makeRoom();
     buffer_.data()[used_++] = byte;
   }
   void write2(uint8_t first, uint8_t second) {
-    if (buffer_.capacity() - used_ < 2) flush();
+    if (buffer_.capacity() - used_ < 2) makeRoom();
     uint8_t* at = buffer_.data() + used_;
     at[0] = first;
     at[1] = second;
     used_ += 2;
   }
+  // A block of at least the buffer's size goes to the file as it stands, uncopied.
   void write(const uint8_t* bytes, size_t count);
   // Room for `count` bytes, at most 64 KiB, behind what is buffered, for the caller to fill and
   // hand over with added().
   uint8_t* room(size_t count) {
-    if (buffer_.capacity() - used_ < count) flush();
+    if (buffer_.capacity() - used_ < count) makeRoom();
     return buffer_.data() + used_;
   }
   void added(size_t count) { used_ += count; }
@@ -265,6 +283,10 @@ class SaveByteFile {
     std::string directoryName;  // the directory as named, with its separator
   };
 
+  // Flushes the buffer, or makes it where none is yet: a file written in blocks needs none.
+  void makeRoom();
+  // Writes `count` bytes to the file, or raises IoError, the file being then one to discard.
+  void put(const uint8_t* bytes, size_t count);
   // Takes `fd` as the output, written as it stands.
   void openDirect(int fd);
   void openReplacement(const std::string& target, const struct stat* old);
