@@ -1,7 +1,6 @@
 #include "savehexformats.h"
 
-#include <algorithm>
-#include <vector>
+#include <bitset>
 
 #include "mainconvert.h"
 
@@ -22,19 +21,23 @@ void OPENSAVEFILE(const std::string& SAFEFILENAME) {
 namespace {
 
 // Two parts that start at the same address would be written to one name, the later file taking
-// the place of the earlier: the writer fails before it opens any.
+// the place of the earlier: the writer fails before it opens any. Names differ where starts do,
+// so the starts are what is compared.
 bool CHECKPARTFILENAMES() {
-  std::vector<std::string> names;
-  names.reserve(static_cast<size_t>(BUFFERS_INUSE));
+  std::bitset<0x10000> started;
   for (int32_t later = 1; later <= BUFFERS_INUSE; ++later) {
-    const std::string& name = names.emplace_back(PARTFILENAME(later));
-    const auto earlier = std::find(names.begin(), names.end() - 1, name);
-    if (earlier == names.end() - 1) continue;
+    const int32_t start = BUFFERPARTS[later].BUFFERSTART;
+    if (!started.test(static_cast<size_t>(start))) {
+      started.set(static_cast<size_t>(start));
+      continue;
+    }
+    int32_t earlier = 1;
+    while (BUFFERPARTS[earlier].BUFFERSTART != start)
+      ++earlier;
     SAVED = false;
-    return FAILWITH("Parts " + std::to_string(earlier - names.begin() + 1) + " and " +
-                    std::to_string(later) + " both start at " +
-                    INTTOHEX(BUFFERPARTS[later].BUFFERSTART, 4) + ", so both would be written to " +
-                    name);
+    return FAILWITH("Parts " + std::to_string(earlier) + " and " + std::to_string(later) +
+                    " both start at " + INTTOHEX(start, 4) + ", so both would be written to " +
+                    PARTFILENAME(later));
   }
   return true;
 }

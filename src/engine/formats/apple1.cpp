@@ -1,5 +1,6 @@
 // Apple 1 hex: lines of an address, a colon and up to 16 bytes, as the Apple 1 monitor takes
 // them typed in. One file holds one part.
+#include <algorithm>
 #include <cstring>
 
 #include "detectors.h"
@@ -59,24 +60,28 @@ bool READWHOLEAPPLE1LINE(RecordParts& parts, int32_t& LSTARTADDR, bool& data) {
       DECODEHEXPAIRS(text.data(), 2, address) < 0) {
     return false;
   }
+  // As many blanks and pairs as the line has room for: the pairs are put side by side and
+  // decoded together, and the blanks tested all at once.
   const uint8_t* at = text.data() + 5;
-  uint8_t bytes[255];
-  int32_t count = 0;
-  uint8_t bad = 0;
-  for (; end - at >= 3 && at[0] == ' ' && count < 255; at += 3) {
-    const uint8_t high = HEXDIGITVALUE(at[1]);
-    const uint8_t low = HEXDIGITVALUE(at[2]);
-    bad |= high | low;
-    bytes[count++] = static_cast<uint8_t>(high << 4 | (low & 15));
+  const auto count = static_cast<size_t>(std::min<ptrdiff_t>((end - at) / 3, 255));
+  uint8_t digits[2 * 255];
+  uint8_t blanks = 0;
+  for (size_t i = 0; i < count; ++i, at += 3) {
+    blanks |= static_cast<uint8_t>(at[0] ^ ' ');
+    std::memcpy(digits + 2 * i, at + 1, 2);
   }
+  uint8_t bytes[255];
+  const bool bad = blanks != 0 || DECODEHEXPAIRS(digits, count, bytes) < 0;
   while (at != end && (*at == ' ' || *at == '\r'))
     ++at;
-  LSTARTADDR = address[0] * 256 + address[1];
-  if (at != end || bad > 15 || (count > 0 && !parts.accepts(LSTARTADDR, count))) return false;
-  if (count > 0) {
-    parts.begin(LSTARTADDR);
-    parts.storeAll(bytes, count);
+  const int32_t lineAddress = address[0] * 256 + address[1];
+  const auto stored = static_cast<int32_t>(count);
+  if (at != end || bad || (stored > 0 && !parts.accepts(lineAddress, stored))) return false;
+  if (stored > 0) {
+    parts.begin(lineAddress);
+    parts.storeAll(bytes, stored);
   }
+  LSTARTADDR = lineAddress;
   data = true;
   LOADFILE.skip(static_cast<size_t>(end + 1 - text.data()));
   return true;
