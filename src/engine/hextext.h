@@ -301,9 +301,23 @@ inline constexpr uint8_t HEXDIGIT(uint8_t nibble) {
   return static_cast<uint8_t>(nibble < 10 ? nibble + '0' : nibble + 'A' - 10);
 }
 
-// Computed rather than looked up, so that the compiler writes many digits at once.
+// Computed rather than looked up, eight bytes at a time where the processor has vectors.
 inline uint8_t* PUTHEXBYTES(uint8_t* __restrict at, const uint8_t* __restrict bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
+  size_t i = 0;
+#ifdef __SSE2__
+  // Each byte's two nibbles side by side, high first, and each nibble's digit from its value.
+  for (; i + 8 <= count; i += 8) {
+    const __m128i byte = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(byte, 4), _mm_set1_epi8(15));
+    const __m128i low = _mm_and_si128(byte, _mm_set1_epi8(15));
+    const __m128i nibbles = _mm_unpacklo_epi8(high, low);
+    const __m128i letters =
+        _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('A' - 10 - '0'));
+    const __m128i digits = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 2 * i), digits);
+  }
+#endif
+  for (; i < count; ++i) {
     at[2 * i] = HEXDIGIT(bytes[i] >> 4);
     at[2 * i + 1] = HEXDIGIT(bytes[i] & 15);
   }

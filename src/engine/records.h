@@ -59,10 +59,19 @@ inline int32_t WORDBYTESUM(int32_t word) {
   return ((word >> 8) & 255) + (word & 255);
 }
 
-// The sum of the bytes, as the checksums count a record's or a tape's data.
+// The sum of the bytes, as the checksums count a record's or a tape's data; sixteen at a time
+// where the processor has vectors.
 inline int32_t BYTESUM(const uint8_t* bytes, size_t count) {
   int32_t sum = 0;
-  for (size_t i = 0; i < count; ++i)
+  size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= count; i += 16) {
+    const __m128i sums = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)),
+                                      _mm_setzero_si128());
+    sum += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+  }
+#endif
+  for (; i < count; ++i)
     sum += bytes[i];
   return sum;
 }
