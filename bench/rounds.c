@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-enum { MAXCOMMANDS = 64, MAXWORDS = 64 };
+enum { MAXCOMMANDS = 64, MAXWORDS = 4096 };
 
 struct command {
   char* name;
