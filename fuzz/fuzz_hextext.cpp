@@ -28,7 +28,8 @@ const TCHARSET* const SETS[] = {&HEXDIGITSET, &COLONSET,    &SEMICOLONSET, &PAPE
 
 // A step byte: its low two bits the kind (a character, a byte number, a run of them side by side
 // or a spaced run, which goes on to where one can't be read), the next four a run's count (15:
-// all there are), the top two whether take refuses half way through that count (3) or not.
+// all there are), the top two whether take refuses half way through that count (3), or whether
+// a run side by side is taken whole where it can be (2).
 hexpaths::Step stepOf(uint8_t code) {
   const int kind = code & 3;
   if (kind == 0) return {hexpaths::Kind::Byte};
@@ -36,6 +37,7 @@ hexpaths::Step stepOf(uint8_t code) {
   const int32_t count = (code >> 2 & 15) == 15 ? INT32_MAX : (code >> 2 & 15) + 1;
   const int32_t refuseAfter = (code >> 6) == 3 ? (code >> 2 & 15) / 2 : -1;
   if (kind == 3) return {hexpaths::Kind::Spaced, 0, refuseAfter};
+  if ((code >> 6) == 2) return {hexpaths::Kind::Whole, count};
   return {hexpaths::Kind::Numbers, count, refuseAfter};
 }
 

@@ -164,8 +164,9 @@ std::string randomText(std::mt19937& random) {
   return text;
 }
 
-// Enough steps to read past the end of `text`: single characters, single byte numbers, and runs
-// of up to 40 or of all there are, some of which take refuses part way.
+// Enough steps to read past the end of `text`: single characters, single byte numbers, runs of
+// up to 40 or of all there are, some of which take refuses part way, and up to 40 pairs taken
+// whole where they can be.
 std::vector<hexpaths::Step> randomSteps(std::mt19937& random, size_t textSize) {
   std::vector<hexpaths::Step> steps;
   for (size_t i = textSize / 2 + 4; i > 0; --i) {
@@ -177,6 +178,8 @@ std::vector<hexpaths::Step> randomSteps(std::mt19937& random, size_t textSize) {
     } else if (pick < 60) {
       const int32_t refuseAfter = random() % 4 == 0 ? static_cast<int32_t>(random() % 41) : -1;
       steps.push_back({hexpaths::Kind::Spaced, 0, refuseAfter});
+    } else if (pick < 70) {
+      steps.push_back({hexpaths::Kind::Whole, 1 + static_cast<int32_t>(random() % 40)});
     } else {
       const int32_t count = random() % 8 == 0 ? INT32_MAX : 1 + static_cast<int32_t>(random() % 40);
       const int32_t refuseAfter = random() % 4 == 0 ? static_cast<int32_t>(random() % 41) : -1;

@@ -1,8 +1,8 @@
 // The hex text reader's two ways of reading byte numbers, driven through the same steps over the
 // same input: the fast paths (the digit-pair peek of GETHEXBYTENUMBER, the run decoders of
-// GETHEXBYTENUMBERS and GETSPACEDHEXBYTENUMBERS) and the path that takes one character at a
-// time. A model over the input as
-// a string gives what both must record; the engine's tests and a fuzz target share it.
+// GETHEXBYTENUMBERS and GETSPACEDHEXBYTENUMBERS, and DECODEHEXPAIRS, with which the readers take
+// a record's digits whole) and the path that takes one character at a time. A model over the input
+// as a string gives what both must record; the engine's tests and a fuzz target share it.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +15,12 @@
 
 namespace zanthery::hexpaths {
 
-enum class Kind : uint8_t { Byte, Number, Numbers, Spaced };
+enum class Kind : uint8_t { Byte, Number, Numbers, Spaced, Whole };
 
 // One call: GETBYTE, GETHEXBYTENUMBER, GETHEXBYTENUMBERS(count) or GETSPACEDHEXBYTENUMBERS
-// whose take refuses the byte after the first `refuseAfter` (never when negative).
+// whose take refuses the byte after the first `refuseAfter` (never when negative); or `count`
+// pairs decoded whole where the buffer holds them as hex digits side by side and the set reads
+// every hex digit as one, as the readers do, and read as GETHEXBYTENUMBERS(count) otherwise.
 struct Step {
   Kind kind;
   int32_t count = 0;
@@ -58,6 +60,31 @@ inline std::vector<std::string> describe(const std::vector<Outcome>& outcomes) {
 
 enum class Path { Fast, ByCharacter };
 
+// The installed set reads each hex digit as a digit of its value: the readers decode digits
+// whole only under such a set.
+inline bool readsHexDigits() {
+  for (const char c : std::string_view("0123456789ABCDEFabcdef")) {
+    if (EXPECTEDSET.digit(static_cast<uint8_t>(c)) != HEXDIGITVALUE(static_cast<uint8_t>(c)))
+      return false;
+  }
+  return true;
+}
+
+// `count` pairs taken whole from the buffer, as the readers' record paths take them; false,
+// with nothing taken, where the buffer does not hold them as hex digits.
+inline bool takeWhole(int32_t count, std::string& taken) {
+  const std::span<const uint8_t> text = LOADFILE.buffered();
+  uint8_t bytes[64];
+  const auto pairs = static_cast<size_t>(count);
+  if (pairs > sizeof bytes || text.size() < 2 * pairs || !readsHexDigits() ||
+      DECODEHEXPAIRS(text.data(), pairs, bytes) < 0) {
+    return false;
+  }
+  taken.assign(bytes, bytes + pairs);
+  LOADFILE.skip(2 * pairs);
+  return true;
+}
+
 // The steps taken on LOADFILE through EXPECTEDSET, as they are.
 inline std::vector<Outcome> run(Path path, const std::vector<Step>& steps) {
   std::vector<Outcome> outcomes;
@@ -79,8 +106,14 @@ inline std::vector<Outcome> run(Path path, const std::vector<Step>& steps) {
         outcome.result = path == Path::Fast ? GETHEXBYTENUMBER(outcome.databyte)
                                             : GETHEXBYTENUMBERBYCHARACTER(outcome.databyte);
         break;
+      case Kind::Whole:
+        if (path == Path::Fast && takeWhole(step.count, outcome.taken)) {
+          outcome.result = step.count;
+          break;
+        }
+        [[fallthrough]];
       case Kind::Numbers:
-        if (path == Path::Fast) {
+        if (path == Path::Fast && step.kind == Kind::Numbers) {
           outcome.result = GETHEXBYTENUMBERS(step.count, take);
           break;
         }
@@ -151,6 +184,7 @@ inline std::vector<Outcome> model(const TCHARSET& set, std::string_view input,
         outcome.result = getNumber(outcome.databyte);
         break;
       case Kind::Numbers:
+      case Kind::Whole:
         while (outcome.result < step.count) {
           uint8_t byte = 0;
           if (!getNumber(byte)) break;
