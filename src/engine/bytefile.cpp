@@ -299,10 +299,10 @@ std::string systemDescription(int errorNumber) {
   return std::strerror(errorNumber);
 }
 
-void RawBuffer::reserve(size_t size) {
+void RawBuffer::reserve(size_t size, bool whole) {
   if (size <= capacity_) return;
   release();
-  if (size >= MAP_AT_LEAST) {
+  if (whole && size >= MAP_AT_LEAST) {
     void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (mapped != MAP_FAILED) {
@@ -718,8 +718,9 @@ void SaveByteFile::flush() {
 }
 
 void SaveByteFile::makeRoom() {
+  // A short file, such as a chip or a file of a batch, touches a page or two of the buffer.
   if (buffer_.capacity() == 0) {
-    buffer_.reserve(SAVE_BUFFER);
+    buffer_.reserve(SAVE_BUFFER, false);
   } else {
     flush();
   }

@@ -189,11 +189,12 @@ void WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
     // A chip's addresses start at 0000: no execution address of the image's goes with it.
     const WriterArguments arguments{TAPEID, host.defineText(), std::nullopt, steps.lineBytes,
                                     steps.crlf};
-    WRITECHIPS(output, arguments, TAKEIMAGE(), CHIPWINDOWSOF(steps), CHIPFILL(steps),
+    const Image image = TAKEIMAGE();
+    WRITECHIPS(output, arguments, image, CHIPWINDOWS(image, steps.chips.size), CHIPFILL(steps),
                steps.chips.mirror);
   } else {
-    WRITEIMAGE(output, {TAPEID, host.defineText(), EXECTOWRITE(steps), steps.lineBytes,
-                        steps.crlf});
+    WRITEIMAGE(output,
+               {TAPEID, host.defineText(), EXECTOWRITE(steps), steps.lineBytes, steps.crlf});
   }
 }
 

@@ -53,9 +53,10 @@ class RawBuffer {
   ~RawBuffer() { release(); }
 
   // Makes room for at least `size` bytes; what the buffer held is lost when it grows. A large
-  // buffer is mapped in whole at once: taking its pages in one by one on first touch costs a
-  // short conversion more than the conversion itself.
-  void reserve(size_t size);
+  // buffer to be filled whole is mapped in whole at once, where `whole`: taking its pages in one
+  // by one on first touch costs as much. One that may be filled in part takes only the pages
+  // that are touched.
+  void reserve(size_t size, bool whole = true);
   uint8_t* data() { return data_; }
   const uint8_t* data() const { return data_; }
   size_t capacity() const { return capacity_; }
