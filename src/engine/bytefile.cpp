@@ -497,10 +497,7 @@ bool LoadByteFile::refill() {
   next_ = end_ = buffer_.data();
   const size_t got = take(buffer_.data(), buffer_.capacity());
   end_ += got;
-  // A regular file read to the size it had when it was opened has ended, as a mapped one has:
-  // no read is made only to find that.
-  ended_ = got == 0 || (got < buffer_.capacity() &&
-                        origin_ + consumed_ + static_cast<int64_t>(got) == knownEnd_);
+  noteRead(got, buffer_.capacity());
   return got > 0;
 }
 
@@ -515,9 +512,16 @@ std::span<const uint8_t> LoadByteFile::lookAhead(size_t count) {
     end_ = next_ + kept;
     const size_t got = take(buffer_.data() + kept, buffer_.capacity() - kept);
     end_ += got;
-    ended_ = got == 0;
+    noteRead(got, buffer_.capacity() - kept);
   }
   return buffered();
+}
+
+void LoadByteFile::noteRead(size_t got, size_t asked) {
+  // A regular file read to the size it had when it was opened has ended, as a mapped one has:
+  // no read is made only to find that.
+  ended_ =
+      got == 0 || (regular_ && got < asked && origin_ + consumed_ + (end_ - start_) == knownEnd_);
 }
 
 bool LoadByteFile::wholeBuffered() {
@@ -585,10 +589,11 @@ void SaveByteFile::create(const std::string& name) {
   if (name.ends_with('/')) throw IoError(name, systemDescription(EISDIR));
   // The name is looked at once: a name of one of our descriptors is one by its spelling, or a
   // symbolic link that leads to one.
+  int descriptor = descriptorOfPath(name);
   struct stat info {};
-  const bool found = descriptorOfPath(name) < 0 && ::lstat(name.c_str(), &info) == 0;
+  const bool found = descriptor < 0 && ::lstat(name.c_str(), &info) == 0;
   const int lookError = errno;
-  const int descriptor = !found || S_ISLNK(info.st_mode) ? descriptorNamed(name) : -1;
+  if (found && S_ISLNK(info.st_mode)) descriptor = descriptorNamed(name);
   if (descriptor >= 0) {
     // Written through the descriptor, at its position and with its flags: an output appended
     // to keeps what it holds.

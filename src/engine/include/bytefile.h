@@ -164,6 +164,8 @@ class LoadByteFile {
 
  private:
   bool refill();
+  // Notes the end where a read of `asked` bytes that gave `got` met it.
+  void noteRead(size_t got, size_t asked);
   // Maps the regular file open on `fd`, `size` bytes long, for reading from `origin_` on; false
   // where it is not mapped and is to be read.
   bool map(int fd, int64_t size);
