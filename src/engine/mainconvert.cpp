@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "image.h"
+#include "skipped.h"
 
 namespace zanthery {
 
@@ -343,13 +344,19 @@ class DeferredLines final : public RunHost {
   bool askYesNo(const std::string& title, const std::string& text) override {
     return host_.askYesNo(title, text);
   }
-  void readFinished() override { lines_.push_back({"", StatusKind::Progress, true}); }
+  // The image as the read left it, for the host to look at once it is told: the steps shape
+  // the image before then.
+  void readFinished() override {
+    lines_.push_back({"", StatusKind::Progress, true});
+    reads_.push_back({TAKEIMAGE(), HEXSKIPPED});
+  }
   // Tells the host what waited, in order; the Tape ID box is set only once the run goes on.
   void tell() {
     if (tapeId_) host_.setTapeIdText(*tapeId_);
+    size_t read = 0;
     for (const Line& line : lines_) {
       if (line.readFinished) {
-        host_.readFinished();
+        tellRead(reads_[read++]);
       } else {
         host_.statusLine(line.text, line.kind);
       }
@@ -357,13 +364,29 @@ class DeferredLines final : public RunHost {
   }
 
  private:
+  struct Read {
+    Image image;
+    SkippedCharacters skipped;
+  };
   struct Line {
     std::string text;
     StatusKind kind;
     bool readFinished;
   };
+  // The host sees the image and what was skipped as the read left them, and then the run goes
+  // on with the image the steps made.
+  void tellRead(const Read& read) {
+    const Image now = TAKEIMAGE();
+    const SkippedCharacters skipped = HEXSKIPPED;
+    PUTIMAGE(read.image);
+    HEXSKIPPED = read.skipped;
+    host_.readFinished();
+    PUTIMAGE(now);
+    HEXSKIPPED = skipped;
+  }
   RunHost& host_;
   std::vector<Line> lines_;
+  std::vector<Read> reads_;
   std::optional<std::string> tapeId_;
 };
 

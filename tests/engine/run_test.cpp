@@ -4,6 +4,7 @@
 
 #include "enginetest.h"
 #include "mainconvert.h"
+#include "skipped.h"
 
 namespace zanthery {
 namespace {
@@ -281,6 +282,36 @@ TEST_F(Run, TellsTheHostWhenTheReadIsDone) {
     ASSERT_GE(host.lines.size(), 7u);
     EXPECT_EQ(Lines(host.lines.begin() + 4, host.lines.begin() + 7),
               (Lines{"Save to         : " + host.saveName, "<read finished>", c.reported}));
+  }
+}
+
+// Where the files written are named after the parts, the host is told of the read only after
+// the steps: it still sees the image, and what was skipped, as the read left them.
+TEST_F(Run, TellsTheHostOfTheImageReadBeforeTheSteps) {
+  struct LookingHost : RecordingHost {
+    void readFinished() override {
+      lines.push_back("<read " + RANGETEXT({BUFFERPARTS[1].BUFFERSTART, BUFFERPARTS[1].BUFFEREND}) +
+                      ", " + std::to_string(HEXSKIPPED.lowerCaseDigits) + " skipped>");
+    }
+  };
+  RunSteps steps;
+  steps.image.offset = Offset{Offset::Kind::By, 0x1000};
+  for (const std::string_view output : {"bin", "srec"}) {
+    SCOPED_TRACE(output);
+    test::resetEngine();
+    LookingHost host;
+    host.loadName = dir_.file("in.hex");
+    writeFile(host.loadName, "A9ff60\n");
+    host.chooseSaveName(dir_.file("out." + std::string(output)));
+    host.input = "hex";
+    host.output = output;
+    EXPECT_TRUE(RUNCONVERSION(host, steps));
+    ASSERT_GE(host.lines.size(), 9u);
+    EXPECT_EQ(Lines(host.lines.begin() + 5, host.lines.begin() + 9),
+              (Lines{"<read 0000-0001, 2 skipped>", "Start address read  0000",
+                     "Image moved by +1000", "Conversion write started"}));
+    EXPECT_EQ(BUFFERPARTS[1], (TBUFFERPARTS{0x1000, 0x1001}));
+    EXPECT_EQ(HEXSKIPPED.lowerCaseDigits, 2);
   }
 }
 
