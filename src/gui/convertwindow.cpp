@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
@@ -35,7 +36,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <optional>
 #include <span>
+#include <tuple>
 
 #include "detect.h"
 #include "memorymap.h"
@@ -53,6 +56,14 @@ const QString ALLFILES = QStringLiteral("All Files");
 const char* const STARTADDRESSREFUSED = "Not a valid start address, must be hex 0 .. FFFF";
 // A tape holds its ID in one byte.
 const char* const TAPEIDREFUSED = "Not a valid Tape ID, must be hex 00 .. FF";
+const char* const OFFSETREFUSED = "Not a valid offset, must be +HEX, -HEX or =HEX, HEX 0 .. FFFF";
+const char* const CROPREFUSED =
+    "Not a valid range to crop to, must be START-END or START+LEN, hex 0 .. FFFF, END not below "
+    "START";
+const char* const FILLBYTEREFUSED = "Not a valid fill byte, must be hex 00 .. FF";
+const char* const FILLRANGEREFUSED =
+    "Not a valid fill range, must be START-END or START+LEN, hex 0 .. FFFF, END not below START";
+const char* const FILLBYTEMISSING = "A fill range needs a fill byte, hex 00 .. FF";
 
 // 605 x 837, the menu bar included.
 const QSize DEFAULTSIZE(605, 837);
@@ -98,13 +109,40 @@ bool hasExtension(const QString& name) {
   return QFileInfo(name).fileName().lastIndexOf('.') > 0;
 }
 
-bool validTapeId(const std::string& text) {
+std::optional<uint8_t> hexByte(const std::string& text) {
   try {
-    const int32_t id = HEXTEXTTOINT(text);
-    return id >= 0 && id <= 0xFF;
+    const int32_t byte = HEXTEXTTOINT(text);
+    if (byte < 0 || byte > 0xFF) return std::nullopt;
+    return static_cast<uint8_t>(byte);
   } catch (const ConvertError&) {
-    return false;
+    return std::nullopt;
   }
+}
+
+bool holdsStartAddress(const QString& text) {
+  return VALIDATEHEXWORD(text.toStdString());
+}
+
+bool holdsTapeId(const QString& text) {
+  return hexByte(text.toStdString()).has_value();
+}
+
+// A step's box as the step reads it: blanks around the text, as a paste leaves them, do not
+// count, and an empty box asks for no step.
+std::string stepText(const QString& text) {
+  return text.trimmed().toStdString();
+}
+
+bool holdsOffset(const QString& text) {
+  return stepText(text).empty() || PARSEOFFSET(stepText(text));
+}
+
+bool holdsRange(const QString& text) {
+  return stepText(text).empty() || PARSERANGE(stepText(text));
+}
+
+bool holdsFillByte(const QString& text) {
+  return stepText(text).empty() || hexByte(stepText(text));
 }
 
 int buttonOf(std::span<const FormatButton> rows, const Format& format) {
@@ -228,6 +266,7 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
   auto* rows = new QVBoxLayout(content);
   rows->addLayout(createFileRows());
   rows->addLayout(createFormatRow(), 3);
+  rows->addWidget(createShapeGroup());
   createStatusBox();
   rows->addWidget(lstatus);
   rows->addWidget(memostatus, 4);
@@ -235,6 +274,14 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
   connect(mapimage, &MemoryMap::partChosen, this, &TFConvert::showPartBytes);
   rows->addWidget(mapimage);
   setCentralWidget(scrolled(content));
+  checkedBoxes_ = {
+      {estartaddress, holdsStartAddress, STARTADDRESSREFUSED, "0000"},
+      {etapeID, holdsTapeId, TAPEIDREFUSED, "00"},
+      {eoffset, holdsOffset, OFFSETREFUSED, nullptr},
+      {ecrop, holdsRange, CROPREFUSED, nullptr},
+      {efillbyte, holdsFillByte, FILLBYTEREFUSED, nullptr},
+      {efillrange, holdsRange, FILLRANGEREFUSED, nullptr},
+  };
   orderTabs();
   acceptDroppedFiles();
   // The strip below the status box adds its own height; the status box keeps its size.
@@ -257,7 +304,8 @@ QScrollArea* TFConvert::scrolled(QWidget* content) {
 // The boxes lose their focus as they go, and their editing-done handlers must not run on a
 // window that is half gone.
 TFConvert::~TFConvert() {
-  for (QLineEdit* box : {ehexloadfile, ehexsavefile, estartaddress, etapeID})
+  for (QLineEdit* box :
+       {ehexloadfile, ehexsavefile, estartaddress, etapeID, eoffset, ecrop, efillbyte, efillrange})
     box->disconnect(this);
 }
 
@@ -376,6 +424,65 @@ QLayout* TFConvert::createMiddleColumn() {
   return column;
 }
 
+// The steps in the order the run applies them, each box empty where its step is not wanted.
+// They start empty at every launch: a step remembered unseen would change what is written.
+QGroupBox* TFConvert::createShapeGroup() {
+  gshape = named(new QGroupBox("Sha&pe the image"), "gshape");
+  gshape->setToolTip(
+      "Applied to the image read before it is written, in this order: Offset, Crop to, Join, "
+      "Fill");
+  loffset = named(new QLabel("Offs&et"), "loffset");
+  eoffset = named(new QLineEdit, "eoffset");
+  lcrop = named(new QLabel("C&rop to"), "lcrop");
+  ecrop = named(new QLineEdit, "ecrop");
+  chkjoin = named(new QCheckBox("&Join parts that touch or overlap"), "chkjoin");
+  lfillbyte = named(new QLabel("F&ill byte"), "lfillbyte");
+  efillbyte = named(new QLineEdit, "efillbyte");
+  lfillrange = named(new QLabel("Fill ra&nge"), "lfillrange");
+  efillrange = named(new QLineEdit, "efillrange");
+  const std::tuple<QLabel*, QLineEdit*, int, const char*, const char*> boxes[] = {
+      {loffset, eoffset, 8, "none",
+       "Moves every part: +HEX up, -HEX down, or =HEX so that the lowest filled address "
+       "becomes HEX. Empty: nothing moves"},
+      {lcrop, ecrop, 12, "none",
+       "Keeps only the bytes inside the range, START-END or START+LEN in hex. Empty: every "
+       "byte is kept"},
+      {lfillbyte, efillbyte, 4, "none",
+       "Every address of the fill range that no part fills gets this byte, hex 00 .. FF, and "
+       "the range becomes one part. Empty: nothing is filled"},
+      {lfillrange, efillrange, 12, "lowest-highest",
+       "The range the fill byte fills, START-END or START+LEN in hex. Empty: from the lowest "
+       "to the highest filled address"},
+  };
+  for (const auto& [label, box, digits, unused, tip] : boxes) {
+    label->setBuddy(box);
+    box->setFixedWidth(boxWidth(box, digits));
+    box->setPlaceholderText(unused);
+    box->setToolTip(tip);
+    label->setToolTip(tip);
+  }
+  chkjoin->setToolTip("Makes one part of each run of parts that touch or overlap");
+  connect(eoffset, &QLineEdit::editingFinished, this, &TFConvert::eoffsetEditingDone);
+  connect(ecrop, &QLineEdit::editingFinished, this, &TFConvert::ecropEditingDone);
+  connect(efillbyte, &QLineEdit::editingFinished, this, &TFConvert::efillbyteEditingDone);
+  connect(efillrange, &QLineEdit::editingFinished, this, &TFConvert::efillrangeEditingDone);
+
+  auto* grid = new QGridLayout(gshape);
+  grid->addWidget(loffset, 0, 0);
+  grid->addWidget(eoffset, 0, 1, Qt::AlignLeft);
+  grid->addWidget(lcrop, 0, 3);
+  grid->addWidget(ecrop, 0, 4, Qt::AlignLeft);
+  grid->addWidget(chkjoin, 0, 6);
+  grid->addWidget(lfillbyte, 1, 0);
+  grid->addWidget(efillbyte, 1, 1, Qt::AlignLeft);
+  grid->addWidget(lfillrange, 1, 3);
+  grid->addWidget(efillrange, 1, 4, Qt::AlignLeft);
+  for (const int gap : {2, 5})
+    grid->setColumnMinimumWidth(gap, fontMetrics().height());
+  grid->setColumnStretch(7, 1);
+  return gshape;
+}
+
 void TFConvert::createStatusBox() {
   lstatus = named(new QLabel("Stat&us"), "lstatus");
   memostatus = named(new QPlainTextEdit, "memostatus");
@@ -387,12 +494,13 @@ void TFConvert::createStatusBox() {
   memostatus->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
 
-// Everything a conversion reads, top to bottom and left to right, then Convert and Close.
+// Everything a conversion reads, top to bottom and left to right, the steps below the format
+// groups coming before the output's format so that Convert follows it; then Convert and Close.
 void TFConvert::orderTabs() {
   QList<QWidget*> order{ehexloadfile, bload, ehexsavefile, bsave, estartaddress};
   for (QAbstractButton* button : inputButtons_->buttons())
     order.append(button);
-  order.append({etapeID, edefinetype});
+  order.append({etapeID, edefinetype, eoffset, ecrop, chkjoin, efillbyte, efillrange});
   for (QAbstractButton* button : outputButtons_->buttons())
     order.append(button);
   order.append({bconvrt, bclose, memostatus, mapimage});
@@ -699,6 +807,19 @@ void TFConvert::readFinished() {
   const ImageInfo image = DESCRIBEIMAGE();
   for (const Overlap& overlap : image.overlaps)
     addLine(overlapText(image, overlap), Mark::Warning);
+  said_.notShaped = whyNotShaped();
+}
+
+// The steps on the image read, as the run applies them next, tell a failure of theirs from a
+// failed write, which leaves the same state behind.
+std::string TFConvert::whyNotShaped() {
+  if (steps_.empty()) return {};
+  const std::string reason = EXITREASON;
+  Image image = TAKEIMAGE();
+  const bool shaped = SHAPEIMAGE(image, steps_, [](const std::string&) {});
+  std::string why = shaped ? std::string() : EXITREASON;
+  EXITREASON = reason;
+  return why;
 }
 
 // The buttons are checked before the filters are set: what a filter brings with it, the boxes
@@ -707,6 +828,9 @@ void TFConvert::FormCreate() {
   ehexloadfile->clear();
   ehexsavefile->clear();
   estartaddress->setText("0");
+  for (QLineEdit* step : {eoffset, ecrop, efillbyte, efillrange})
+    step->clear();
+  chkjoin->setChecked(false);
   inputButtons_->button(0)->setChecked(true);
   outputButtons_->button(0)->setChecked(true);
   RadioGroup1Click(0);
@@ -793,43 +917,79 @@ void TFConvert::showApplicableBoxes() {
 }
 
 void TFConvert::estartaddressEditingDone() {
-  if (!VALIDATEHEXWORD(estartaddress->text().toStdString())) refuse(*estartaddress);
+  checkEdited(*estartaddress);
 }
 
 void TFConvert::etapeIDEditingDone() {
-  if (!validTapeId(etapeID->text().toStdString())) refuse(*etapeID);
+  checkEdited(*etapeID);
 }
 
-// After the message the box keeps the focus with its default selected, so that the next key
-// replaces it, and no key converts with a value the person has not seen.
-void TFConvert::refuse(QLineEdit& box) {
+void TFConvert::eoffsetEditingDone() {
+  checkEdited(*eoffset);
+}
+
+void TFConvert::ecropEditingDone() {
+  checkEdited(*ecrop);
+}
+
+void TFConvert::efillbyteEditingDone() {
+  checkEdited(*efillbyte);
+}
+
+void TFConvert::efillrangeEditingDone() {
+  checkEdited(*efillrange);
+}
+
+void TFConvert::checkEdited(QLineEdit& box) {
+  for (const CheckedBox& checked : checkedBoxes_) {
+    if (checked.box == &box && !checked.holds(box.text())) refuse(checked);
+  }
+}
+
+// After the message the box keeps the focus with its text, or the default that replaced it,
+// selected, so that the next key replaces it, and no key converts with a value the person has
+// not seen.
+void TFConvert::refuse(const CheckedBox& checked) {
   // The message box takes the focus from the box, which then reports its editing done again.
   if (refusing_) return;
   const QScopedValueRollback<bool> once(refusing_, true);
   // A mouse button held now is the press that moved the focus away; it reaches its control
   // after the message, without its release.
   const bool pressing = QGuiApplication::mouseButtons() != Qt::NoButton;
-  const bool start = &box == estartaddress;
-  message(start ? STARTADDRESSREFUSED : TAPEIDREFUSED);
-  box.setText(start ? "0000" : "00");
-  box.setFocus(Qt::OtherFocusReason);
-  box.selectAll();
+  message(checked.refusal);
+  if (checked.replacement) checked.box->setText(checked.replacement);
+  checked.box->setFocus(Qt::OtherFocusReason);
+  checked.box->selectAll();
   if (pressing) pressDropper_->arm();
 }
 
-// Neither box may hold what its check refuses, typed or set without its editing being done: a
-// run reads the Start address box, and the Tape ID box, checked whatever the formats as its
-// editing is, for a tape.
+// No box may hold what its check refuses, typed or set without its editing being done: a run
+// reads the Start address box, the step boxes, and the Tape ID box, checked whatever the formats
+// as its editing is, for a tape. A fill range asks for a fill, which needs its byte.
 bool TFConvert::boxesHoldValues() {
-  QLineEdit* refused = nullptr;
-  if (!validTapeId(etapeID->text().toStdString())) refused = etapeID;
-  if (!VALIDATEHEXWORD(estartaddress->text().toStdString())) refused = estartaddress;
+  const CheckedBox missingByte{efillbyte, holdsFillByte, FILLBYTEMISSING, nullptr};
+  const CheckedBox* refused = nullptr;
+  for (const CheckedBox& checked : checkedBoxes_) {
+    if (!refused && !checked.holds(checked.box->text())) refused = &checked;
+  }
+  if (!refused && stepText(efillbyte->text()).empty() && !stepText(efillrange->text()).empty())
+    refused = &missingByte;
   if (!refused) return true;
   refuse(*refused);
-  addLine(
-      QString("Not converted: ") + (refused == estartaddress ? STARTADDRESSREFUSED : TAPEIDREFUSED),
-      Mark::NotConverted);
+  addLine(QString("Not converted: ") + refused->refusal, Mark::NotConverted);
   return false;
+}
+
+// The steps the boxes ask for, once they hold what their checks take.
+ImageSteps TFConvert::imageSteps() const {
+  ImageSteps steps;
+  steps.offset = PARSEOFFSET(stepText(eoffset->text()));
+  if (const std::optional<AddressRange> crop = PARSERANGE(stepText(ecrop->text())))
+    steps.crop.push_back(*crop);
+  steps.join = chkjoin->isChecked();
+  if (const std::optional<uint8_t> byte = hexByte(stepText(efillbyte->text())))
+    steps.fill = Fill{*byte, PARSERANGE(stepText(efillrange->text()))};
+  return steps;
 }
 
 // Ctrl+Return converts from anywhere in the window; a name being typed counts, as it would if
@@ -845,11 +1005,13 @@ void TFConvert::convertFromKeys() {
 void TFConvert::bconvrtClick() {
   if (!boxesHoldValues()) return;
   said_ = {};
+  RunSteps steps;
+  steps.image = steps_ = imageSteps();
   HEXSKIPPED = {};
   bool converted = false;
   QString escaped;
   try {
-    converted = RUNCONVERSION(*this);
+    converted = RUNCONVERSION(*this, steps);
   } catch (const std::exception& error) {
     escaped = QString::fromStdString(error.what());
   }
@@ -877,15 +1039,18 @@ QString TFConvert::whyNotConverted(const QString& escaped) {
   if (!said_.message.empty()) return QString::fromStdString(said_.message);
   if (said_.declined) return "overwriting was declined, no file was touched";
   if (!HLOADED) return "the file to convert could not be read as " + captionOf(inputFormat());
+  if (!said_.notShaped.empty()) return QString::fromStdString(said_.notShaped);
   if (BUFFERS_INUSE == 0) return "the file to convert holds no data";
   return "the output could not be written";
 }
 
-// Every run starts with an empty part table, so parts in use after it are this run's read.
+// Every run starts with an empty part table, so parts in use after it are this run's read, as
+// the steps shaped it where they could.
 void TFConvert::pictureTheRun() {
   if (!said_.readAnImage) return;
   if (FDump) FDump->close();
-  mapimage->showImage(DESCRIBEIMAGE(), Loaddialog->fileName());
+  mapimage->showImage(DESCRIBEIMAGE(), Loaddialog->fileName(),
+                      !steps_.empty() && said_.notShaped.empty());
 }
 
 // Plain hex takes capital digits only; what else a file held, and was skipped, may have been

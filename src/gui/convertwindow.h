@@ -1,11 +1,13 @@
 // The program's one window: the chosen files and formats, the boxes a conversion reads, the
-// Convert and Close buttons and the status box in which every conversion leaves its lines.
+// steps that shape the image between the read and the write, the Convert and Close buttons and
+// the status box in which every conversion leaves its lines.
 #pragma once
 
 #include <QMainWindow>
 #include <QString>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop.h"
 #include "filechooser.h"
@@ -14,6 +16,7 @@
 
 class QAction;
 class QButtonGroup;
+class QCheckBox;
 class QDialog;
 class QGridLayout;
 class QGroupBox;
@@ -63,6 +66,11 @@ class TFConvert : public QMainWindow, public RunHost {
   void RadioGroup2Click(int button);
   void estartaddressEditingDone();
   void etapeIDEditingDone();
+  // The boxes of the steps that shape the image between the read and the write.
+  void eoffsetEditingDone();
+  void ecropEditingDone();
+  void efillbyteEditingDone();
+  void efillrangeEditingDone();
   // A name typed into a name box becomes its chooser's name.
   void ehexloadfileEditingDone();
   void ehexsavefileEditingDone();
@@ -88,6 +96,7 @@ class TFConvert : public QMainWindow, public RunHost {
   QGridLayout* createFileRows();
   QHBoxLayout* createFormatRow();
   QLayout* createMiddleColumn();
+  QGroupBox* createShapeGroup();
   void createStatusBox();
   void orderTabs();
   void acceptDroppedFiles();
@@ -107,8 +116,17 @@ class TFConvert : public QMainWindow, public RunHost {
   void setOutputFilter(int button);
   void showFullNames();
   void showApplicableBoxes();
-  void refuse(QLineEdit& box);
+  // A box whose text is checked when its editing is done, before a run too.
+  struct CheckedBox {
+    QLineEdit* box;
+    bool (*holds)(const QString& text);
+    const char* refusal;      // the message that names the box and what it takes
+    const char* replacement;  // what the box then holds; nullptr keeps the text
+  };
+  void checkEdited(QLineEdit& box);
+  void refuse(const CheckedBox& checked);
   bool boxesHoldValues();
+  ImageSteps imageSteps() const;
   QScrollArea* scrolled(QWidget* content);
   QMargins frame() const;
   void fitToScreen(const QMargins& margins);
@@ -126,10 +144,14 @@ class TFConvert : public QMainWindow, public RunHost {
     std::string message;
     bool declined = false;
     bool readAnImage = false;
+    std::string notShaped;  // why the steps fail on the image read
   };
+  std::string whyNotShaped();
 
   std::unique_ptr<Desktop> desktop_;
   RunSaid said_;
+  ImageSteps steps_;                      // those of the run in progress
+  std::vector<CheckedBox> checkedBoxes_;  // in Tab order
   PressDropper* pressDropper_ = nullptr;
   bool outputChosen_ = false;
   OutputName outputName_ = OutputName::None;
@@ -169,6 +191,17 @@ class TFConvert : public QMainWindow, public RunHost {
   QLineEdit* etapeID = nullptr;
   QLabel* ldefinetext = nullptr;
   QLineEdit* edefinetype = nullptr;
+
+  QGroupBox* gshape = nullptr;
+  QLabel* loffset = nullptr;
+  QLineEdit* eoffset = nullptr;
+  QLabel* lcrop = nullptr;
+  QLineEdit* ecrop = nullptr;
+  QCheckBox* chkjoin = nullptr;
+  QLabel* lfillbyte = nullptr;
+  QLineEdit* efillbyte = nullptr;
+  QLabel* lfillrange = nullptr;
+  QLineEdit* efillrange = nullptr;
 
   QLabel* lstatus = nullptr;
   QPlainTextEdit* memostatus = nullptr;

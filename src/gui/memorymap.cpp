@@ -143,10 +143,11 @@ MemoryMap::MemoryMap(QWidget* parent) : QWidget(parent) {
   describe();
 }
 
-void MemoryMap::showImage(const ImageInfo& image, const QString& source) {
+void MemoryMap::showImage(const ImageInfo& image, const QString& source, bool shaped) {
   image_ = image;
   bytes_.assign(BUFFER.begin(), BUFFER.end());
   source_ = source;
+  shaped_ = shaped;
   stale_ = false;
   current_ = -1;
   stack();
@@ -258,9 +259,9 @@ QStringList MemoryMap::overlapNotes(const PartInfo& part) const {
 }
 
 QString MemoryMap::sourceText() const {
-  const QString name = QFileInfo(source_).fileName();
-  if (stale_) return "Read from " + name + " by the last conversion, not from the file now chosen";
-  return "Read from " + name;
+  QString text = "Read from " + QFileInfo(source_).fileName();
+  if (stale_) text += " by the last conversion, not from the file now chosen";
+  return shaped_ ? text + ", then shaped" : text;
 }
 
 // A part goes into the first row where it shares no address with a part already there.

@@ -1,8 +1,8 @@
-// A picture of the image a run has read: the 64 KiB address space as a strip, each part drawn
-// where it lies, the gaps empty, parts that share addresses stacked one above the other. A
-// part's number, range, length and overlaps show on hover and in the strip's accessible
-// description; a click on a part, or Return on the one the arrow keys have reached, asks for
-// its bytes. The strip keeps the last image read until a run reads another.
+// A picture of the image a run has read, as its steps shaped it: the 64 KiB address space as a
+// strip, each part drawn where it lies, the gaps empty, parts that share addresses stacked one
+// above the other. A part's number, range, length and overlaps show on hover and in the strip's
+// accessible description; a click on a part, or Return on the one the arrow keys have reached,
+// asks for its bytes. The strip keeps the last image read until a run reads another.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -46,8 +46,9 @@ class MemoryMap : public QWidget {
  public:
   explicit MemoryMap(QWidget* parent = nullptr);
 
-  // The parts of the image a run has just read from the file `source`, and its bytes now.
-  void showImage(const ImageInfo& image, const QString& source);
+  // The parts of the image a run has just read from the file `source`, and shaped by its steps
+  // where `shaped` says so, and its bytes now.
+  void showImage(const ImageInfo& image, const QString& source, bool shaped);
   // The file to convert now: an image read from another one is shown dimmed.
   void setChosenInput(const QString& name);
   const ImageInfo& image() const { return image_; }
@@ -86,6 +87,7 @@ class MemoryMap : public QWidget {
   ImageInfo image_;
   std::vector<uint8_t> bytes_;  // the image when it was read; empty before the first
   QString source_;
+  bool shaped_ = false;
   bool stale_ = false;
   std::vector<int> lanes_;  // each part's row in the strip, from the top
   int laneCount_ = 1;

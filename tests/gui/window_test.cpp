@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -198,6 +200,12 @@ class WindowTest : public QObject {
     row("ltapeID", "text", "Tape ID");
     row("ldefinetext", "text", "Define text");
     row("lstatus", "text", "Status");
+    row("gshape", "title", "Shape the image");
+    row("loffset", "text", "Offset");
+    row("lcrop", "text", "Crop to");
+    row("chkjoin", "text", "Join parts that touch or overlap");
+    row("lfillbyte", "text", "Fill byte");
+    row("lfillrange", "text", "Fill range");
     row("MenuFile", "title", "File");
     row("MenuExit", "text", "Exit");
     row("Menuhelp", "title", "Help");
@@ -336,54 +344,80 @@ class WindowTest : public QObject {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("refusal");  // the message, empty where the text stands
+    QTest::addColumn<QString>("kept");     // the box's text after the message, selected
     const QString start = "Not a valid start address, must be hex 0 .. FFFF";
     const QString tape = "Not a valid Tape ID, must be hex 00 .. FF";
-    QTest::newRow("too big") << "estartaddress"
-                             << "12345" << start;
-    QTest::newRow("one past the image") << "estartaddress"
-                                        << "10000" << start;
-    QTest::newRow("not hex") << "estartaddress"
-                             << "G1" << start;
-    QTest::newRow("empty") << "estartaddress"
-                           << "" << start;
-    QTest::newRow("lower case") << "estartaddress"
-                                << "c000"
-                                << "";
-    QTest::newRow("dollar") << "estartaddress"
-                            << "$C000"
-                            << "";
-    QTest::newRow("top") << "estartaddress"
-                         << "FFFF"
-                         << "";
-    QTest::newRow("tape, not hex") << "etapeID"
-                                   << "zz" << tape;
-    QTest::newRow("tape, past a byte") << "etapeID"
-                                       << "100" << tape;
-    QTest::newRow("tape, empty") << "etapeID"
-                                 << "" << tape;
-    QTest::newRow("tape, lower case") << "etapeID"
-                                      << "ff"
-                                      << "";
-    QTest::newRow("tape, dollar") << "etapeID"
-                                  << "$1"
-                                  << "";
+    const QString offset = "Not a valid offset, must be +HEX, -HEX or =HEX, HEX 0 .. FFFF";
+    const QString crop =
+        "Not a valid range to crop to, must be START-END or START+LEN, hex 0 "
+        ".. FFFF, END not below START";
+    const QString fillByte = "Not a valid fill byte, must be hex 00 .. FF";
+    const QString fillRange =
+        "Not a valid fill range, must be START-END or START+LEN, hex 0 .. "
+        "FFFF, END not below START";
+    const auto row = [](const char* tag, const char* box, const QString& typed,
+                        const QString& refusal, const QString& kept) {
+      QTest::newRow(tag) << box << typed << refusal << kept;
+    };
+    const auto stands = [&row](const char* tag, const char* box, const QString& typed) {
+      row(tag, box, typed, "", typed);
+    };
+    row("too big", "estartaddress", "12345", start, "0000");
+    row("one past the image", "estartaddress", "10000", start, "0000");
+    row("not hex", "estartaddress", "G1", start, "0000");
+    row("empty", "estartaddress", "", start, "0000");
+    stands("lower case", "estartaddress", "c000");
+    stands("dollar", "estartaddress", "$C000");
+    stands("top", "estartaddress", "FFFF");
+    row("tape, not hex", "etapeID", "zz", tape, "00");
+    row("tape, past a byte", "etapeID", "100", tape, "00");
+    row("tape, empty", "etapeID", "", tape, "00");
+    stands("tape, lower case", "etapeID", "ff");
+    stands("tape, dollar", "etapeID", "$1");
+    row("offset without its sign", "eoffset", "1000", offset, "1000");
+    row("offset past FFFF", "eoffset", "+10000", offset, "+10000");
+    row("offset not hex", "eoffset", "+G", offset, "+G");
+    row("offset, a sign alone", "eoffset", "-", offset, "-");
+    stands("offset up", "eoffset", "+1000");
+    stands("offset down, dollar", "eoffset", "-$10");
+    stands("offset to, lower case", "eoffset", "=e000");
+    stands("offset, blanks around", "eoffset", " +FFFF ");
+    stands("no offset", "eoffset", "");
+    row("crop, end below start", "ecrop", "E000-DFFF", crop, "E000-DFFF");
+    row("crop, length past FFFF", "ecrop", "E000+2001", crop, "E000+2001");
+    row("crop, end past FFFF", "ecrop", "E000-10000", crop, "E000-10000");
+    row("crop, no end", "ecrop", "E000", crop, "E000");
+    row("crop, two ends", "ecrop", "E000-F000-FFFF", crop, "E000-F000-FFFF");
+    stands("crop to the top", "ecrop", "E000-FFFF");
+    stands("crop by length, lower case", "ecrop", "e000+2000");
+    stands("crop, one byte", "ecrop", "$1234-$1234");
+    stands("no crop", "ecrop", "");
+    row("fill byte past a byte", "efillbyte", "100", fillByte, "100");
+    row("fill byte not hex", "efillbyte", "EG", fillByte, "EG");
+    row("fill byte with a range", "efillbyte", "FF:E000-FFFF", fillByte, "FF:E000-FFFF");
+    stands("fill byte, lower case", "efillbyte", "ea");
+    stands("no fill byte", "efillbyte", "");
+    row("fill range, end below start", "efillrange", "1-0", fillRange, "1-0");
+    row("fill range past FFFF", "efillrange", "FFFF+2", fillRange, "FFFF+2");
+    stands("fill range, the whole image", "efillrange", "0-FFFF");
+    stands("no fill range", "efillrange", "");
   }
 
-  // After the message the box keeps the focus with its default selected: the next key typed
-  // replaces it.
+  // After the message the box keeps the focus with its text, or its default, selected: the next
+  // key typed replaces it.
   void boxIsCheckedOnEnter() {
     QFETCH(QString, box);
     QFETCH(QString, typed);
     QFETCH(QString, refusal);
+    QFETCH(QString, kept);
     showActiveWindow();
     retype(qPrintable(box), typed);
     QTest::keyClick(this->box(qPrintable(box)), Qt::Key_Return);
     QCOMPARE(desktop->messages, refusal.isEmpty() ? QStringList{} : QStringList{refusal});
-    const QString replaced = box == "estartaddress" ? "0000" : "00";
-    QCOMPARE(this->box(qPrintable(box))->text(), refusal.isEmpty() ? typed : replaced);
+    QCOMPARE(this->box(qPrintable(box))->text(), kept);
     QCOMPARE(QApplication::focusWidget(), this->box(qPrintable(box)));
     if (refusal.isEmpty()) return;
-    QCOMPARE(this->box(qPrintable(box))->selectedText(), replaced);
+    QCOMPARE(this->box(qPrintable(box))->selectedText(), kept);
     QTest::keyClicks(QApplication::focusWidget(), "1");
     QCOMPARE(this->box(qPrintable(box))->text(), QString("1"));
   }
@@ -391,21 +425,38 @@ class WindowTest : public QObject {
   void boxIsCheckedWhenFocusLeaves_data() {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("kept");
     QTest::newRow("Start address") << "estartaddress"
-                                   << "Not a valid start address, must be hex 0 .. FFFF";
+                                   << "Not a valid start address, must be hex 0 .. FFFF"
+                                   << "0000";
     QTest::newRow("Tape ID") << "etapeID"
-                             << "Not a valid Tape ID, must be hex 00 .. FF";
+                             << "Not a valid Tape ID, must be hex 00 .. FF"
+                             << "00";
+    QTest::newRow("Offset") << "eoffset"
+                            << "Not a valid offset, must be +HEX, -HEX or =HEX, HEX 0 .. FFFF"
+                            << "12345";
+    QTest::newRow("Crop to") << "ecrop"
+                             << "Not a valid range to crop to, must be START-END or START+LEN, "
+                                "hex 0 .. FFFF, END not below START"
+                             << "12345";
+    QTest::newRow("Fill byte") << "efillbyte"
+                               << "Not a valid fill byte, must be hex 00 .. FF"
+                               << "12345";
+    QTest::newRow("Fill range") << "efillrange"
+                                << "Not a valid fill range, must be START-END or START+LEN, hex "
+                                   "0 .. FFFF, END not below START"
+                                << "12345";
   }
 
   void boxIsCheckedWhenFocusLeaves() {
     QFETCH(QString, box);
     QFETCH(QString, refusal);
+    QFETCH(QString, kept);
     showActiveWindow();
     retype(qPrintable(box), "12345");
     control<QWidget>("edefinetype")->setFocus(Qt::TabFocusReason);
     QCOMPARE(desktop->messages, QStringList{refusal});
-    QCOMPARE(this->box(qPrintable(box))->selectedText(),
-             box == "estartaddress" ? QString("0000") : QString("00"));
+    QCOMPARE(this->box(qPrintable(box))->selectedText(), kept);
     QCOMPARE(QApplication::focusWidget(), this->box(qPrintable(box)));
   }
 
@@ -414,22 +465,31 @@ class WindowTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("Start address") << "estartaddress"
-                                   << "12345"
-                                   << "bsBIN"
-                                   << "Not a valid start address, must be hex 0 .. FFFF";
-    QTest::newRow("Start address not hex") << "estartaddress"
-                                           << "zz"
-                                           << "bsBIN"
-                                           << "Not a valid start address, must be hex 0 .. FFFF";
-    QTest::newRow("Tape ID of a tape written") << "etapeID"
-                                               << "zz"
-                                               << "bsKIMtape"
-                                               << "Not a valid Tape ID, must be hex 00 .. FF";
-    QTest::newRow("Tape ID unused") << "etapeID"
-                                    << "zz"
-                                    << "bsBIN"
-                                    << "Not a valid Tape ID, must be hex 00 .. FF";
+    QTest::addColumn<QString>("focus");  // the box refused
+    const auto row = [](const char* tag, const char* box, const char* text, const char* output,
+                        const char* refusal, const char* focus) {
+      QTest::newRow(tag) << box << text << output << refusal << focus;
+    };
+    const char* const start = "Not a valid start address, must be hex 0 .. FFFF";
+    const char* const tape = "Not a valid Tape ID, must be hex 00 .. FF";
+    row("Start address", "estartaddress", "12345", "bsBIN", start, "estartaddress");
+    row("Start address not hex", "estartaddress", "zz", "bsBIN", start, "estartaddress");
+    row("Tape ID of a tape written", "etapeID", "zz", "bsKIMtape", tape, "etapeID");
+    row("Tape ID unused", "etapeID", "zz", "bsBIN", tape, "etapeID");
+    row("Offset", "eoffset", "1000", "bsBIN",
+        "Not a valid offset, must be +HEX, -HEX or =HEX, HEX 0 .. FFFF", "eoffset");
+    row("Crop to", "ecrop", "2-1", "bsBIN",
+        "Not a valid range to crop to, must be START-END or START+LEN, hex 0 .. FFFF, END not "
+        "below START",
+        "ecrop");
+    row("Fill byte", "efillbyte", "1FF", "bsBIN", "Not a valid fill byte, must be hex 00 .. FF",
+        "efillbyte");
+    row("Fill range", "efillrange", "x", "bsBIN",
+        "Not a valid fill range, must be START-END or START+LEN, hex 0 .. FFFF, END not below "
+        "START",
+        "efillrange");
+    row("Fill range without its byte", "efillrange", "0-FF", "bsBIN",
+        "A fill range needs a fill byte, hex 00 .. FF", "efillbyte");
   }
 
   // A text set while nobody edits the box, as a failed paste or a script may leave it: the run
@@ -439,6 +499,7 @@ class WindowTest : public QObject {
     QFETCH(QString, text);
     QFETCH(QString, output);
     QFETCH(QString, refusal);
+    QFETCH(QString, focus);
     writeAll(file("in.bin"), "\x42");
     desktop->choices = {file("in.bin"), file("out.bin")};
     click("bload");
@@ -450,7 +511,7 @@ class WindowTest : public QObject {
     click("bconvrt");
     QCOMPARE(desktop->messages, QStringList{refusal});
     QCOMPARE(status(), "Not converted: " + refusal);
-    QCOMPARE(QApplication::focusWidget(), this->box(qPrintable(box)));
+    QCOMPARE(QApplication::focusWidget(), this->box(qPrintable(focus)));
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"in.bin"});
     QCOMPARE(desktop->errors, QStringList{});
   }
@@ -787,6 +848,14 @@ class WindowTest : public QObject {
                                  << "edefinetype";
     QTest::newRow("Status") << "lstatus"
                             << "memostatus";
+    QTest::newRow("Offset") << "loffset"
+                            << "eoffset";
+    QTest::newRow("Crop to") << "lcrop"
+                             << "ecrop";
+    QTest::newRow("Fill byte") << "lfillbyte"
+                               << "efillbyte";
+    QTest::newRow("Fill range") << "lfillrange"
+                                << "efillrange";
   }
 
   void labelsNameTheirBoxes() {
@@ -799,15 +868,16 @@ class WindowTest : public QObject {
     QCOMPARE(accessible->text(QAccessible::Name), QString(QTest::currentDataTag()));
   }
 
-  // Convert right after the output group: everything a conversion reads comes first.
+  // Convert right after the output group: everything a conversion reads comes first, the steps
+  // between the read and the write before the output's format.
   void tabOrderFollowsTheLayout() {
     const QStringList expected{
-        "ehexloadfile", "bload",      "ehexsavefile", "bsave",      "estartaddress",
-        "blbin",        "blPRG",      "blhex",        "blintelhex", "blmospaper",
-        "blTIMpaper",   "blmotosrec", "blkimtape",    "blapple1",   "etapeID",
-        "edefinetype",  "bsBIN",      "bsPRGfile",    "bshex",      "bsintelhex",
-        "bsmospaper",   "bsTIMpaper", "bsmotosrec",   "bsapple1",   "bsKIMtape",
-        "bsDefineType", "bconvrt",    "bclose",       "memostatus", "mapimage"};
+        "ehexloadfile", "bload",      "ehexsavefile", "bsave",       "estartaddress", "blbin",
+        "blPRG",        "blhex",      "blintelhex",   "blmospaper",  "blTIMpaper",    "blmotosrec",
+        "blkimtape",    "blapple1",   "etapeID",      "edefinetype", "eoffset",       "ecrop",
+        "chkjoin",      "efillbyte",  "efillrange",   "bsBIN",       "bsPRGfile",     "bshex",
+        "bsintelhex",   "bsmospaper", "bsTIMpaper",   "bsmotosrec",  "bsapple1",      "bsKIMtape",
+        "bsDefineType", "bconvrt",    "bclose",       "memostatus",  "mapimage"};
     QStringList order;
     QWidget* first = box("ehexloadfile");
     QWidget* widget = first;
@@ -861,7 +931,7 @@ class WindowTest : public QObject {
 
   void keysReachTheirControls_data() {
     QTest::addColumn<QKeySequence>("keys");
-    // "focus:", "menu:", "action:" or "press:" and an object name
+    // "focus:", "check:", "menu:", "action:" or "press:" and an object name
     QTest::addColumn<QString>("reached");
     const auto row = [](const char* keys, const char* reached) {
       QTest::newRow(keys) << QKeySequence(QString::fromLatin1(keys)) << reached;
@@ -879,6 +949,12 @@ class WindowTest : public QObject {
     row("Alt+T", "focus:etapeID");
     row("Alt+D", "focus:edefinetype");
     row("Alt+U", "focus:memostatus");
+    row("Alt+P", "focus:eoffset");
+    row("Alt+E", "focus:eoffset");
+    row("Alt+R", "focus:ecrop");
+    row("Alt+J", "check:chkjoin");
+    row("Alt+I", "focus:efillbyte");
+    row("Alt+N", "focus:efillrange");
     row("Alt+C", "press:bconvrt");
   }
 
@@ -897,6 +973,11 @@ class WindowTest : public QObject {
     if (kind == "press") triggered.emplace(control<QPushButton>(name), &QPushButton::pressed);
     QTest::keyClick(QApplication::focusWidget(), keys[0].key(), keys[0].keyboardModifiers());
     if (kind == "focus") QCOMPARE(QApplication::focusWidget(), control<QWidget>(name));
+    if (kind == "check") {
+      QCOMPARE(QApplication::focusWidget(), control<QWidget>(name));
+      // A check box's letter clicks it as a mouse would, once it has shown itself pressed.
+      QTRY_VERIFY(control<QCheckBox>(name)->isChecked());
+    }
     if (kind == "menu") {
       QWidget* popup = QApplication::activePopupWidget();
       QCOMPARE(popup, control<QMenu>(name));
@@ -913,6 +994,8 @@ class WindowTest : public QObject {
     QTest::newRow("Start address") << "estartaddress" << int(Qt::Key_Return);
     QTest::newRow("Tape ID, keypad Enter") << "etapeID" << int(Qt::Key_Enter);
     QTest::newRow("Define text") << "edefinetype" << int(Qt::Key_Return);
+    QTest::newRow("Offset") << "eoffset" << int(Qt::Key_Return);
+    QTest::newRow("Join") << "chkjoin" << int(Qt::Key_Return);
     QTest::newRow("a format button") << "bshex" << int(Qt::Key_Return);
     QTest::newRow("Close") << "bclose" << int(Qt::Key_Return);
     QTest::newRow("the status box") << "memostatus" << int(Qt::Key_Return);
@@ -958,6 +1041,8 @@ class WindowTest : public QObject {
     }
     for (QGroupBox* group : window->findChildren<QGroupBox*>())
       captions << group->title();
+    for (QCheckBox* box : window->findChildren<QCheckBox*>())
+      captions << box->text();
     QList<QMenu*> menus{control<QMenu>("MenuFile"), control<QMenu>("Menuhelp")};
     for (const QStringList& scope :
          {captions, captionsOf(menus[0]->actions()), captionsOf(menus[1]->actions())}) {
@@ -969,7 +1054,7 @@ class WindowTest : public QObject {
         letters << letter;
       }
     }
-    QCOMPARE(captions.size(), 11);
+    QCOMPARE(captions.size(), 17);
     // Convert's letter is underlined, not said.
     QCOMPARE(
         QAccessible::queryAccessibleInterface(control<QWidget>("bconvrt"))->text(QAccessible::Name),
@@ -1376,7 +1461,8 @@ class WindowTest : public QObject {
     QCOMPARE(desktop->folders, (QStringList{"Loaddialog|" + after[0], "SaveDialog|" + after[1]}));
   }
 
-  // Formats, boxes and names start as a new window sets them; only the folders carry over.
+  // Formats, boxes, steps and names start as a new window sets them, only the folders carry
+  // over: a step remembered from an earlier launch would change what is written unasked.
   void remembersTheFoldersAndNothingElse() {
     writeAll(file("in.bin"), "\x01");
     desktop->choices = {file("in.bin"), file("out.prg")};
@@ -1388,8 +1474,11 @@ class WindowTest : public QObject {
     box("estartaddress")->setText("C000");
     box("etapeID")->setText("12");
     box("edefinetype")->setText("db $");
+    box("eoffset")->setText("+10");
+    box("efillbyte")->setText("FF");
+    control<QCheckBox>("chkjoin")->setChecked(true);
     click("bconvrt");
-    QCOMPARE(readAll(file("out.prg")), QByteArray("\x00\xC0\x01", 3));
+    QCOMPARE(readAll(file("out.prg")), QByteArray("\x10\xC0\x01", 3));
     newWindow();
     verifyControlsStartAsCreated();
     QCOMPARE(rememberedFolders(), (QStringList{dir->path(), dir->path()}));
@@ -1924,6 +2013,142 @@ class WindowTest : public QObject {
     QCOMPARE(accessible->text(QAccessible::Description), "Read from in.ihex: " + description);
   }
 
+  void stepsWriteWhatTheCommandLineWrites_data() {
+    QTest::addColumn<QString>("fixture");  // Intel HEX, copied in as in.ihex
+    QTest::addColumn<QString>("output");   // the output format's button
+    QTest::addColumn<QString>("outName");
+    QTest::addColumn<QStringList>("boxes");    // Offset, Crop to, Join ("join" or ""), Fill byte,
+                                               // Fill range, as typed
+    QTest::addColumn<QStringList>("options");  // the same steps for zanthery-cli
+    QTest::addColumn<QStringList>("said");     // the steps' lines after "Start address read"
+    QTest::addColumn<QStringList>("written");  // the files written
+    const QString two = "intelhex/srec_cat-two-parts.ihex";
+    const auto row = [](const char* tag, const QString& fixture, const char* output,
+                        const char* outName, const QStringList& boxes, const QStringList& options,
+                        const QStringList& said, const QStringList& written) {
+      QTest::newRow(tag) << fixture << output << outName << boxes << options << said << written;
+    };
+    row("offset up, a file a part", two, "bsBIN", "out.bin", {"+1000", "", "", "", ""},
+        {"--offset", "+1000"}, {"Image moved by +1000", "Conversion write started"},
+        {"out1200.bin", "out2000.bin"});
+    row("offset down", two, "bsintelhex", "out.ihex", {"-$200", "", "", "", ""},
+        {"--offset", "-$200"}, {"Image moved by -0200", "Conversion write started"}, {"out.ihex"});
+    row("offset to, lower case, blanks around", two, "bsmotosrec", "out.srec",
+        {" =e000 ", "", "", "", ""}, {"--offset", "=e000"},
+        {"Image moved by +DE00 to start at E000", "Conversion write started"}, {"out.srec"});
+    row("crop", two, "bsBIN", "out.bin", {"", "0200-020F", "", "", ""}, {"--crop", "0200-020F"},
+        {"Image cropped to 0200-020F", "Conversion write started"}, {"out.bin"});
+    row("crop by length", two, "bshex", "out.hex", {"", "1000+2", "", "", ""}, {"--crop", "1000+2"},
+        {"Image cropped to 1000-1001", "Conversion write started"}, {"out.hex"});
+    row("join", "intelhex/three-parts-gap-overlap.ihex", "bsintelhex", "out.ihex",
+        {"", "", "join", "", ""}, {"--join"},
+        {"Image joined from 3 parts into 2", "Conversion write started"}, {"out.ihex"});
+    row("fill from the lowest to the highest", two, "bsBIN", "out.bin", {"", "", "", "ff", ""},
+        {"--fill", "ff"}, {"Image filled with FF from 0200 to 1003", "Conversion write started"},
+        {"out.bin"});
+    row("fill a range", two, "bsBIN", "out.bin", {"", "", "", "EA", "0000-1FFF"},
+        {"--fill", "EA:0000-1FFF"},
+        {"Image filled with EA from 0000 to 1FFF", "Conversion write started"}, {"out.bin"});
+    row("every step, an EPROM image", two, "bsBIN", "rom.bin",
+        {"+E000", "E000-FFFF", "join", "FF", "E000-FFFF"},
+        {"--offset", "+E000", "--crop", "E000-FFFF", "--join", "--fill", "FF:E000-FFFF"},
+        {"Image moved by +E000", "Image cropped to E000-FFFF", "Image joined from 2 parts into 2",
+         "Image filled with FF from E000 to FFFF", "Conversion write started"},
+        {"rom.bin"});
+    row("a crop that keeps nothing", two, "bsBIN", "out.bin", {"", "8000-8FFF", "", "", ""},
+        {"--crop", "8000-8FFF"}, {"Conversion failed Nothing of the image lies in 8000-8FFF"}, {});
+    row("an offset past FFFF", two, "bsintelhex", "out.ihex", {"+F000", "", "", "", ""},
+        {"--offset", "+F000"}, {"Conversion failed Part 2 (1000-1003) would move past FFFF"}, {});
+  }
+
+  // Typed into the window's boxes, the steps write the bytes that zanthery-cli writes with the
+  // same options from the same file, and report them in the same lines. The last line names
+  // the files, or says why there are none.
+  void stepsWriteWhatTheCommandLineWrites() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, output);
+    QFETCH(QString, outName);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, written);
+    QVERIFY(QFile::copy(QString(ZANTHERY_FIXTURES "/") + fixture, file("in.ihex")));
+    desktop->choices = {file("in.ihex"), file(outName)};
+    click("bload");
+    click("bsave");
+    click("blintelhex");
+    click(qPrintable(output));
+    const char* const stepBoxes[] = {"eoffset", "ecrop", nullptr, "efillbyte", "efillrange"};
+    for (int i = 0; i < 5; ++i) {
+      if (stepBoxes[i]) typeInto(stepBoxes[i], boxes[i]);
+    }
+    if (boxes[2] == "join") click("chkjoin");
+    memostatusClear();
+    click("bconvrt");
+    QStringList shown = status().split('\n');
+    const QString result = shown.takeLast();
+    const qsizetype read = shown.indexOf("Start address read  0000");
+    QVERIFY(read > 0);
+    QCOMPARE(shown.mid(read + 1, said.size()).replaceInStrings(QRegularExpression("^Error: "), ""),
+             said);
+    QStringList names;
+    for (const QString& name : written)
+      names << file(name);
+    const QString failed = "Conversion failed ";
+    QCOMPARE(result, written.isEmpty() ? "Not converted: " + said.last().sliced(failed.size())
+                                       : "Written: " + names.join(", "));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"in.ihex"} + written);
+
+    const QString byWindow = file("window");
+    QVERIFY(QDir().mkdir(byWindow));
+    for (const QString& name : written)
+      QVERIFY(QFile::rename(file(name), byWindow + "/" + name));
+    QProcess cli;
+    cli.start(ZANTHERY_CLI, QStringList{"--from", "ihex", "--to", QFileInfo(outName).suffix()} +
+                                options + QStringList{file("in.ihex"), file(outName)});
+    QVERIFY(cli.waitForFinished());
+    QCOMPARE(cli.exitCode(), written.isEmpty() ? 1 : 0);
+    shown.removeIf([](const QString& line) { return line.startsWith("Warning: "); });
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()),
+             shown.replaceInStrings(QRegularExpression("^Error: "), "").join('\n') + '\n');
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"in.ihex"} + written);
+    for (const QString& name : written)
+      QCOMPARE(readAll(byWindow + "/" + name), readAll(file(name)));
+  }
+
+  // The strip and the bytes shown are those written, after the steps; where a step fails, those
+  // read.
+  void memoryMapShowsTheImageTheStepsMade() {
+    QVERIFY(QFile::copy(ZANTHERY_FIXTURES "/intelhex/srec_cat-two-parts.ihex", file("in.ihex")));
+    desktop->choices = {file("in.ihex"), file("rom.bin")};
+    click("bload");
+    click("bsave");
+    typeInto("eoffset", "+E000");
+    typeInto("efillbyte", "FF");
+    click("bconvrt");
+    auto* map = control<MemoryMap>("mapimage");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(map);
+    QCOMPARE(accessible->text(QAccessible::Description),
+             QString("Read from in.ihex, then shaped: Part 1: E200-F003, 3588 bytes"));
+    const QStringList dump = map->dump(map->image().parts[0]).lines;
+    QCOMPARE(
+        dump.mid(1, 3),
+        (QStringList{"E200  48 65 6C 6C 6F 2C 20 77  6F 72 6C 64 21 0D 0A 00  Hello, world!...",
+                     "E210  01 02 03 04 FF FF FF FF  FF FF FF FF FF FF FF FF  ................",
+                     "E220  FF FF FF FF FF FF FF FF  FF FF FF FF FF FF FF FF  ................"}));
+    QCOMPARE(dump.last(), QString("F000  A9 00 8D 20                                       ... "));
+
+    const QByteArray rom = readAll(file("rom.bin"));
+    typeInto("ecrop", "0000-0FFF");
+    click("bconvrt");
+    QCOMPARE(status().split('\n').last(),
+             QString("Not converted: Nothing of the image lies in 0000-0FFF"));
+    QCOMPARE(accessible->text(QAccessible::Description),
+             QString("Read from in.ihex: Part 1: 0200-0213, 20 bytes; Part 2: 1000-1003, 4 bytes"));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"in.ihex", "rom.bin"}));
+    QCOMPARE(readAll(file("rom.bin")), rom);
+  }
+
   // A click on a part shows its bytes; Close puts them away. The arrow keys and Return reach
   // the same view.
   void partBytesShowAsAHexDump() {
@@ -2094,6 +2319,9 @@ class WindowTest : public QObject {
     QCOMPARE(box("estartaddress")->text(), QString("0"));
     QCOMPARE(box("etapeID")->text(), QString("00"));
     QCOMPARE(box("edefinetype")->text(), QString(".byte $"));
+    for (const char* name : {"eoffset", "ecrop", "efillbyte", "efillrange"})
+      QCOMPARE(box(name)->text(), QString());
+    QVERIFY(!control<QCheckBox>("chkjoin")->isChecked());
     QCOMPARE(status(), QString());
     for (const char* name : {"Loaddialog", "SaveDialog"}) {
       QCOMPARE(chooser(name)->fileName(), QString());
