@@ -1,6 +1,7 @@
 #include "convertwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -298,6 +299,11 @@ QScrollArea* TFConvert::scrolled(QWidget* content) {
   area->setWidget(content);
   area->setWidgetResizable(true);
   area->setFrameShape(QFrame::NoFrame);
+  // A control that takes the focus otherwise, by its letter or as a refused box does after its
+  // message, scrolls into view too.
+  connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
+    if (now && area->widget()->isAncestorOf(now)) area->ensureWidgetVisible(now);
+  });
   return area;
 }
 

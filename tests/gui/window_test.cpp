@@ -916,6 +916,39 @@ class WindowTest : public QObject {
     verifyEveryControlCanBeReached();
   }
 
+  // The focus moved by a letter or by a refusal, not by Tab, scrolls its control into view, as
+  // far as its text cursor.
+  void focusedControlScrollsIntoView_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a letter") << "Alt+N";
+    QTest::newRow("a refused box") << "refused";
+  }
+
+  void focusedControlScrollsIntoView() {
+    QFETCH(QString, how);
+    showActiveWindow();
+    window->resize(320, 240);
+    QCoreApplication::processEvents();
+    auto* area = window->findChild<QScrollArea*>();
+    area->verticalScrollBar()->setValue(0);
+    auto* range = box("efillrange");
+    // Where what is typed goes.
+    const auto seen = [area, range] {
+      const QRect cursor = range->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+      return QRect(QPoint(0, 0), area->viewport()->size())
+          .contains(QRect(range->mapTo(area->viewport(), cursor.topLeft()), cursor.size()));
+    };
+    QVERIFY(!seen());
+    if (how == "refused") {
+      range->setText("x");
+      click("bconvrt");
+    } else {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+    }
+    QCOMPARE(QApplication::focusWidget(), range);
+    QVERIFY(seen());
+  }
+
   // Also after the person scrolled back to read older lines.
   void statusBoxShowsTheNewestLine() {
     showWindow();
