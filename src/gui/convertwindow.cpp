@@ -59,11 +59,10 @@ const char* const STARTADDRESSREFUSED = "Not a valid start address, must be hex 
 const char* const TAPEIDREFUSED = "Not a valid Tape ID, must be hex 00 .. FF";
 const char* const OFFSETREFUSED = "Not a valid offset, must be +HEX, -HEX or =HEX, HEX 0 .. FFFF";
 const char* const CROPREFUSED =
-    "Not a valid range to crop to, must be START-END or START+LEN, hex 0 .. FFFF, END not below "
-    "START";
+    "Not a valid range to crop to, must be hex START-END or START+LEN, END from START to FFFF";
 const char* const FILLBYTEREFUSED = "Not a valid fill byte, must be hex 00 .. FF";
 const char* const FILLRANGEREFUSED =
-    "Not a valid fill range, must be START-END or START+LEN, hex 0 .. FFFF, END not below START";
+    "Not a valid fill range, must be hex START-END or START+LEN, END from START to FFFF";
 const char* const FILLBYTEMISSING = "A fill range needs a fill byte, hex 00 .. FF";
 
 // 605 x 837, the menu bar included.
@@ -441,7 +440,7 @@ QGroupBox* TFConvert::createShapeGroup() {
   eoffset = named(new QLineEdit, "eoffset");
   lcrop = named(new QLabel("C&rop to"), "lcrop");
   ecrop = named(new QLineEdit, "ecrop");
-  chkjoin = named(new QCheckBox("&Join parts that touch or overlap"), "chkjoin");
+  chkjoin = named(new QCheckBox("&Join parts"), "chkjoin");
   lfillbyte = named(new QLabel("F&ill byte"), "lfillbyte");
   efillbyte = named(new QLineEdit, "efillbyte");
   lfillrange = named(new QLabel("Fill ra&nge"), "lfillrange");

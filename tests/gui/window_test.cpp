@@ -203,7 +203,7 @@ class WindowTest : public QObject {
     row("gshape", "title", "Shape the image");
     row("loffset", "text", "Offset");
     row("lcrop", "text", "Crop to");
-    row("chkjoin", "text", "Join parts that touch or overlap");
+    row("chkjoin", "text", "Join parts");
     row("lfillbyte", "text", "Fill byte");
     row("lfillrange", "text", "Fill range");
     row("MenuFile", "title", "File");
@@ -349,12 +349,10 @@ class WindowTest : public QObject {
     const QString tape = "Not a valid Tape ID, must be hex 00 .. FF";
     const QString offset = "Not a valid offset, must be +HEX, -HEX or =HEX, HEX 0 .. FFFF";
     const QString crop =
-        "Not a valid range to crop to, must be START-END or START+LEN, hex 0 "
-        ".. FFFF, END not below START";
+        "Not a valid range to crop to, must be hex START-END or START+LEN, END from START to FFFF";
     const QString fillByte = "Not a valid fill byte, must be hex 00 .. FF";
     const QString fillRange =
-        "Not a valid fill range, must be START-END or START+LEN, hex 0 .. "
-        "FFFF, END not below START";
+        "Not a valid fill range, must be hex START-END or START+LEN, END from START to FFFF";
     const auto row = [](const char* tag, const char* box, const QString& typed,
                         const QString& refusal, const QString& kept) {
       QTest::newRow(tag) << box << typed << refusal << kept;
@@ -436,16 +434,16 @@ class WindowTest : public QObject {
                             << "Not a valid offset, must be +HEX, -HEX or =HEX, HEX 0 .. FFFF"
                             << "12345";
     QTest::newRow("Crop to") << "ecrop"
-                             << "Not a valid range to crop to, must be START-END or START+LEN, "
-                                "hex 0 .. FFFF, END not below START"
+                             << "Not a valid range to crop to, must be hex START-END or START+LEN, "
+                                "END from START to FFFF"
                              << "12345";
     QTest::newRow("Fill byte") << "efillbyte"
                                << "Not a valid fill byte, must be hex 00 .. FF"
                                << "12345";
-    QTest::newRow("Fill range") << "efillrange"
-                                << "Not a valid fill range, must be START-END or START+LEN, hex "
-                                   "0 .. FFFF, END not below START"
-                                << "12345";
+    QTest::newRow("Fill range")
+        << "efillrange"
+        << "Not a valid fill range, must be hex START-END or START+LEN, END from START to FFFF"
+        << "12345";
   }
 
   void boxIsCheckedWhenFocusLeaves() {
@@ -479,14 +477,12 @@ class WindowTest : public QObject {
     row("Offset", "eoffset", "1000", "bsBIN",
         "Not a valid offset, must be +HEX, -HEX or =HEX, HEX 0 .. FFFF", "eoffset");
     row("Crop to", "ecrop", "2-1", "bsBIN",
-        "Not a valid range to crop to, must be START-END or START+LEN, hex 0 .. FFFF, END not "
-        "below START",
+        "Not a valid range to crop to, must be hex START-END or START+LEN, END from START to FFFF",
         "ecrop");
     row("Fill byte", "efillbyte", "1FF", "bsBIN", "Not a valid fill byte, must be hex 00 .. FF",
         "efillbyte");
     row("Fill range", "efillrange", "x", "bsBIN",
-        "Not a valid fill range, must be START-END or START+LEN, hex 0 .. FFFF, END not below "
-        "START",
+        "Not a valid fill range, must be hex START-END or START+LEN, END from START to FFFF",
         "efillrange");
     row("Fill range without its byte", "efillrange", "0-FF", "bsBIN",
         "A fill range needs a fill byte, hex 00 .. FF", "efillbyte");
