@@ -192,6 +192,8 @@ class TFConvert : public QMainWindow, public RunHost {
   QLabel* ldefinetext = nullptr;
   QLineEdit* edefinetype = nullptr;
 
+  // Shape the image: beside the prefixes of the controls above, `g` names a group of boxes and
+  // `chk` a check box.
   QGroupBox* gshape = nullptr;
   QLabel* loffset = nullptr;
   QLineEdit* eoffset = nullptr;
