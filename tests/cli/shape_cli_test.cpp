@@ -149,6 +149,17 @@ TEST(ShapedImages, AStartAddressForAnInputWithAddressesIsNotUsedAndSaysSo) {
             ":0B10000078D8A2FF9AEE20D04C05E04B\n:062FFA0000E000E000E031\n:00000001FF\n");
 }
 
+// An execution address the image keeps moves with its bytes.
+TEST(ShapedImages, AnOffsetMovesAKeptExecutionAddress) {
+  TempDir dir;
+  writeFile(dir.file("in.srec"), "S1060300A90060ED\nS9030300F9\n");
+  const Outcome result = runCli(
+      {"-q", "--exec", "keep", "--offset", "+1000", dir.file("in.srec"), dir.file("out.srec")});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readFile(dir.file("out.srec")),
+            "S00600004844521B\nS1061300A90060DD\nS5030001FB\nS9031300E9\n");
+}
+
 TEST(ShapedImages, StepsRunInTheirOneOrderAndFailWithTheirOwnText) {
   TempDir dir;
   const std::string out = dir.file("out.ihex");
