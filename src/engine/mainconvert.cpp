@@ -192,8 +192,8 @@ void WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
     WRITECHIPS(output, arguments, TAKEIMAGE(), CHIPWINDOWSOF(steps), CHIPFILL(steps),
                steps.chips.mirror);
   } else {
-    WRITEIMAGE(output, {TAPEID, host.defineText(), EXECTOWRITE(steps), steps.lineBytes,
-                        steps.crlf});
+    WRITEIMAGE(output,
+               {TAPEID, host.defineText(), EXECTOWRITE(steps), steps.lineBytes, steps.crlf});
   }
 }
 

@@ -56,7 +56,7 @@ struct Format {
   bool placedAtStart = false;  // it carries no addresses: read, it goes at the start address
 
   // A format of lines of text; the others are raw bytes.
-  bool lines() const { return maxLineBytes > 0; }  // it carries no addresses: read, it goes at the start address
+  bool lines() const { return maxLineBytes > 0; }
 
   std::span<const std::string_view> extensionList() const {
     return {extensions.data(), extensions[1].empty() ? size_t{1} : size_t{2}};
