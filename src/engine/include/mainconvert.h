@@ -17,7 +17,10 @@
 
 namespace zanthery {
 
-inline constexpr const char* VERSIONTEXT = "Zanthery 2023 V2.7 Korvald";
+#ifndef ZANTHERY_VERSION
+#error "the build names the version in ZANTHERY_VERSION"
+#endif
+inline constexpr const char* VERSIONTEXT = "Zanthery 2023 V" ZANTHERY_VERSION " Korvald";
 
 inline constexpr int32_t MAXBUF = 64;
 
