@@ -24,16 +24,18 @@ namespace {
 using namespace zanthery;
 
 const TCHARSET* const SETS[] = {&HEXDIGITSET, &COLONSET,    &SEMICOLONSET, &PAPERTAPESET,
-                                &SLETTERSET,  &ALPHANUMSET, &APPLE1SET};
+                                &SLETTERSET,  &ALPHANUMSET, &APPLE1SET,    &APPLE1AFTERADDRESSSET};
 
-// A step byte: its low two bits the kind (two of the four a run), the next four a run's count
-// (15: all there are), the top two whether take refuses half way through the run (3) or not.
+// A step byte: its low two bits the kind (a character, a byte number, a run of them side by side
+// or a spaced run, which goes on to where one can't be read), the next four a run's count (15:
+// all there are), the top two whether take refuses half way through that count (3) or not.
 hexpaths::Step stepOf(uint8_t code) {
   const int kind = code & 3;
   if (kind == 0) return {hexpaths::Kind::Byte};
   if (kind == 1) return {hexpaths::Kind::Number};
   const int32_t count = (code >> 2 & 15) == 15 ? INT32_MAX : (code >> 2 & 15) + 1;
   const int32_t refuseAfter = (code >> 6) == 3 ? (code >> 2 & 15) / 2 : -1;
+  if (kind == 3) return {hexpaths::Kind::Spaced, 0, refuseAfter};
   return {hexpaths::Kind::Numbers, count, refuseAfter};
 }
 

@@ -20,6 +20,10 @@ _zanthery_cli() {
       _filedir -d
       return
       ;;
+    --exec)
+      COMPREPLY=($(compgen -W "keep" -- "$cur"))
+      return
+      ;;
     --overlap)
       COMPREPLY=($(compgen -W "first last" -- "$cur"))
       return
@@ -28,7 +32,7 @@ _zanthery_cli() {
       COMPREPLY=($(compgen -W "2708 2716 2732 2764 27128 27256 27512" -- "$cur"))
       return
       ;;
-    -s | --start | -i | --tape-id | -d | --define | --offset | --crop | --exclude | --fill)
+    -s | --start | -i | --tape-id | -d | --define | --offset | --crop | --exclude | --fill | --line-bytes)
       return
       ;;
   esac
@@ -37,8 +41,8 @@ _zanthery_cli() {
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-f --from= -t --to= -s --start= -i --tape-id= -d --define= -o
       --output-dir= -m --merge --overlap= --offset= --crop= --exclude= --join --fill= --chip=
-      --mirror= --info
-      --diff --json -y --yes --sync -q --quiet -h --help -V --version' -- "$cur"))
+      --mirror= --exec= --no-exec --line-bytes= --crlf --info --diff --json -y --yes --sync -q
+      --quiet -h --help -V --version' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi

@@ -82,6 +82,12 @@ std::string helpText() {
       "                      of its own, from address 0000, filled: SIZE is 2708, 2716,\n"
       "                      2732, 2764, 27128, 27256, 27512 or a power of two in hex\n"
       "      --mirror SIZE   with --chip, repeat each chip up to SIZE bytes\n"
+      "      --exec WHERE    write an execution address where OUTPUT's format has a\n"
+      "                      place for one (Intel HEX, S-records, Apple 1 hex): WHERE\n"
+      "                      is HEX, or keep for the one INPUT names\n"
+      "      --no-exec       drop the execution address that INPUT names\n"
+      "      --line-bytes N  data bytes in each record or line of a text format\n"
+      "      --crlf          end the lines of a text format with CR LF\n"
       "      --info          print the format read and the image the steps leave: its\n"
       "                      parts, gaps, overlaps and map of the 64 KiB; write nothing\n"
       "      --diff          compare the images in A and B, each read and shaped as a\n"
@@ -128,6 +134,18 @@ std::string helpText() {
          "Formats that hold one address range per file write one file per part, named\n"
          "after OUTPUT with the part's start address before the extension.\n"
          "\n"
+         "An OUTPUT named .hex is written as plain hex digits; -t ihex or a name ending\n"
+         "in .ihex writes Intel HEX records.\n"
+         "\n"
+         "The execution address is read from Intel HEX start records (03, 05) and\n"
+         "end-of-file records, from S-record S7, S8 and S9 records and from Apple 1 run\n"
+         "lines (0300R), and written only with --exec: in a type 05 record, in S9, or as\n"
+         "a run line that ends the last file.\n"
+         "\n"
+         "--line-bytes takes 1 to 255 (1 to 252 for S-records); without it each format\n"
+         "keeps its own: 32 for Intel HEX and plain hex, 16 for S-records and Apple 1\n"
+         "hex, 24 for papertape, 1 for assembler source.\n"
+         "\n"
          "Every existing file a conversion would replace is asked about first, in one\n"
          "question. Files are replaced only once every one of them is complete; a run\n"
          "that fails leaves every file as it was. With --output-dir, inputs whose\n"
@@ -144,6 +162,10 @@ struct Options {
   std::optional<std::string> start;  // "0" where none is given
   std::string tapeId = "00";
   std::string define = ".byte $";
+  std::optional<std::string> exec;
+  std::optional<std::string> lineBytes;
+  bool noExec = false;
+  bool crlf = false;
   bool yes = false;
   bool sync = false;
   bool quiet = false;
@@ -182,6 +204,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (name == "-s" || name == "--start") return &options.start.emplace();
     if (name == "-i" || name == "--tape-id") return &options.tapeId;
     if (name == "-d" || name == "--define") return &options.define;
+    if (name == "--exec") return &options.exec.emplace();
+    if (name == "--line-bytes") return &options.lineBytes.emplace();
     if (name == "--overlap") return &options.overlap.emplace();
     if (name == "--offset") return &options.offset.emplace();
     if (name == "--crop") return &options.crop.emplace_back();
@@ -197,6 +221,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (name == "-q" || name == "--quiet") return &options.quiet;
     if (name == "--info") return &options.info;
     if (name == "--json") return &options.json;
+    if (name == "--no-exec") return &options.noExec;
+    if (name == "--crlf") return &options.crlf;
     if (name == "-h" || name == "--help") return &options.help;
     if (name == "-V" || name == "--version") return &options.version;
     if (name == "-m" || name == "--merge") return &options.merge;
@@ -350,6 +376,49 @@ OverlapRule overlapRule(const Options& options) {
   throw badValue("--overlap", *options.overlap, "first or last");
 }
 
+// The format a conversion writes, where the command line names it: by --to, or by OUTPUT's
+// extension; null for a run that writes nothing or names no OUTPUT.
+const Format* formatWritten(const Options& options) {
+  if (options.info || options.diff) return nullptr;
+  if (options.outputDir) return &namedFormat(*options.to, "output");
+  return options.files.back().empty() ? nullptr : &outputFormat(options, options.files.back());
+}
+
+bool isKeep(const std::string& exec) {
+  return lowerCase(exec) == "keep";
+}
+
+// A number of data bytes a line of 1 to `most`, in decimal; 0 for any other text.
+int32_t lineBytesOf(const std::string& text, int32_t most) {
+  if (text.empty() || text.size() > 3) return 0;
+  int32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return value <= most ? value : 0;
+}
+
+// --exec, --no-exec, --line-bytes and --crlf fit each other and the format written.
+void checkShape(const Options& options) {
+  if (options.exec && options.noExec) throw UsageError("--exec and --no-exec exclude each other");
+  if (options.exec && !isKeep(*options.exec) && !VALIDATEHEXWORD(*options.exec)) {
+    throw UsageError("Not a valid execution address \"" + *options.exec +
+                     "\", must be keep or hex 0 .. FFFF");
+  }
+  if (!options.lineBytes && !options.crlf) return;
+  const std::string option = options.lineBytes ? "--line-bytes" : "--crlf";
+  if (options.info) throw UsageError("--info writes nothing: no " + option);
+  const Format* format = formatWritten(options);
+  if (!format) return;
+  const std::string key(format->key);
+  if (!format->lines()) throw UsageError(key + " writes no lines: no " + option);
+  if (options.lineBytes && lineBytesOf(*options.lineBytes, format->maxLineBytes) == 0) {
+    throw UsageError("--line-bytes " + *options.lineBytes + ": " + key + " takes 1 to " +
+                     std::to_string(format->maxLineBytes) + " data bytes a line");
+  }
+}
+
 // The checks that need no file: what is given fits one of the ways to call, and every value is
 // one the run takes.
 void checkUsage(const Options& options) {
@@ -410,6 +479,7 @@ void checkUsage(const Options& options) {
   } catch (const ConvertError&) {
     throw UsageError("Not a valid tape ID \"" + options.tapeId + "\", must be hex");
   }
+  checkShape(options);
   imageSteps(options);
   overlapRule(options);
   if (options.mirror && !options.chip) throw UsageError("--mirror goes with --chip");
@@ -422,9 +492,9 @@ void checkUsage(const Options& options) {
 // The format to read the opened input as: the one --from names, or the one its content and
 // name choose. What the user should know of that choice goes to standard error: a warning where
 // the content plainly is another format than the one asked for, a note where the content
-// overruled the extension.
+// overruled the extension or where nothing named a format and the input is read as raw binary.
 const Format& chooseByContent(const Options& options, const std::string& name, Console& console) {
-  const Detection detection = DETECTLOADFILE();
+  const Detection detection = DETECTLOADFILE(!options.from);
   if (options.from) {
     const Format& named = namedFormat(*options.from, "input");
     if (const Format* other = CONTRADICTEDBY(detection, named)) {
@@ -441,6 +511,13 @@ const Format& chooseByContent(const Options& options, const std::string& name, C
                      std::string(choice.overruled->key) + " to read it as " +
                      std::string(choice.overruled->name)));
   }
+  if (choice.byDefault && !options.quiet) {
+    const bool digits = detection.of(FORMAT("hex")) == Likeness::Possible;
+    console.err(said(shownName(name) +
+                     ": read as bin, raw binary: neither its content nor its extension names a "
+                     "format; give --from " +
+                     (digits ? "hex to read its digits as plain hex" : "FORMAT to name one")));
+  }
   return *choice.format;
 }
 
@@ -451,8 +528,8 @@ const Format& chooseInput(const Options& options, const Input& input, Console& c
   if ((input.start || options.start) && !format.placedAtStart) {
     const int32_t start = input.start.value_or(HEXTEXTTOINT(startText(options)));
     console.err(said(shownName(input.given) + ": start address " + INTTOHEX(start, 4) +
-                     " not used: " + std::string(format.name) +
-                     " carries its own addresses; --offset moves them"));
+                     " not used: " + std::string(format.key) +
+                     " input carries its own addresses; --offset moves them"));
   }
   return format;
 }
@@ -461,10 +538,21 @@ std::string counted(int64_t count, std::string_view one, std::string_view many) 
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// What a plain hex read skipped that may have spelt data.
-void warnOfSkipped(const std::string& name, Console& console) {
-  const std::string text = SKIPPEDTEXT(HEXSKIPPED);
-  if (!text.empty()) console.err(said(shownName(name) + ": " + text));
+// What the user should know of a read beyond the run's lines: what a plain hex read skipped
+// that may have spelt data, the text left unread after an end record, and where a failed read
+// stopped.
+void tellOfTheRead(const std::string& name, const Format* format, Console& console) {
+  const std::string skipped = SKIPPEDTEXT(HEXSKIPPED);
+  if (format == &FORMAT("hex") && !skipped.empty()) {
+    console.err(said(shownName(name) + ": " + skipped));
+  }
+  if (UNREADAFTEREND.place.known) {
+    console.err(said(shownName(name) + ": text after the " + UNREADAFTEREND.after + ", from " +
+                     READPLACETEXT(UNREADAFTEREND.place) + " on, was not read"));
+  }
+  if (READFAILURE.known) {
+    console.err(said(shownName(name) + ": error at " + READPLACETEXT(READFAILURE)));
+  }
 }
 
 // The window as a terminal shows it: status lines on one stream, boxes and questions on the
@@ -514,13 +602,12 @@ class TerminalHost final : public RunHost {
     return format;
   }
   // Standard output holds the converted file itself, so the status lines go to the other stream.
+  // The reason a run failed goes to standard error as well, quiet or not, for a script to keep.
   void statusLine(const std::string& line, StatusKind kind) override {
     if (!options_.quiet) {
       toStream() ? console_.err(line + '\n') : console_.out(line + '\n');
-    } else if (kind == StatusKind::Failure) {
-      // Quiet drops the progress, not the reason a run failed.
-      console_.err(said(line));
     }
+    if (kind == StatusKind::Failure) console_.err(said("not converted: " + line));
   }
   void message(const std::string& text) override { console_.err(said(text)); }
   // Standard output is written whatever it is; standard input that holds the data holds no
@@ -553,6 +640,25 @@ class TerminalHost final : public RunHost {
   bool toStream() const { return outputName_ == STREAM; }
 };
 
+// What the user should know of what a conversion wrote: that .hex means plain hex to us, and an
+// execution address asked for that the output has no place for, or that the input did not name.
+void noteOfTheWrite(const Options& options, const std::string& input, const std::string& output,
+                    Console& console) {
+  const Format& format = cli::outputFormat(options, output);
+  if (!options.to && &format == &FORMAT("hex")) {
+    console.err(said(output +
+                     ": .hex means plain hex digits here; -t ihex or .ihex writes Intel HEX "
+                     "records"));
+  }
+  if (!options.exec) return;
+  if (!EXECADDRESS.present) {
+    console.err(said(shownName(input) + " names no execution address to keep: none written"));
+  } else if (!format.execAddress) {
+    console.err(said(std::string(format.name) + " has no place for the execution address " +
+                     INTTOHEX(EXECADDRESS.address, 4) + ": not written"));
+  }
+}
+
 std::vector<Input> placedInputs(const std::vector<std::string>& files) {
   std::vector<Input> inputs;
   for (const std::string& file : files)
@@ -560,7 +666,8 @@ std::vector<Input> placedInputs(const std::vector<std::string>& files) {
   return inputs;
 }
 
-// What the options ask of a run: the inputs after the first, merged in, and the steps.
+// What the options ask of a run: the inputs after the first, merged in, the steps, and the shape
+// of what is written; checkUsage has checked them.
 RunSteps runSteps(const Options& options, const std::vector<Input>& inputs) {
   RunSteps steps;
   for (size_t i = 1; i < inputs.size(); ++i)
@@ -568,6 +675,15 @@ RunSteps runSteps(const Options& options, const std::vector<Input>& inputs) {
   steps.overlap = overlapRule(options);
   steps.image = imageSteps(options);
   steps.chips = chipSteps(options);
+  if (options.noExec) steps.exec = RunSteps::Exec::Drop;
+  if (options.exec && isKeep(*options.exec)) {
+    steps.exec = RunSteps::Exec::Keep;
+  } else if (options.exec) {
+    steps.exec = RunSteps::Exec::Address;
+    steps.execAddress = {true, HEXTEXTTOINT(*options.exec), "--exec"};
+  }
+  if (options.lineBytes) steps.lineBytes = lineBytesOf(*options.lineBytes, 255);
+  steps.crlf = options.crlf;
   return steps;
 }
 
@@ -607,9 +723,9 @@ bool convert(const Options& options, std::vector<Input> inputs, const std::strin
   try {
     const bool converted = RUNCONVERSION(host, steps);
     const std::vector<const Format*>& read = host.inputsRead();
-    if (!read.empty() && read.back() == &FORMAT("hex")) {
-      warnOfSkipped(host.inputs()[read.size() - 1].given, console);
-    }
+    if (!read.empty()) tellOfTheRead(host.inputs()[read.size() - 1].given, read.back(), console);
+    if (converted && !options.quiet)
+      noteOfTheWrite(options, host.inputs().front().given, output, console);
     if (!converted && !options.quiet && namesCollide(options, output)) {
       console.err(
           said("--join makes one part of parts that touch or overlap, and --fill one "
@@ -785,6 +901,9 @@ std::string infoText(const Described& described, const ImageInfo& info) {
   if (described.formats.front()->tapeId) text += "Tape ID  " + INTTOHEX(TAPEID, 2) + "\n";
   for (const std::string& step : described.steps)
     text += "Step     " + step + "\n";
+  if (EXECADDRESS.present) {
+    text += "Exec     " + hex4(EXECADDRESS.address) + ", " + EXECADDRESS.source + "\n";
+  }
   text += padLeft("Part", 4) + "  " + padRight("Start", 5) + "  " + padRight("End", 6) +
           padLeft("Length", 7) + "  CRC-32\n";
   for (const PartInfo& part : info.parts) {
@@ -913,6 +1032,11 @@ std::string infoJson(const Described& described, const ImageInfo& info) {
     json += "],\n";
   }
   if (format.tapeId) json += "  \"tapeId\": " + std::to_string(TAPEID) + ",\n";
+  if (EXECADDRESS.present) {
+    json += "  \"exec\": {\"address\": " + std::to_string(EXECADDRESS.address) +
+            ", \"addressHex\": " + jsonString(hex4(EXECADDRESS.address)) +
+            ", \"source\": " + jsonString(EXECADDRESS.source) + "},\n";
+  }
   json += "  \"parts\": " + jsonList(info.parts, [](const PartInfo& part) {
             return "\"number\": " + std::to_string(part.number) + ", " +
                    jsonRange(part.start, part.end, part.length) +
@@ -949,12 +1073,11 @@ bool readShaped(const Options& options, Described& described, Image& image, Cons
     LOADFILEOPEN = true;
     const Format& format = chooseInput(options, input, console);
     READIMAGE(format, input.start.value_or(boxStart));
+    if (!HLOADED) READFAILURE = READPLACE(!format.lines());
     CLOSEINPUT();
-    if (&format == &FORMAT("hex")) warnOfSkipped(input.given, console);
-    if (!HLOADED) {
-      console.err(said(input.given + ": not read: " + EXITREASON));
-      return false;
-    }
+    if (!HLOADED) console.err(said(input.given + ": not read: " + EXITREASON));
+    tellOfTheRead(input.given, &format, console);
+    if (!HLOADED) return false;
     described.formats.push_back(&format);
     if (described.formats.size() == 1) {
       image = TAKEIMAGE();
@@ -971,8 +1094,12 @@ bool readShaped(const Options& options, Described& described, Image& image, Cons
   const bool shaped = SHAPEIMAGE(image, imageSteps(options), [&described](const std::string& line) {
     described.steps.push_back(line);
   });
-  if (!shaped) console.err(said("not shaped: " + EXITREASON));
-  return shaped;
+  if (!shaped) {
+    console.err(said("not shaped: " + EXITREASON));
+    return false;
+  }
+  APPLYEXECSTEP(runSteps(options, {}), image.exec);
+  return true;
 }
 
 // The input read as a run reads it, and described; nothing is written.

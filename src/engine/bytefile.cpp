@@ -312,6 +312,9 @@ void LoadByteFile::close() {
   fd_ = -1;
   origin_ = 0;
   consumed_ = 0;
+  lines_ = 0;
+  lineStart_ = 0;
+  lastDropped_ = {};
   readLimit_ = 0;
   taken_ = 0;
   ended_ = false;
@@ -331,9 +334,51 @@ size_t LoadByteFile::take(uint8_t* into, size_t most) {
   return static_cast<size_t>(got);
 }
 
+namespace {
+
+// The line ends among the bytes from `from` to `to`, and where the line after the last of them
+// begins, or `to`'s own line start where there is none.
+void COUNTLINEENDS(const uint8_t* from, const uint8_t* to, int64_t fromOffset, int64_t& lines,
+                   int64_t& lineStart) {
+  const size_t size = static_cast<size_t>(to - from);
+  // Counted in blocks whose count fits a byte, so that the compiler adds the compares of many
+  // bytes at once.
+  constexpr size_t BLOCK = 240;
+  for (size_t at = 0; at < size; at += BLOCK) {
+    const size_t end = std::min(size, at + BLOCK);
+    uint8_t ends = 0;
+    for (size_t i = at; i < end; ++i)
+      ends += from[i] == '\n';
+    lines += ends;
+  }
+  if (const void* last = ::memrchr(from, '\n', size)) {
+    lineStart = fromOffset + (static_cast<const uint8_t*>(last) + 1 - from);
+  }
+}
+
+}  // namespace
+
+void LoadByteFile::countLines(const uint8_t* end) {
+  const uint8_t* const start = buffer_.data();
+  if (end == start) return;
+  COUNTLINEENDS(start, end - 1, consumed_, lines_, lineStart_);
+  lastDropped_ = {lines_ + 1, consumed_ + (end - 1 - start) - lineStart_ + 1};
+  COUNTLINEENDS(end - 1, end, consumed_ + (end - 1 - start), lines_, lineStart_);
+}
+
+TextPlace LoadByteFile::placeOf(int64_t offset) const {
+  if (offset < consumed_) return lastDropped_;
+  const uint8_t* const start = buffer_.data();
+  int64_t lines = lines_;
+  int64_t lineStart = lineStart_;
+  COUNTLINEENDS(start, start + (offset - consumed_), consumed_, lines, lineStart);
+  return {lines + 1, offset - lineStart + 1};
+}
+
 bool LoadByteFile::refill() {
   // Once a read has met the end, the end stays: every later end-of-file test costs no call.
   if (fd_ < 0 || ended_) return false;
+  countLines(end_);
   consumed_ += end_ - buffer_.data();
   next_ = end_ = buffer_.data();
   const size_t got = take(buffer_.data(), buffer_.capacity());
@@ -387,6 +432,7 @@ int64_t LoadByteFile::size() {
   }
   // A pipe or device tells no size: take in all that is left, keeping what is unread.
   const int64_t at = position();
+  countLines(next_);
   std::vector<uint8_t> rest(next_, end_);
   for (;;) {
     const size_t have = rest.size();

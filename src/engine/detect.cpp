@@ -36,10 +36,14 @@ Detection DETECTFORMATS(std::span<const uint8_t> bytes, bool whole) {
   return detection;
 }
 
-Detection DETECTLOADFILE() {
+Detection DETECTLOADFILE(bool readAhead) {
   // However a pipe hands its bytes over, the detectors see as much as they look at, or all the
-  // input; whole is the opened file's own, whatever its name stands for by now.
-  const std::span<const uint8_t> bytes = LOADFILE.lookAhead(DETECTSCAN);
+  // input; whole is the opened file's own, whatever its name stands for by now. Without reading
+  // ahead they see what the first read brings: a stream that stays open, as a serial line does,
+  // is not waited for.
+  if (!readAhead) LOADFILE.eof();
+  const std::span<const uint8_t> bytes =
+      readAhead ? LOADFILE.lookAhead(DETECTSCAN) : LOADFILE.buffered();
   return DETECTFORMATS(bytes, LOADFILE.wholeBuffered());
 }
 
@@ -54,7 +58,7 @@ FormatChoice CHOOSEINPUTFORMAT(const Detection& detection, std::string_view file
   for (const Format& format : FORMATS) {
     if (detection.of(format) == Likeness::Fits) return {&format, nullptr};
   }
-  return {&FORMAT("bin"), nullptr};
+  return {&FORMAT("bin"), nullptr, true};
 }
 
 const Format* CONTRADICTEDBY(const Detection& detection, const Format& named) {

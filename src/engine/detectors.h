@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "formats.h"
@@ -14,6 +15,8 @@ namespace zanthery {
 
 // How much of an input's beginning the detectors look at.
 inline constexpr size_t DETECTSCAN = 4096;
+// How many lines of a title or a comment may stand before a format's first record.
+inline constexpr int DETECTLEADINGLINES = 8;
 
 Likeness DETECTANYTHING(std::span<const uint8_t> bytes, bool whole);
 Likeness DETECTHEXFILE(std::span<const uint8_t> bytes, bool whole);
@@ -32,6 +35,20 @@ inline constexpr int HEXVALUE(uint8_t c) {
   return -1;
 }
 
+// The UTF-8 byte-order mark that some editors put at the head of a text file.
+inline constexpr std::string_view BYTEORDERMARK = "\xEF\xBB\xBF";
+
+inline bool STARTSWITHBYTEORDERMARK(std::span<const uint8_t> bytes) {
+  return bytes.size() >= BYTEORDERMARK.size() &&
+         std::equal(BYTEORDERMARK.begin(), BYTEORDERMARK.end(), bytes.begin(),
+                    [](char mark, uint8_t byte) { return static_cast<uint8_t>(mark) == byte; });
+}
+
+// A text without the byte-order mark at its head, if it has one.
+inline std::span<const uint8_t> WITHOUTBYTEORDERMARK(std::span<const uint8_t> bytes) {
+  return STARTSWITHBYTEORDERMARK(bytes) ? bytes.subspan(BYTEORDERMARK.size()) : bytes;
+}
+
 // Blanks around a line; NUL and XON/XOFF are the leader and trailer of punched tape.
 inline constexpr bool isDetectBlank(uint8_t c) {
   return c == ' ' || c == '\t' || c == '\r' || c == 0 || c == 0x11 || c == 0x13;
@@ -41,14 +58,26 @@ inline constexpr bool isDetectBlank(uint8_t c) {
 // digit has no partner.
 bool HEXPAIRBYTES(std::span<const uint8_t> digits, std::vector<uint8_t>& bytes);
 
+// A line that a person wrote or a tool put there as a title: characters to print, tabs and the
+// bytes of UTF-8, nothing else.
+inline bool ISTEXTLINE(std::span<const uint8_t> line) {
+  return std::all_of(line.begin(), line.end(),
+                     [](uint8_t c) { return c >= ' ' ? c != 0x7F : c == '\t' || c == '\r'; });
+}
+
 // Calls line(text) for each line, blanks at both ends taken off and empty lines left out, of
-// the first DETECTSCAN bytes; the last of them only where it is complete. Stops where line()
-// returns false. Returns the number of lines that line() accepted, or -1 where it refused one.
+// the first DETECTSCAN bytes behind a byte-order mark; the last of them only where it is
+// complete. Stops where line() returns false. Up to DETECTLEADINGLINES lines of text without
+// `mark`, the record mark, before the first line that line() accepts are passed over, as the
+// reader skips a title or a comment on its way to the first mark; a mark of 0 passes over none.
+// Returns the number of lines that line() accepted, or -1 where it refused one.
 template <class Line>
-int DETECTLINES(std::span<const uint8_t> bytes, bool whole, Line&& line) {
-  const bool seesAll = whole && bytes.size() <= DETECTSCAN;
-  const std::span<const uint8_t> scan = bytes.first(std::min(bytes.size(), DETECTSCAN));
+int DETECTLINES(std::span<const uint8_t> bytes, bool whole, uint8_t mark, Line&& line) {
+  const std::span<const uint8_t> text = WITHOUTBYTEORDERMARK(bytes);
+  const bool seesAll = whole && text.size() <= DETECTSCAN;
+  const std::span<const uint8_t> scan = text.first(std::min(text.size(), DETECTSCAN));
   int accepted = 0;
+  int leadingLines = 0;
   size_t at = 0;
   while (at < scan.size()) {
     size_t end = at;
@@ -63,7 +92,15 @@ int DETECTLINES(std::span<const uint8_t> bytes, bool whole, Line&& line) {
       --last;
     at = end + 1;
     if (first == last) continue;
-    if (!line(scan.subspan(first, last - first))) return -1;
+    const std::span<const uint8_t> content = scan.subspan(first, last - first);
+    const bool leading = accepted == 0 && mark != 0 && leadingLines < DETECTLEADINGLINES &&
+                         ISTEXTLINE(content) &&
+                         std::find(content.begin(), content.end(), mark) == content.end();
+    if (leading) {
+      ++leadingLines;
+      continue;
+    }
+    if (!line(content)) return -1;
     ++accepted;
   }
   return accepted;

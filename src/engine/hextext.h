@@ -11,14 +11,18 @@
 
 namespace zanthery {
 
-// The characters the digit readers take: 0-9 and every capital letter.
+// The characters the digit readers take: 0-9, every capital letter and the lower-case hex
+// digits a-f, which tools and people write as often as capitals.
 inline constexpr bool isDigitCharacter(uint8_t c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'f');
 }
 
-// A capital letter counts from A = 10 to Z = 35; every other character from "0".
+// A capital letter counts from A = 10 to Z = 35, a to f from 10 to 15; every other character
+// from "0".
 inline constexpr uint8_t CONVERTFROMHEX(uint8_t HEXCHAR) {
-  return static_cast<uint8_t>(HEXCHAR >= 'A' && HEXCHAR <= 'Z' ? HEXCHAR - 55 : HEXCHAR - 48);
+  if (HEXCHAR >= 'A' && HEXCHAR <= 'Z') return static_cast<uint8_t>(HEXCHAR - 55);
+  if (HEXCHAR >= 'a' && HEXCHAR <= 'f') return static_cast<uint8_t>(HEXCHAR - 87);
+  return static_cast<uint8_t>(HEXCHAR - 48);
 }
 
 // A set over the 256 byte values. For each value it also keeps what the digit readers need to
@@ -44,13 +48,16 @@ class TCHARSET {
   std::array<uint8_t, 256> class_{};
 };
 
-inline constexpr TCHARSET HEXDIGITSET{"0123456789ABCDEF"};
+// The letters G to Z count as digits in S-records only; their lower case is no digit anywhere.
+inline constexpr TCHARSET HEXDIGITSET{"0123456789ABCDEFabcdef"};
 inline constexpr TCHARSET COLONSET{":"};
 inline constexpr TCHARSET SEMICOLONSET{";"};
-inline constexpr TCHARSET PAPERTAPESET{"\n\r0123456789;ABCDEF"};
+inline constexpr TCHARSET PAPERTAPESET{"\n\r0123456789;ABCDEFabcdef"};
 inline constexpr TCHARSET SLETTERSET{"S"};
-inline constexpr TCHARSET ALPHANUMSET{"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
-inline constexpr TCHARSET APPLE1SET{"\n0123456789:ABCDEF"};
+inline constexpr TCHARSET ALPHANUMSET{"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"};
+inline constexpr TCHARSET APPLE1SET{"\n0123456789:ABCDEFabcdef"};
+// After an Apple 1 line's address: its colon, or the R of a run line.
+inline constexpr TCHARSET APPLE1AFTERADDRESSSET{"\n0123456789:ABCDEFRabcdef"};
 
 inline TCHARSET EXPECTEDSET{};
 
@@ -65,7 +72,7 @@ inline bool GETBYTE(uint8_t& DATABYTE) {
   return LOADFILE.acceptBuffered(EXPECTEDSET, DATABYTE) || GETBYTEREADINGON(DATABYTE);
 }
 
-// GETBYTE, and true only for a digit or a capital letter A-Z.
+// GETBYTE, and true only for a digit, a capital letter A-Z or a lower-case a-f.
 inline bool GETHEXBYTE(uint8_t& DATABYTE) {
   return GETBYTE(DATABYTE) && isDigitCharacter(DATABYTE);
 }
@@ -123,6 +130,41 @@ int32_t GETHEXBYTENUMBERS(int32_t count, Take&& take) {
     ++taken;
   }
   return taken;
+}
+
+// Reads byte numbers as GETHEXBYTENUMBER does, one after another, handing each to take(byte),
+// until one can't be read or take returns false: the bytes of a line that blanks may space.
+// Each is read from a DATABYTE of 0, so where one can't be read DATABYTE holds what that read
+// left. Returns how many were taken, or -1 where take refused one.
+template <class Take>
+int32_t GETSPACEDHEXBYTENUMBERS(uint8_t& DATABYTE, Take&& take) {
+  int32_t taken = 0;
+  for (;;) {
+    // Pairs behind one dropped character each, or side by side, are decoded straight from the
+    // buffer. A blank and a pair take a fixed three characters, so that the next pair's place
+    // does not wait for this one's characters to be looked at.
+    const std::span<const uint8_t> run = LOADFILE.buffered();
+    size_t used = 0;
+    for (;;) {
+      const bool spaced = used + 3 <= run.size() && !EXPECTEDSET.contains(run[used]);
+      if (!spaced && used + 2 > run.size()) break;
+      const size_t at = spaced ? used + 1 : used;
+      const uint8_t high = EXPECTEDSET.digit(run[at]);
+      const uint8_t low = EXPECTEDSET.digit(run[at + 1]);
+      if ((high | low) >= TCHARSET::NOTDIGIT) break;
+      used = at + 2;
+      if (!take(static_cast<uint8_t>(high * 16 + low))) {
+        LOADFILE.skip(used);
+        return -1;
+      }
+      ++taken;
+    }
+    LOADFILE.skip(used);
+    DATABYTE = 0;
+    if (!GETHEXBYTENUMBER(DATABYTE)) return taken;
+    if (!take(DATABYTE)) return -1;
+    ++taken;
+  }
 }
 
 // Four digit characters, the high byte first; DATAWORD is left alone on failure.
@@ -187,9 +229,24 @@ inline void WRITEHEXWORD(int32_t DATAWORD) {
   SAVEFILE.write(INT4.data(), INT4.size());
 }
 
-// The text formats end their lines with LF alone.
-inline void WRITECRLF() {
-  SAVEFILE.write('\n');
+// The text formats end their lines with LF alone, or with CR LF where the run asks for it.
+inline void WRITECRLF(bool CR = false) {
+  if (CR) {
+    SAVEFILE.write2('\r', '\n');
+  } else {
+    SAVEFILE.write('\n');
+  }
+}
+
+// How a text writer lays its lines out: the data bytes it puts on each, and their line end.
+struct TLINESHAPE {
+  int32_t perLine;
+  bool crlf;
+};
+
+// The lines a run asks for, with `perLine` bytes where it asks for no number of its own.
+inline TLINESHAPE LINESHAPE(const WriterArguments& arguments, int32_t perLine) {
+  return {arguments.lineBytes > 0 ? arguments.lineBytes : perLine, arguments.crlf};
 }
 
 }  // namespace zanthery

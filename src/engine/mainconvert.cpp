@@ -112,6 +112,7 @@ bool READINPUT(RunHost& host, const Format*& input, int32_t start) {
   host.readFinished();
   if (input->tapeId) host.setTapeIdText(INTTOHEX(TAPEID, 2));
   if (!HLOADED) {
+    READFAILURE = READPLACE(!input->lines());
     host.statusLine("File is not a valid hex file, not loaded", StatusKind::Failure);
     host.statusLine("Error is " + EXITREASON, StatusKind::Failure);
     return false;
@@ -122,6 +123,13 @@ bool READINPUT(RunHost& host, const Format*& input, int32_t start) {
   }
   host.statusLine("Start address read  " + INTTOHEX(STARTADDRESS, 4), StatusKind::Progress);
   return true;
+}
+
+// The address a writer is to write: the image's, where the steps ask for it to be written.
+std::optional<int32_t> EXECTOWRITE(const RunSteps& steps) {
+  const bool written = steps.exec == RunSteps::Exec::Keep || steps.exec == RunSteps::Exec::Address;
+  if (!written || !EXECADDRESS.present) return std::nullopt;
+  return EXECADDRESS.address;
 }
 
 // A failure between the read and the write: the image cannot be written as asked.
@@ -163,6 +171,7 @@ bool SHAPEINPUT(RunHost& host, const RunSteps& steps) {
       return false;
     }
   }
+  APPLYEXECSTEP(steps, EXECADDRESS);
   if (steps.chips.size > 0) {
     host.statusLine(CHIPSTEXT(steps.chips, CHIPFILL(steps), CHIPWINDOWSOF(steps)),
                     StatusKind::Progress);
@@ -177,12 +186,15 @@ void WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
   SAVED = false;
   // The Tape ID box is read only for a tape: any other writer runs whatever it holds.
   if (output.tapeId) TAPEID = HEXTEXTTOINT(host.tapeIdText());
-  const WriterArguments arguments{TAPEID, host.defineText()};
   if (steps.chips.size > 0) {
+    // A chip's addresses start at 0000: no execution address of the image's goes with it.
+    const WriterArguments arguments{TAPEID, host.defineText(), std::nullopt, steps.lineBytes,
+                                    steps.crlf};
     WRITECHIPS(output, arguments, TAKEIMAGE(), CHIPWINDOWSOF(steps), CHIPFILL(steps),
                steps.chips.mirror);
   } else {
-    WRITEIMAGE(output, arguments);
+    WRITEIMAGE(output,
+               {TAPEID, host.defineText(), EXECTOWRITE(steps), steps.lineBytes, steps.crlf});
   }
 }
 
@@ -229,6 +241,28 @@ void INITBUFFER() {
   BUFFERS_INUSE = 0;
   BUFFERPARTS = TBUFFERPART{};
   EXECADDRESS = {};
+  READFAILURE = {};
+  UNREADAFTEREND = {};
+}
+
+TREADPLACE READPLACE(bool binary) {
+  TREADPLACE place;
+  place.known = true;
+  place.binary = binary;
+  const int64_t taken = LOADFILE.position();
+  place.offset = taken > 0 ? taken - 1 : 0;
+  // A stream, such as a serial line that a monitor sends records down, may never end: it is not
+  // waited for.
+  place.atEnd = LOADFILE.regular() ? LOADFILE.eof() : LOADFILE.endReached();
+  place.text = LOADFILE.placeOf(place.offset);
+  return place;
+}
+
+std::string READPLACETEXT(const TREADPLACE& place) {
+  std::string text = place.binary ? "byte offset " + std::to_string(place.offset)
+                                  : "line " + std::to_string(place.text.line) + ", column " +
+                                        std::to_string(place.text.column);
+  return place.atEnd ? text + ", at the end of the input" : text;
 }
 
 void RESETCONVERSIONSTATE() {
@@ -312,6 +346,11 @@ std::string INTTOHEX(int32_t value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*X", digits, static_cast<uint32_t>(value));
   return text;
+}
+
+void APPLYEXECSTEP(const RunSteps& steps, TEXECADDRESS& exec) {
+  if (steps.exec == RunSteps::Exec::Address) exec = steps.execAddress;
+  if (steps.exec == RunSteps::Exec::Drop) exec = {};
 }
 
 namespace {

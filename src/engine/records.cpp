@@ -1,6 +1,43 @@
 #include "records.h"
 
+#include <string_view>
+
 namespace zanthery {
+
+namespace {
+
+// Blanks, line ends, and the NUL, XON, XOFF and SUB bytes that pad tapes and files out to a
+// length; a file that ends in them holds nothing more.
+constexpr bool isPadding(int c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0 || c == 0x11 || c == 0x13 ||
+         c == 0x1A;
+}
+
+constexpr TCHARSET NOTPADDINGSET = [] {
+  std::array<char, 256> members{};
+  size_t count = 0;
+  for (int c = 0; c < 256; ++c) {
+    if (!isPadding(c)) members[count++] = static_cast<char>(c);
+  }
+  return TCHARSET(std::string_view(members.data(), count));
+}();
+
+}  // namespace
+
+// A file is looked at to its end. A stream, such as a serial line that a monitor sends records
+// down, may never end after the end record: only what it has sent with it is looked at.
+void NOTEUNREAD(const char* after) {
+  uint8_t first = 0;
+  try {
+    const bool found = LOADFILE.regular() ? LOADFILE.nextAccepted(NOTPADDINGSET, first)
+                                          : LOADFILE.acceptBuffered(NOTPADDINGSET, first);
+    if (!found) return;
+  } catch (const IoError&) {
+    // What follows the end could not be read: the data before it is whole all the same.
+    return;
+  }
+  UNREADAFTEREND = {READPLACE(false), after};
+}
 
 RecordParts::RecordParts(const char* tooManyPartsText, const char* pastEndText,
                          bool startWithEmptyPart)

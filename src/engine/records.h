@@ -72,6 +72,10 @@ bool READRECORDDATA(RecordParts& parts, int32_t count, Sum& sum) {
   return false;
 }
 
+// After the end record `after`: notes in UNREADAFTEREND where text begins that the reader leaves
+// unread, if any does. Two files put one after the other are read as the first alone.
+void NOTEUNREAD(const char* after);
+
 // Writes `count` bytes of the image from `address` on as hex digits; returns their sum.
 int32_t WRITERECORDDATA(int32_t address, int32_t count);
 

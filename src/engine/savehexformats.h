@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "formats.h"
+
 namespace zanthery {
 
 // Closes an open output file, which puts it in place (or holds it complete until the run puts
@@ -24,15 +26,17 @@ bool OPENCHOSENFILE(const std::string& failure);
 // until the run puts all its files in place.
 void CLOSESAVEFILE();
 
+// The writers of raw bytes take no more than the image; those of text take the shape a run asks
+// for, and the define text.
 void SAVEBINFILE();
 void SAVEPRGFILE();
-void SAVEHEXFILE();
-void SAVEINTELHEXFILE();
-void SAVEMOSPAPERTAPE();
-void SAVETIMPAPERTAPE();
-void SAVEMOTOROLASREC();
-void SAVEAPPLE1HEX();
+void SAVEHEXFILE(const WriterArguments& arguments);
+void SAVEINTELHEXFILE(const WriterArguments& arguments);
+void SAVEMOSPAPERTAPE(const WriterArguments& arguments);
+void SAVETIMPAPERTAPE(const WriterArguments& arguments);
+void SAVEMOTOROLASREC(const WriterArguments& arguments);
+void SAVEAPPLE1HEX(const WriterArguments& arguments);
 void SAVEKIMTAPE(int32_t FIRSTTAPEID);
-void SAVEDEFINETYPE(const std::string& DEFINESTRING);
+void SAVEDEFINETYPE(const WriterArguments& arguments);
 
 }  // namespace zanthery

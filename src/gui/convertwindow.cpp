@@ -1017,6 +1017,8 @@ void TFConvert::bconvrtClick() {
   QString escaped;
   try {
     converted = RUNCONVERSION(*this, steps);
+    if (READFAILURE.known)
+      statusLine("Error at " + READPLACETEXT(READFAILURE), StatusKind::Failure);
   } catch (const std::exception& error) {
     escaped = QString::fromStdString(error.what());
   }
@@ -1058,7 +1060,7 @@ void TFConvert::pictureTheRun() {
                       !steps_.empty() && said_.notShaped.empty());
 }
 
-// Plain hex takes capital digits only; what else a file held, and was skipped, may have been
+// Plain hex takes hex digits only; what else a file held, and was skipped, may have been
 // its data.
 void TFConvert::warnOfSkippedCharacters() {
   const std::string text = SKIPPEDTEXT(HEXSKIPPED);

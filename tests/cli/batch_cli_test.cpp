@@ -60,9 +60,11 @@ TEST(Batch, ConvertsEachFileAndGoesOnPastOneThatFails) {
             "File is not a valid hex file, not loaded", "Error is Checksum error in data reords"},
            convertedLines(tape, batch.output("tape.v1.srec"), {{0x200, 0x202}}),
            {"KIM tape ID = 01", "2 converted, 1 failed"}})));
-  EXPECT_EQ(result.err, "zanthery-cli: " + hex +
-                            " holds Intel HEX records: read as ihex; give --from hex to read it "
-                            "as plain hex\n");
+  EXPECT_EQ(result.err,
+            "zanthery-cli: " + hex +
+                " holds Intel HEX records: read as ihex; give --from hex to read it "
+                "as plain hex\n" +
+                test::readFailed(bad, "Checksum error in data reords", "line 1, column 17"));
   EXPECT_EQ(batch.outputs(), (std::vector<std::string>{"prog.srec", "tape.v1.srec"}));
   EXPECT_EQ(readFile(batch.output("tape.v1.srec")),
             "S00600004844521B\nS1060200A90060EE\nS5030001FB\nS9030000FC\n");
@@ -71,9 +73,7 @@ TEST(Batch, ConvertsEachFileAndGoesOnPastOneThatFails) {
   const test::Outcome quiet = runCli({"-q", "-y", "-t", "srec", "-o", batch.out + "/", hex, bad});
   EXPECT_EQ(quiet.status, 1);
   EXPECT_EQ(quiet.out, "");
-  EXPECT_EQ(quiet.err,
-            "zanthery-cli: File is not a valid hex file, not loaded\n"
-            "zanthery-cli: Error is Checksum error in data reords\n");
+  EXPECT_EQ(quiet.err, test::readFailed(bad, "Checksum error in data reords", "line 1, column 17"));
 }
 
 TEST(Batch, AsksBeforeOverwritingAndNamesPartsAsForOneFile) {

@@ -144,6 +144,12 @@ TEST(CommandLine, PrintsItsVersionAndHelp) {
             "                      of its own, from address 0000, filled: SIZE is 2708, 2716,\n"
             "                      2732, 2764, 27128, 27256, 27512 or a power of two in hex\n"
             "      --mirror SIZE   with --chip, repeat each chip up to SIZE bytes\n"
+            "      --exec WHERE    write an execution address where OUTPUT's format has a\n"
+            "                      place for one (Intel HEX, S-records, Apple 1 hex): WHERE\n"
+            "                      is HEX, or keep for the one INPUT names\n"
+            "      --no-exec       drop the execution address that INPUT names\n"
+            "      --line-bytes N  data bytes in each record or line of a text format\n"
+            "      --crlf          end the lines of a text format with CR LF\n"
             "      --info          print the format read and the image the steps leave: its\n"
             "                      parts, gaps, overlaps and map of the 64 KiB; write nothing\n"
             "      --diff          compare the images in A and B, each read and shaped as a\n"
@@ -186,6 +192,18 @@ TEST(CommandLine, PrintsItsVersionAndHelp) {
             "\n"
             "Formats that hold one address range per file write one file per part, named\n"
             "after OUTPUT with the part's start address before the extension.\n"
+            "\n"
+            "An OUTPUT named .hex is written as plain hex digits; -t ihex or a name ending\n"
+            "in .ihex writes Intel HEX records.\n"
+            "\n"
+            "The execution address is read from Intel HEX start records (03, 05) and\n"
+            "end-of-file records, from S-record S7, S8 and S9 records and from Apple 1 run\n"
+            "lines (0300R), and written only with --exec: in a type 05 record, in S9, or as\n"
+            "a run line that ends the last file.\n"
+            "\n"
+            "--line-bytes takes 1 to 255 (1 to 252 for S-records); without it each format\n"
+            "keeps its own: 32 for Intel HEX and plain hex, 16 for S-records and Apple 1\n"
+            "hex, 24 for papertape, 1 for assembler source.\n"
             "\n"
             "Every existing file a conversion would replace is asked about first, in one\n"
             "question. Files are replaced only once every one of them is complete; a run\n"
@@ -314,7 +332,9 @@ TEST(CommandLine, ExitsWithOneWhenTheReadFails) {
                                "Start address   : 0000", "Save to         : " + dir.file("out.bin"),
                                "File is not a valid hex file, not loaded",
                                "Error is Error reading start address in PRG file"}));
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err,
+            test::readFailed(dir.file("short.prg"), "Error reading start address in PRG file",
+                             "byte offset 0, at the end of the input"));
   EXPECT_EQ(dir.names(), std::vector<std::string>{"short.prg"});
 }
 

@@ -54,6 +54,22 @@ inline std::string lines(const std::vector<std::string>& all) {
   return text;
 }
 
+// What a run that failed says on standard error, quiet or not: each failure line of its status
+// after "not converted: ".
+inline std::string notConverted(const std::vector<std::string>& failures) {
+  std::string text;
+  for (const std::string& line : failures)
+    text += "zanthery-cli: not converted: " + line + "\n";
+  return text;
+}
+
+// What a run whose read of `name` failed with `reason` at `place` says on standard error.
+inline std::string readFailed(const std::string& name, const std::string& reason,
+                              const std::string& place) {
+  return notConverted({"File is not a valid hex file, not loaded", "Error is " + reason}) +
+         "zanthery-cli: " + name + ": error at " + place + "\n";
+}
+
 // The status lines of a run that converted: the header, then each part as {start, end} and the
 // total, then the output's name.
 inline std::vector<std::string> convertedLines(const std::string& in, const std::string& out,

@@ -78,15 +78,27 @@ TEST(ContentDetection, LetsTheExtensionThenBinaryDecideWhatTheContentLeavesOpen)
   const std::string tape = copied(dir, "kimtape/three-bytes.tap", "tape");
   const std::string raw = copied(dir, "binary/ld65-raw.bin", "raw.dat");
   const std::string prg = copied(dir, "binary/ld65-c64.prg", "hello.prg");
+  const std::string text = dir.file("dump.txt");
+  writeFile(text, "A9 00 60\n");
   const struct {
     std::string in;
     std::vector<TBUFFERPARTS> parts;
     std::string bytes;
+    std::string note;  // after the input's name
   } cases[] = {
-      {digits, {{0, 3}}, "0123"},
-      {tape, {{0x200, 0x202}}, "\xA9\x00\x60"s},
-      {raw, {{0, 30}}, readFile(raw)},
-      {prg, {{0x801, 0x82B}}, readFile(prg).substr(2)},
+      {digits, {{0, 3}}, "0123", ""},
+      {tape, {{0x200, 0x202}}, "\xA9\x00\x60"s, ""},
+      {raw,
+       {{0, 30}},
+       readFile(raw),
+       ": read as bin, raw binary: neither its content nor its extension names a format; give "
+       "--from FORMAT to name one"},
+      {text,
+       {{0, 8}},
+       "A9 00 60\n",
+       ": read as bin, raw binary: neither its content nor its extension names a format; give "
+       "--from hex to read its digits as plain hex"},
+      {prg, {{0x801, 0x82B}}, readFile(prg).substr(2), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
@@ -98,7 +110,7 @@ TEST(ContentDetection, LetsTheExtensionThenBinaryDecideWhatTheContentLeavesOpen)
     if (c.in == prg) expected[5] = "Start address read  0801";
     if (c.in == tape) expected.push_back("KIM tape ID = 01");
     EXPECT_EQ(result.out, lines(expected));
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.note.empty() ? "" : "zanthery-cli: " + c.in + c.note + "\n");
     EXPECT_EQ(readFile(out), c.bytes);
   }
 }
@@ -115,8 +127,7 @@ TEST(ContentDetection, ReadsTheFormatAskedForAndWarnsWhereTheContentIsAnother) {
                            " holds Intel HEX records: read as hex, as --from asks; give --from "
                            "ihex to read it as Intel HEX\n"
                            "zanthery-cli: " +
-                           in +
-                           ": 4 other characters skipped: plain hex reads capital digits only\n");
+                           in + ": 4 other characters skipped: plain hex reads hex digits only\n");
   EXPECT_EQ(readFile(out).substr(0, 4), "\x10\x00\x00\x00"s);
 
   const test::Outcome asBinary = runCli({"-y", "-f", "bin", in, out});
@@ -132,33 +143,27 @@ TEST(ContentDetection, ReadsTheFormatAskedForAndWarnsWhereTheContentIsAnother) {
   EXPECT_EQ(readFile(out), image());
 }
 
-TEST(ContentDetection, APlainHexReadCountsWhatItSkipped) {
+// The digits of xxd -p in lower case and in capitals alike, blanks and line ends skipped without
+// a word; a plain hex read that skipped anything else says how much.
+TEST(ContentDetection, APlainHexReadTakesEitherCaseAndCountsWhatItSkipped) {
   TempDir dir;
-  const std::string in = copied(dir, "plainhex/xxd-lower-case.hex", "prog.hex");
   const std::string out = dir.file("out.bin");
-  const test::Outcome result = runCli({"-q", in, out});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "zanthery-cli: " + in +
-                            ": 21 lower-case hex digits skipped: plain hex reads capital digits "
-                            "only\n");
-  EXPECT_EQ(readFile(out),
-            "\x90\x08\x20\x02\x00\x10\x02\x90\x00\x48\x00\x05\x60\x48\x45\x44\x42"
-            "\x05\x74\x52\x44\x42\x10\x00\x10\x20\x30\x40\x50\x60\x70\x80\x90\x00"s);
+  for (const char* name : {"plainhex/xxd-lower-case.hex", "plainhex/xxd-upper-case.hex"}) {
+    SCOPED_TRACE(name);
+    const std::string in = copied(dir, name, "prog.hex");
+    const test::Outcome result = runCli({"-y", in, out});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, lines(convertedLines(in, out, {{0, 0x2C}})));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(out), image());
+  }
 
-  // Capital digits with blanks and line ends skip nothing worth a word; the status lines stay.
-  const std::string upper = copied(dir, "plainhex/xxd-upper-case.hex", "upper.hex");
-  const test::Outcome clean = runCli({"-y", upper, out});
-  EXPECT_EQ(clean.out, lines(convertedLines(upper, out, {{0, 0x2C}})));
-  EXPECT_EQ(clean.err, "");
-  EXPECT_EQ(readFile(out), image());
-
+  const std::string in = dir.file("mixed.hex");
   writeFile(in, "A9 00 a\nS\n");
   const test::Outcome mixed = runCli({"-y", in, out});
   EXPECT_EQ(mixed.out, lines(convertedLines(in, out, {{0, 1}})));
   EXPECT_EQ(mixed.err, "zanthery-cli: " + in +
-                           ": 1 lower-case hex digit and 1 other character skipped: plain hex "
-                           "reads capital digits only\n");
+                           ": 1 other character skipped: plain hex reads hex digits only\n");
 }
 
 // The monitor's address-only line after a part opens no part of its own, so the image has one

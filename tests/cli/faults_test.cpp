@@ -59,9 +59,11 @@ TEST(OutputFaults, EveryWriterReportsAnOutputThatCannotBeWritten) {
         EXPECT_EQ(result.err, fault.reason);
       } else {
         // The writer could not open its file and says which, and the run says why.
-        EXPECT_EQ(result.err, "");
-        status += "Conversion failed " + test::cannotCreateText(format, out) + "\nError creating " +
-                  out + "  " + fault.cannotCreate + "\n";
+        const std::vector<std::string> failures = {
+            "Conversion failed " + test::cannotCreateText(format, out),
+            "Error creating " + out + "  " + fault.cannotCreate};
+        EXPECT_EQ(result.err, test::notConverted(failures));
+        status += test::lines(failures);
       }
       EXPECT_EQ(result.out, status);
       EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.bin", "sub"}));
@@ -86,15 +88,25 @@ TEST(InputFaults, AnInputThatCannotBeOpenedOrHoldsNothingIsReported) {
       "zanthery-cli: Error opening " + dir.file("sub") + "  Is a directory\n";
   const std::string read = headerText(dir.file("empty"), out);
   const std::string failed = read + "File is not a valid hex file, not loaded\nError is ";
+  const std::string atTheEnd = "line 1, column 1, at the end of the input";
+  const auto readFailed = [&dir, &atTheEnd](const char* reason) {
+    return test::readFailed(dir.file("empty"), reason, atTheEnd);
+  };
   const Case cases[] = {
       {dir.file("sub"), "ihex", "Conversion started\n", cannotRead},
       {dir.file("missing.hex"), "ihex", "Conversion started\n",
        "zanthery-cli: Error opening " + dir.file("missing.hex") + "  No such file or directory\n"},
-      {dir.file("empty"), "prg", failed + "Error reading start address in PRG file\n", ""},
-      {dir.file("empty"), "ihex", failed + "Record start : expected in Intel hex file\n", ""},
-      {dir.file("empty"), "srec", failed + "Record start S expected in S record file\n", ""},
-      {dir.file("empty"), "mos", failed + "Record start ; expected in papertape\n", ""},
-      {dir.file("empty"), "apple1", read + "Empty input file, nothing to convert to\n", ""},
+      {dir.file("empty"), "prg", failed + "Error reading start address in PRG file\n",
+       test::readFailed(dir.file("empty"), "Error reading start address in PRG file",
+                        "byte offset 0, at the end of the input")},
+      {dir.file("empty"), "ihex", failed + "Record start : expected in Intel hex file\n",
+       readFailed("Record start : expected in Intel hex file")},
+      {dir.file("empty"), "srec", failed + "Record start S expected in S record file\n",
+       readFailed("Record start S expected in S record file")},
+      {dir.file("empty"), "mos", failed + "Record start ; expected in papertape\n",
+       readFailed("Record start ; expected in papertape")},
+      {dir.file("empty"), "apple1", read + "Empty input file, nothing to convert to\n",
+       test::notConverted({"Empty input file, nothing to convert to"})},
       {dir.file("empty"), "kim", read,
        "zanthery-cli: " + dir.file("empty") + ": Read past end of file\n"},
   };
@@ -237,18 +249,18 @@ TEST(QuietRuns, StillGiveTheReasonOfAFailure) {
       runProcess({cliPath(), "-q", "-f", "ihex", dir.file("in.hex"), dir.file("out.bin")});
   EXPECT_EQ(failedRead.status, 1);
   EXPECT_EQ(failedRead.out, "");
-  EXPECT_EQ(failedRead.err,
-            "zanthery-cli: File is not a valid hex file, not loaded\n"
-            "zanthery-cli: Error is Checksum error in data reords\n");
+  EXPECT_EQ(failedRead.err, test::readFailed(dir.file("in.hex"), "Checksum error in data reords",
+                                             "line 1, column 17"));
 
   writeFile(dir.file("in.bin"), "\x01");
   const test::ProcessResult failedWrite =
       runProcess({cliPath(), "-q", dir.file("in.bin"), dir.file("none/out.bin")});
   EXPECT_EQ(failedWrite.status, 1);
   EXPECT_EQ(failedWrite.out, "");
-  EXPECT_EQ(failedWrite.err, "zanthery-cli: Conversion failed Error writing bin file " +
-                                 dir.file("none/out.bin") + "\nzanthery-cli: Error creating " +
-                                 dir.file("none/out.bin") + "  No such file or directory\n");
+  EXPECT_EQ(failedWrite.err,
+            test::notConverted(
+                {"Conversion failed Error writing bin file " + dir.file("none/out.bin"),
+                 "Error creating " + dir.file("none/out.bin") + "  No such file or directory"}));
 }
 
 }  // namespace

@@ -127,8 +127,8 @@ TEST(HostileEnvironments, EndAsEachCaseSaysWithEveryFileAsItShouldBe) {
        [&victim] { openAs(1, victim, O_RDONLY); },
        1,
        "",
-       "zanthery-cli: Conversion failed Error writing to Intel hex file stdout\n"
-       "zanthery-cli: Error creating /dev/stdout  Descriptor 1 is not open for writing\n",
+       test::notConverted({"Conversion failed Error writing to Intel hex file stdout",
+                           "Error creating /dev/stdout  Descriptor 1 is not open for writing"}),
        before},
       {"closed descriptor 0 with INPUT -",
        {"-t", "bin", "-", out},
@@ -257,12 +257,13 @@ TEST(HostileEnvironments, ALargeInputNeedsLittleAddressSpace) {
     });
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(
-        result.err,
-        args[1] == "--info"
-            ? "zanthery-cli: " + large + ": not read: Input file too big, size is maximum $FFFF\n"
-            : "zanthery-cli: File is not a valid hex file, not loaded\n"
-              "zanthery-cli: Error is Input file too big, size is maximum $FFFF\n");
+    EXPECT_EQ(result.err,
+              args[1] == "--info"
+                  ? "zanthery-cli: " + large +
+                        ": not read: Input file too big, size is maximum $FFFF\nzanthery-cli: " +
+                        large + ": error at byte offset 65536\n"
+                  : test::readFailed(large, "Input file too big, size is maximum $FFFF",
+                                     "byte offset 65536"));
   }
   EXPECT_EQ(dir.names(), std::vector<std::string>{"large.bin"});
 }

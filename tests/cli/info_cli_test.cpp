@@ -174,7 +174,8 @@ TEST(Info, SaysWhyAnInputWasNotRead) {
     std::string err;
   } cases[] = {
       {dir.file("bad.ihex"),
-       "zanthery-cli: " + dir.file("bad.ihex") + ": not read: Checksum error in data reords\n"},
+       "zanthery-cli: " + dir.file("bad.ihex") + ": not read: Checksum error in data reords\n" +
+           "zanthery-cli: " + dir.file("bad.ihex") + ": error at line 1, column 17\n"},
       {fixture("kimtape/cut-short.tap"),
        "zanthery-cli: " + fixture("kimtape/cut-short.tap") + ": Read past end of file\n"},
       {dir.file("none.bin"),

@@ -176,7 +176,9 @@ TEST(FullFileSystems, WithNoInodeLeftLeaveTheOldFileWhole) {
                             "Start address read  0000\nConversion write started\n"
                             "Conversion failed Error writing bin file " +
                             out + "\nError creating " + out + "  No space left on device\n");
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err,
+            test::notConverted({"Conversion failed Error writing bin file " + out,
+                                "Error creating " + out + "  No space left on device"}));
   EXPECT_EQ(readFile(out), old);
   EXPECT_EQ(test::namesIn(mounted), Names{"out.bin"});
 }
@@ -192,9 +194,7 @@ TEST(FullFileSystems, AtALaterPartLeaveEveryOldFileAndNoNewOne) {
   test::addPart(0x0200, std::string(8192, '\x11'));
   test::addPart(0x1000, std::string(40960, '\x22'));
   test::addPart(0xE000, std::string(16, '\x33'));
-  SPLITSAVEFILENAME(dir.file("in.ihex"));
-  SAVEINTELHEXFILE();
-  ASSERT_TRUE(SAVED);
+  ASSERT_TRUE(test::writeWith(FORMAT("ihex"), dir.file("in.ihex")));
   writeFile(mounted + "/out0200.bin", "old first part");
   writeFile(mounted + "/out1000.bin", "old second part");
   const test::ProcessResult result =
@@ -400,12 +400,13 @@ TEST(Links, ToAFileStayLinksAndToNothingAreRefused) {
   const std::string out = dir.file("dangling.ihex");
   const test::ProcessResult refused = runProcess({cliPath(), in, out});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "");
+  const std::vector<std::string> failures = {
+      "Conversion failed Error writing to Intel hex file dangling.ihex",
+      "Error creating " + out + "  Symbolic link to a missing file, not followed"};
+  EXPECT_EQ(refused.err, test::notConverted(failures));
   EXPECT_EQ(refused.out, test::lines(test::headerLines(in, out)) +
-                             "Start address read  0000\nConversion write started\n"
-                             "Conversion failed Error writing to Intel hex file dangling.ihex\n"
-                             "Error creating " +
-                             out + "  Symbolic link to a missing file, not followed\n");
+                             "Start address read  0000\nConversion write started\n" +
+                             test::lines(failures));
   EXPECT_EQ(dir.names(), (Names{"dangling.ihex", "in.bin", "link.ihex", "target.ihex"}));
 }
 
@@ -415,14 +416,16 @@ TEST(CollidingPartNames, EndTheRunWithNothingWritten) {
   const std::string out = dir.file("out.bin");
   const test::ProcessResult result = runProcess({cliPath(), "-t", "bin", in, out});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err,
-            "zanthery-cli: --join makes one part of parts that touch or overlap, and --fill one "
-            "part of a range\n");
+  const std::string failure =
+      "Conversion failed Parts 1 and 2 both start at 0200, so both would "
+      "be written to " +
+      dir.file("out0200.bin");
+  EXPECT_EQ(result.err, test::notConverted({failure}) +
+                            "zanthery-cli: --join makes one part of parts that touch or overlap, "
+                            "and --fill one part of a range\n");
   EXPECT_EQ(result.out, test::lines(test::headerLines(in, out)) +
-                            "Start address read  0000\nConversion write started\n"
-                            "Conversion failed Parts 1 and 2 both start at 0200, so both would be "
-                            "written to " +
-                            dir.file("out0200.bin") + "\n");
+                            "Start address read  0000\nConversion write started\n" + failure +
+                            "\n");
   EXPECT_EQ(dir.names(), Names{});
 }
 
@@ -442,11 +445,13 @@ TEST(EndlessInputs, EndEveryReaderSoonWithAReason) {
       {"bin",
        read + "File is not a valid hex file, not loaded\nError is Input file too big, size is "
               "maximum $FFFF\n",
-       ""},
+       test::readFailed("/dev/zero", "Input file too big, size is maximum $FFFF",
+                        "byte offset 65536")},
       {"prg",
        read + "File is not a valid hex file, not loaded\nError is Input file too big, size is "
               "maximum $FFFF\n",
-       ""},
+       test::readFailed("/dev/zero", "Input file too big, size is maximum $FFFF",
+                        "byte offset 65538")},
       {"hex", read, endless},
       {"ihex", read, endless},
       {"mos", read, endless},
@@ -456,7 +461,7 @@ TEST(EndlessInputs, EndEveryReaderSoonWithAReason) {
       {"kim",
        read + "File is not a valid hex file, not loaded\nError is Not the start of a KIM-1 tape "
               "file\n",
-       ""},
+       test::readFailed("/dev/zero", "Not the start of a KIM-1 tape file", "byte offset 0")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);

@@ -1,5 +1,15 @@
 // "-" as INPUT reads standard input and as OUTPUT writes standard output, with the status lines
 // on standard error; the built program between two pipes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
 #include "clitest.h"
 
 namespace zanthery {
@@ -28,7 +38,12 @@ TEST(Pipes, ConvertFromStandardInputToStandardOutput) {
             ":20000000A9008D20D0A200BD10029D0004E8E00CD0F56048454C4C4F20574F524C44210072\n"
             ":0D0020000102030405060708090A0B0C0D78\n"
             ":00000001FF\n");
-  EXPECT_EQ(toHex.err, lines(convertedLines(IN, OUT, {{0, 0x2C}})));
+  // The note of the format chosen comes where the run chooses it, among the status lines.
+  std::vector<std::string> err = convertedLines(IN, OUT, {{0, 0x2C}});
+  err.insert(err.begin() + 5,
+             "zanthery-cli: standard input: read as bin, raw binary: neither its content nor its "
+             "extension names a format; give --from FORMAT to name one");
+  EXPECT_EQ(toHex.err, lines(err));
 
   // Back again: detection finds the records on standard input.
   const test::ProcessResult back = runProcess({cliPath(), "-q", "-t", "bin", "-", "-"}, toHex.out);
@@ -61,12 +76,11 @@ TEST(Pipes, WarnOfStandardInputByItsName) {
   EXPECT_EQ(lower.out, readFile(fixture("plainhex/xxd-lower-case.hex")));
 
   const test::ProcessResult asHex =
-      runProcess({cliPath(), "-q", "-f", "hex", "-t", "bin", "-", "-"},
-                 readFile(fixture("plainhex/xxd-lower-case.hex")));
+      runProcess({cliPath(), "-q", "-f", "hex", "-t", "bin", "-", "-"}, "A9 00 zz\n");
   EXPECT_EQ(asHex.status, 0);
   EXPECT_EQ(asHex.err,
-            "zanthery-cli: standard input: 21 lower-case hex digits skipped: plain hex reads "
-            "capital digits only\n");
+            "zanthery-cli: standard input: 2 other characters skipped: plain hex reads hex "
+            "digits only\n");
 
   const test::ProcessResult asBinary =
       runProcess({cliPath(), "-q", "-f", "bin", "-t", "bin", "-", "-"},
@@ -92,6 +106,52 @@ TEST(Pipes, SeveralPartsOfAFormatOfOneFileAPartFailBeforeAnythingIsWritten) {
   const test::ProcessResult oneFile = runProcess({cliPath(), "-t", "srec", "-", "-"}, threeParts);
   EXPECT_EQ(oneFile.status, 0);
   EXPECT_EQ(oneFile.out.substr(0, 17), "S00600004844521B\n");
+}
+
+// A serial line that a monitor sends its records down stays open after the end record: the
+// conversion ends there, and a read that fails ends there too, without waiting for more. The
+// sender holds the line open until the program is done, or for a minute at most, so that a
+// program that waited still ends the test.
+TEST(Pipes, AStreamThatStaysOpenIsNotWaitedForAfterTheEndRecord) {
+  TempDir dir;
+  const std::string line = dir.file("line");
+  ASSERT_EQ(::mkfifo(line.c_str(), 0600), 0);
+  const struct {
+    const char* sent;
+    int status;
+    std::string err;
+  } cases[] = {
+      {":03020000A90060F2\n:00000001FF\n", 0, ""},
+      {":03020000A90060F3\n", 1,
+       test::readFailed(line, "Checksum error in data reords", "line 1, column 17")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    bool closedFirst = false;
+    std::thread sender([&] {
+      const int fd = ::open(line.c_str(), O_WRONLY);
+      if (fd < 0) return;
+      if (::write(fd, c.sent, std::strlen(c.sent)) < 0) closedFirst = true;
+      std::unique_lock lock(mutex);
+      closedFirst = !changed.wait_for(lock, std::chrono::minutes(1), [&] { return done; });
+      ::close(fd);
+    });
+    const test::ProcessResult result =
+        test::runProcess({cliPath(), "-q", "-y", "-f", "ihex", line, dir.file("out.bin")});
+    {
+      std::lock_guard lock(mutex);
+      done = true;
+    }
+    changed.notify_one();
+    sender.join();
+    EXPECT_FALSE(closedFirst);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+  }
+  EXPECT_EQ(readFile(dir.file("out.bin")), "\xA9\x00\x60"s);
 }
 
 TEST(Pipes, DescribeStandardInput) {

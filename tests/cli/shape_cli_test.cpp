@@ -75,8 +75,11 @@ TEST(ShapedImages, JoinMakesOnePartOfUnsortedRecordsAndOfPartsThatShareAStart) {
   const Outcome refused = runCli({z80, dir.file("z80.bin")});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
-            "zanthery-cli: --join makes one part of parts that touch or overlap, and --fill "
-            "one part of a range\n");
+            test::notConverted({"Conversion failed Parts 9 and 10 both start at 0100, so both "
+                                "would be written to " +
+                                dir.file("z800100.bin")}) +
+                "zanthery-cli: --join makes one part of parts that touch or overlap, and --fill "
+                "one part of a range\n");
   const Outcome joined = runCli({"-q", "--join", z80, dir.file("z80.bin")});
   EXPECT_EQ(joined.status, 0) << joined.err;
   EXPECT_EQ(dir.names(),
@@ -115,7 +118,7 @@ TEST(ShapedImages, MergedBytesThatDifferFailUnlessARuleSaysWhoseToKeep) {
   const std::string out = dir.file("out.bin");
   const Outcome refused = runCli({"-q", "-m", a + "@0300", b + "@0301", out});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "zanthery-cli: Conversion failed " + a + " and " + b +
+  EXPECT_EQ(refused.err, "zanthery-cli: not converted: Conversion failed " + a + " and " + b +
                              " differ in 0301-0302, first at 0302: 03 in " + a + ", 09 in " + b +
                              "\n");
   EXPECT_FALSE(test::fileExists(out));
@@ -137,13 +140,24 @@ TEST(ShapedImages, AStartAddressForAnInputWithAddressesIsNotUsedAndSaysSo) {
   const Outcome result = runCli({"-q", "-s", "1000", "--from", "ihex", ROM, out});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "zanthery-cli: " + ROM +
-                            ": start address 1000 not used: Intel HEX carries its own addresses; "
+                            ": start address 1000 not used: ihex input carries its own addresses; "
                             "--offset moves them\n");
   EXPECT_EQ(readFile(out), readFile(ROM));
   const Outcome moved = runCli({"-q", "-y", "--offset", "-D000", ROM, out});
   EXPECT_EQ(moved.status, 0) << moved.err;
   EXPECT_EQ(readFile(out),
             ":0B10000078D8A2FF9AEE20D04C05E04B\n:062FFA0000E000E000E031\n:00000001FF\n");
+}
+
+// An execution address the image keeps moves with its bytes.
+TEST(ShapedImages, AnOffsetMovesAKeptExecutionAddress) {
+  TempDir dir;
+  writeFile(dir.file("in.srec"), "S1060300A90060ED\nS9030300F9\n");
+  const Outcome result = runCli(
+      {"-q", "--exec", "keep", "--offset", "+1000", dir.file("in.srec"), dir.file("out.srec")});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readFile(dir.file("out.srec")),
+            "S00600004844521B\nS1061300A90060DD\nS5030001FB\nS9031300E9\n");
 }
 
 TEST(ShapedImages, StepsRunInTheirOneOrderAndFailWithTheirOwnText) {
@@ -171,7 +185,8 @@ TEST(ShapedImages, StepsRunInTheirOneOrderAndFailWithTheirOwnText) {
   const Outcome nothing = runCli({"-q", "-y", "--crop", "0000-DFFF", ROM, out});
   EXPECT_EQ(nothing.status, 1);
   EXPECT_EQ(nothing.err,
-            "zanthery-cli: Conversion failed Nothing of the image lies in 0000-DFFF\n");
+            "zanthery-cli: not converted: Conversion failed Nothing of the image lies in "
+            "0000-DFFF\n");
 }
 
 TEST(ShapedImages, InfoDescribesTheImageTheStepsLeave) {

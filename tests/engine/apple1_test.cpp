@@ -58,7 +58,12 @@ TEST(Apple1Reader, ReadsLinesAndRefusesWhatIsNotAnAppleOneFile) {
        nullptr},
       {"CrLfLineEnds", "0300: 01 02\r\n0302: 03\r\n", {{0x300, 0x302, "\x01\x02\x03"}}, nullptr},
       {"BlanksAreOptional", "0300:0102\n", {{0x300, 0x301, "\x01\x02"}}, nullptr},
-      {"LowerCaseIsSkipped", "0300: a9\n", {{0x300, 0x2FF, ""}}, nullptr},
+      {"ByteOrderMark",
+       "\xEF\xBB\xBF"
+       "0300: 01\n",
+       {{0x300, 0x300, "\x01"}},
+       nullptr},
+      {"LowerCaseIsRead", "0300: a9 0f\n", {{0x300, 0x301, "\xA9\x0F"}}, nullptr},
       {"OddDigitIsDropped", "0300: 01 2\n", {{0x300, 0x300, "\x01"}}, nullptr},
       {"OtherAddressBeginsAPart",
        "0300: 01 02\n0400: 03\n",
@@ -103,6 +108,11 @@ TEST(Apple1Reader, ReadsLinesAndRefusesWhatIsNotAnAppleOneFile) {
       {"EndInsideTheAddress", "030", {}, ADDRESS},
       {"EndAfterTheAddress", "0300", {}, "Error reading Apple 1 hex file colon"},
       {"FifthAddressDigit", "03000: 01\n", {}, NOCOLON},
+      {"RunLineOpensNoPart", "0300: 01\n0300R\n0301: 02\n", {{0x300, 0x301, "\x01\x02"}}, nullptr},
+      {"RunLineAlone", "0300R\n", {}, nullptr},
+      {"AnRAmongTheBytesIsSkipped", "0300: 01 R 02\n", {{0x300, 0x301, "\x01\x02"}}, nullptr},
+      {"RunLineWithoutLf", "0300: 01\n0300R", {}, "Error reading Apple 1 hex file run line"},
+      {"RunLineWithMore", "0300R 01\n", {}, "Error reading Apple 1 hex file run line"},
       {"LfAfterTheAddress", "0300\n", {}, NOCOLON},
   };
   for (const auto& c : cases) {
@@ -116,6 +126,15 @@ TEST(Apple1Reader, ReadsLinesAndRefusesWhatIsNotAnAppleOneFile) {
       EXPECT_EQ(partsLoaded(), c.image);
     }
   }
+}
+
+// A run line, as the monitor takes it, says where the program starts.
+TEST(Apple1Reader, TakesTheExecutionAddressOfARunLine) {
+  ASSERT_TRUE(readWith(LOADAPPLE1HEX, "0300: A9 00 60\n0300R\n")) << EXITREASON;
+  EXPECT_EQ(partsLoaded(), (test::Parts{{0x300, 0x302, "\xA9\x00\x60"s}}));
+  EXPECT_EQ(test::execAddressHeld(), "0300, run line");
+  ASSERT_TRUE(readWith(LOADAPPLE1HEX, "0300: A9 00 60\n")) << EXITREASON;
+  EXPECT_EQ(test::execAddressHeld(), "none");
 }
 
 TEST(Apple1Reader, StoresNothingPastFFFF) {
@@ -144,7 +163,7 @@ std::map<std::string, std::string> filesIn(const TempDir& dir) {
 
 void writeFiles(const TempDir& dir) {
   SPLITSAVEFILENAME(dir.file("out.ahex"));
-  SAVEAPPLE1HEX();
+  SAVEAPPLE1HEX(test::NOSHAPE);
   EXPECT_TRUE(SAVED);
   EXPECT_FALSE(SAVEFILEOPEN);
 }

@@ -39,6 +39,14 @@ std::string withoutLastLine(const std::string& text) {
 
 const std::string ANY = "bin=anything prg=anything";
 
+// `records` behind that many lines of a comment.
+std::string behindComments(int lines, const std::string& records) {
+  std::string text;
+  for (int line = 1; line <= lines; ++line)
+    text += "; line " + std::to_string(line) + " of a comment\n";
+  return text + records;
+}
+
 TEST(Detection, TellsWhichFormatsAnInputCanBe) {
   const std::string mos4k = file("papertape/srec_cat-mos-4-kib.pap");
   const struct {
@@ -55,7 +63,20 @@ TEST(Detection, TellsWhichFormatsAnInputCanBe) {
       {"IntelHexInLowerCase", ":0300300002337a1e\n:00000001ff\n", true, ANY + " ihex=marked"},
       {"IntelHexWithAWrongChecksum", ":0300300002337A1F\n:00000001FF\n", true, ANY},
       {"IntelHexWithACountThatDoesNotFit", ":0400300002337A1E\n", true, ANY},
-      {"IntelHexBehindATitleLine", "prog\n:00000001FF\n", true, ANY},
+      {"IntelHexBehindATitleAndABlankLine", "prog 1.2, for the KIM-1\n\n:00000001FF\n", true,
+       ANY + " ihex=marked"},
+      {"IntelHexBehindAByteOrderMarkAndAComment",
+       file("intelhex/bom-and-comment-before-records.hex"), true, ANY + " ihex=marked"},
+      {"IntelHexBehindATitleWithAColon", "built 12:30\n:00000001FF\n", true, ANY},
+      {"IntelHexBehindEightCommentLines", behindComments(8, ":00000001FF\n"), true,
+       ANY + " ihex=marked"},
+      {"IntelHexBehindNineCommentLines", behindComments(9, ":00000001FF\n"), true, ANY},
+      {"IntelHexBehindBinary", "\x01\x02\n:00000001FF\n"s, true, ANY},
+      {"IntelHexWithTextAfterItsFirstRecord", ":00000001FF\nthe end\n", true, ANY},
+      {"SRecordsBehindATitle", "prog\nS9030000FC\n", true, ANY + " srec=marked"},
+      {"SRecordsBehindATitleWithAnS", "Source\nS9030000FC\n", true, ANY},
+      {"MosTapeBehindATitle", "PROGRAM 1\n;0000000000\n", true, ANY + " mos=marked tim=marked"},
+      {"AppleOneHexBehindATitle", "prog\n0300: A9\n", true, ANY},
       {"IntelHexCutInsideARecordOfWhatIsSeen", ":00000001FF\n:0300", false, ANY + " ihex=marked"},
       {"IntelHexCutInsideTheLastRecord", ":00000001FF\n:0300", true, ANY},
       {"SRecordsByObjcopy", file("srecord/objcopy-binary.srec"), true, ANY + " srec=marked"},
@@ -66,6 +87,8 @@ TEST(Detection, TellsWhichFormatsAnInputCanBe) {
       {"MosTapeBySrecCat", file("papertape/srec_cat-mos.pap"), true,
        ANY + " mos=marked tim=marked"},
       {"MosTapeLongerThanWhatIsLookedAt", mos4k, true, ANY + " mos=marked tim=marked"},
+      {"MosTapeInLowerCase", file("papertape/srec_cat-mos-lower-case.pap"), true,
+       ANY + " mos=marked tim=marked"},
       {"MosTapeWhoseEndIsNotSeen", mos4k.substr(0, 4096), false, ANY + " mos=possible tim=marked"},
       {"TapeLongerThanWhatIsLookedAtWithoutItsFinalRecord", withoutLastLine(mos4k), true,
        ANY + " tim=marked"},
@@ -76,7 +99,13 @@ TEST(Detection, TellsWhichFormatsAnInputCanBe) {
       {"TapeRecordWithAWrongChecksum", ";010200010005\n", true, ANY},
       {"AppleOneHex", file("apple1/eighteen-bytes.ahex"), true, ANY + " apple1=marked"},
       {"AppleOneHexAddressOnlyLine", "0300:\n", true, ANY + " apple1=marked"},
-      {"AppleOneHexInLowerCase", "0300: a9 00\n", true, ANY},
+      {"AppleOneHexInLowerCase", "0300: a9 00\n", true, ANY + " apple1=marked"},
+      {"AppleOneHexWithARunLine", "0300: A9 00 60\n0300R\n", true, ANY + " apple1=marked"},
+      {"AppleOneHexWithMoreAfterAnR", "0300: A9 00 60\n0300R1\n", true, ANY},
+      {"AppleOneHexBehindAByteOrderMark",
+       "\xEF\xBB\xBF"
+       "0300: A9\n",
+       true, ANY + " apple1=marked"},
       {"KimTape", file("kimtape/three-bytes.tap"), true, ANY + " kim=fits"},
       {"KimTapeCutShort", file("kimtape/cut-short.tap"), true, ANY},
       {"KimTapeWhoseEndIsNotSeen", file("kimtape/cut-short.tap"), false, ANY + " kim=possible"},
@@ -86,6 +115,10 @@ TEST(Detection, TellsWhichFormatsAnInputCanBe) {
       {"PlainHexByXxdInCapitals", file("plainhex/xxd-upper-case.hex"), true,
        "bin=anything prg=anything hex=possible"},
       {"BinaryOfDigits", "0123456789", true, "bin=anything prg=anything hex=possible"},
+      {"PlainHexBehindAByteOrderMark",
+       "\xEF\xBB\xBF"
+       "A9 00\n",
+       true, "bin=anything prg=anything hex=possible"},
       {"PrgByLd65", file("binary/ld65-c64.prg"), true, ANY},
       {"BinaryByLd65", file("binary/ld65-raw.bin"), true, ANY},
       {"Empty", "", true, ANY},

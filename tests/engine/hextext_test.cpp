@@ -22,13 +22,14 @@ std::string members(const TCHARSET& set) {
 }
 
 TEST(AcceptedCharacterSets, HoldExactlyTheirMembers) {
-  EXPECT_EQ(members(HEXDIGITSET), "0123456789ABCDEF");
+  EXPECT_EQ(members(HEXDIGITSET), "0123456789ABCDEFabcdef");
   EXPECT_EQ(members(COLONSET), ":");
   EXPECT_EQ(members(SEMICOLONSET), ";");
-  EXPECT_EQ(members(PAPERTAPESET), "\n\r0123456789;ABCDEF");
+  EXPECT_EQ(members(PAPERTAPESET), "\n\r0123456789;ABCDEFabcdef");
   EXPECT_EQ(members(SLETTERSET), "S");
-  EXPECT_EQ(members(ALPHANUMSET), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  EXPECT_EQ(members(APPLE1SET), "\n0123456789:ABCDEF");
+  EXPECT_EQ(members(ALPHANUMSET), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef");
+  EXPECT_EQ(members(APPLE1SET), "\n0123456789:ABCDEFabcdef");
+  EXPECT_EQ(members(APPLE1AFTERADDRESSSET), "\n0123456789:ABCDEFRabcdef");
 }
 
 // Every character GETBYTE delivers from `input` until it fails.
@@ -44,11 +45,12 @@ std::string delivered(const TCHARSET& set, std::string_view input) {
 }
 
 TEST(GetByte, DeliversOnlyMembersOfTheInstalledSet) {
-  EXPECT_EQ(delivered(HEXDIGITSET, "1a2B"), "12B");
-  EXPECT_EQ(delivered(HEXDIGITSET, " 0\r\n9 f F\tg"), "09F");
+  EXPECT_EQ(delivered(HEXDIGITSET, "1a2B"), "1a2B");
+  EXPECT_EQ(delivered(HEXDIGITSET, " 0\r\n9 f F\tg"), "09fF");
   EXPECT_EQ(delivered(COLONSET, "ab:cd::"), ":::");
   EXPECT_EQ(delivered(PAPERTAPESET, ";1 8\r\n z"), ";18\r\n");
-  EXPECT_EQ(delivered(APPLE1SET, "0300: a9\r\n"), "0300:9\n");
+  EXPECT_EQ(delivered(APPLE1SET, "0300: a9\r\n"), "0300:a9\n");
+  EXPECT_EQ(delivered(ALPHANUMSET, "S1 g0 aZ"), "S10aZ");
   EXPECT_EQ(std::string(EXITREASON), PASTEOFTEXT);
 }
 
@@ -99,6 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ByteNumberCase{"Pair", &HEXDIGITSET, "3F", true, 0x3F, "before"},
         ByteNumberCase{"PairAcrossForeign", &HEXDIGITSET, "3 \n-F", true, 0x3F, "before"},
+        ByteNumberCase{"LowerCase", &HEXDIGITSET, "3f", true, 0x3F, "before"},
+        ByteNumberCase{"MixedCase", &PAPERTAPESET, "aB", true, 0xAB, "before"},
+        ByteNumberCase{"LowerCaseAmongLettersPastF", &ALPHANUMSET, "fG", true,
+                       static_cast<uint8_t>(15 * 16 + 16), "before"},
+        ByteNumberCase{"LowerCasePastFIsForeign", &ALPHANUMSET, "g0", false, '0', PASTEOFTEXT},
         ByteNumberCase{"LettersPastF", &ALPHANUMSET, "G0", true, 0, "before"},
         ByteNumberCase{"LetterPastFLow", &ALPHANUMSET, "1G", true, 32, "before"},
         ByteNumberCase{"ZZ", &ALPHANUMSET, "ZZ", true, static_cast<uint8_t>(35 * 16 + 35),
@@ -128,10 +135,10 @@ TEST(GetHexWord, ReadsFourDigitsHighByteFirst) {
   }
 }
 
-// Random text weighted toward what the sets tell apart: digits, often in runs, letters past F,
-// lower case, line ends, record marks, blanks and any other byte.
+// Random text weighted toward what the sets tell apart: digits, often in runs or in pairs behind
+// blanks, letters past F, lower case, line ends, record marks, blanks and any other byte.
 std::string randomText(std::mt19937& random) {
-  static constexpr std::string_view DIGITS = "0123456789ABCDEF";
+  static constexpr std::string_view DIGITS = "0123456789ABCDEFabcdef";
   static constexpr std::string_view OTHERS = "GHZSgafz\n\n\r:;  \t";
   std::string text;
   const size_t length = random() % 300;
@@ -140,6 +147,12 @@ std::string randomText(std::mt19937& random) {
     if (pick < 15) {
       for (uint32_t run = 1 + random() % 40; run > 0; --run)
         text.push_back(DIGITS[random() % DIGITS.size()]);
+    } else if (pick < 25) {
+      for (uint32_t run = 1 + random() % 20; run > 0; --run) {
+        text.push_back(' ');
+        text.push_back(DIGITS[random() % DIGITS.size()]);
+        text.push_back(DIGITS[random() % DIGITS.size()]);
+      }
     } else if (pick < 55) {
       text.push_back(DIGITS[random() % DIGITS.size()]);
     } else if (pick < 90) {
@@ -159,8 +172,11 @@ std::vector<hexpaths::Step> randomSteps(std::mt19937& random, size_t textSize) {
     const uint32_t pick = random() % 100;
     if (pick < 10) {
       steps.push_back({hexpaths::Kind::Byte});
-    } else if (pick < 55) {
+    } else if (pick < 45) {
       steps.push_back({hexpaths::Kind::Number});
+    } else if (pick < 60) {
+      const int32_t refuseAfter = random() % 4 == 0 ? static_cast<int32_t>(random() % 41) : -1;
+      steps.push_back({hexpaths::Kind::Spaced, 0, refuseAfter});
     } else {
       const int32_t count = random() % 8 == 0 ? INT32_MAX : 1 + static_cast<int32_t>(random() % 40);
       const int32_t refuseAfter = random() % 4 == 0 ? static_cast<int32_t>(random() % 41) : -1;
@@ -180,7 +196,7 @@ TEST(HexByteNumbers, FastPathsReadAsOneCharacterAtATime) {
   } sets[] = {{"HEXDIGITSET", &HEXDIGITSET},   {"COLONSET", &COLONSET},
               {"SEMICOLONSET", &SEMICOLONSET}, {"PAPERTAPESET", &PAPERTAPESET},
               {"SLETTERSET", &SLETTERSET},     {"ALPHANUMSET", &ALPHANUMSET},
-              {"APPLE1SET", &APPLE1SET}};
+              {"APPLE1SET", &APPLE1SET},       {"APPLE1AFTERADDRESSSET", &APPLE1AFTERADDRESSSET}};
   const size_t readLimits[] = {0, 1, 2, 3, 5, 16};  // 0: the whole file in one read
   test::TempDir dir;
   const std::string name = dir.file("input");
@@ -207,17 +223,20 @@ TEST(HexByteNumbers, FastPathsReadAsOneCharacterAtATime) {
   }
 }
 
-TEST(DigitValues, CountLettersFromTenAndEverythingElseFromZero) {
+TEST(DigitValues, CountLettersAndLowerCaseHexDigitsFromTenAndEverythingElseFromZero) {
   EXPECT_EQ(CONVERTFROMHEX('0'), 0);
   EXPECT_EQ(CONVERTFROMHEX('9'), 9);
   EXPECT_EQ(CONVERTFROMHEX('A'), 10);
   EXPECT_EQ(CONVERTFROMHEX('F'), 15);
   EXPECT_EQ(CONVERTFROMHEX('G'), 16);
   EXPECT_EQ(CONVERTFROMHEX('Z'), 35);
+  EXPECT_EQ(CONVERTFROMHEX('a'), 10);
+  EXPECT_EQ(CONVERTFROMHEX('f'), 15);
   EXPECT_EQ(CONVERTFROMHEX(':'), 10);
   EXPECT_EQ(CONVERTFROMHEX(' '), static_cast<uint8_t>(32 - 48));
   EXPECT_EQ(PACKHEX('3', 'F'), 63);
   EXPECT_EQ(PACKHEX('A', '9'), 0xA9);
+  EXPECT_EQ(PACKHEX('a', 'f'), 0xAF);
 }
 
 // What `write` puts into a fresh output file.

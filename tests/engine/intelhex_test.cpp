@@ -68,6 +68,7 @@ TEST(IntelHexReader, PlacesEachRecordAtItsAddress) {
       {"a record may end at FFFF",
        ihex(0xFFF0, 0, sixteen) + EOFRECORD,
        {{0xFFF0, 0xFFFF, sixteen}}},
+      {"lower-case digits", ":03020000010203f5\n:00000001ff\n", {{0x0200, 0x0202, "\x01\x02\x03"}}},
       {"nothing after the end-of-file record is read",
        EOFRECORD + ":zz not a record :0",
        {{0, -1, ""}}},
@@ -92,20 +93,30 @@ TEST(IntelHexReader, FailsWithTheTextOfTheFirstFault) {
       {"end within the address", ":03020", "Error reading startaddress in datarecord"},
       {"end within the type", ":0302000", "Error reading record type"},
       {"end-of-file record with count 01", ":01000001FE", "Invalid end of file record linecount"},
-      {"end-of-file record at 0001", ":00000101", "Invalid end of file record startaddress"},
       {"end-of-file record with checksum FE", ":00000001FE", "Invalid end of file record"},
       {"end within the data", ":0302000001", "Error in reading databytes"},
       {"end before the checksum", ":03020000010203", "Error reading checksum data records"},
       {"wrong checksum", ":03020000010203F6", "Checksum error in data reords"},
-      {"lower-case digits are skipped, not read", ":03020000010203f5\n" + EOFRECORD,
-       "Checksum error in data reords"},
       {"data past FFFF", ihex(0xFFF8, 0, bytesFrom(1, 16)) + EOFRECORD,
        "Data past address FFFF in Intel hex file"},
-      {"start segment address", ":0400000300000200F7\n" + EOFRECORD, "Invalid record type"},
-      {"start linear address", ":0400000500000200F5\n" + EOFRECORD, "Invalid record type"},
       {"type 06", ":00000006FA\n" + EOFRECORD, "Invalid record type"},
       {"segment 1000", ":020000021000EC\n" + EOFRECORD, "Invalid record type"},
-      {"upper linear address 0001", ":020000040001F9\n" + EOFRECORD, "Invalid record type"},
+      {"upper linear address 0001", ":020000040001F9\n" + EOFRECORD,
+       "Extended linear address 00010000 is past FFFF in Intel hex file"},
+      {"upper linear address FFFF", ihex(0, 4, "\xFF\xFF") + EOFRECORD,
+       "Extended linear address FFFF0000 is past FFFF in Intel hex file"},
+      {"start linear address past FFFF", ihex(0, 5, "\x00\x01\x00\x00"s) + EOFRECORD,
+       "Start address 00010000 is past FFFF in Intel hex file"},
+      {"start segment address past FFFF", ihex(0, 3, "\x0F\xFF\x00\x10"s) + EOFRECORD,
+       "Start address 00010000 is past FFFF in Intel hex file"},
+      {"start address record of two bytes", ihex(0, 5, "\x03\x00") + EOFRECORD,
+       "Invalid start address record in Intel hex file"},
+      {"start address record at 0001", ihex(1, 5, "\x00\x00\x03\x00"s) + EOFRECORD,
+       "Invalid start address record in Intel hex file"},
+      {"start address record with a wrong checksum", ":0400000500000300F5\n" + EOFRECORD,
+       "Checksum error in data reords"},
+      {"end-of-file record at 0300 with a wrong checksum", ":00030001FB",
+       "Invalid end of file record"},
       {"address record at 0001", ":020001040000F9\n" + EOFRECORD, "Invalid record type"},
       {"address record of four bytes", ":0400000400000000F8\n" + EOFRECORD, "Invalid record type"},
       {"address record with a wrong checksum", ":020000040000FB\n" + EOFRECORD,
@@ -121,15 +132,76 @@ TEST(IntelHexReader, FailsWithTheTextOfTheFirstFault) {
   }
 }
 
+// The start address of start segment (03) and start linear (05) records, and of an end-of-file
+// record whose address is not 0000, is where the image starts; the last one read counts.
+TEST(IntelHexReader, TakesTheExecutionAddressOfStartAndEndRecords) {
+  const std::string data = ihex(0x0300, 0, "\xA9\x00\x60"s);
+  const std::vector<Part> parts = {{0x0300, 0x0302, "\xA9\x00\x60"s}};
+  const struct {
+    const char* name;
+    std::string text;
+    const char* exec;
+  } cases[] = {
+      {"no start record", data + EOFRECORD, "none"},
+      {"start segment address", data + ":0400000300000300F6\n" + EOFRECORD, "0300, type 03 record"},
+      {"start segment address of CS and IP", data + ihex(0, 3, "\x00\x20\x01\x00"s) + EOFRECORD,
+       "0300, type 03 record"},
+      {"start linear address", data + ":0400000500000300F4\n" + EOFRECORD, "0300, type 05 record"},
+      {"start linear address FFFF", data + ihex(0, 5, "\x00\x00\xFF\xFF"s) + EOFRECORD,
+       "FFFF, type 05 record"},
+      {"start record before the data", ":0400000500000300F4\n" + data + EOFRECORD,
+       "0300, type 05 record"},
+      {"end-of-file record with an address", data + ":00030001FC\n", "0300, end-of-file record"},
+      {"end-of-file record with an address and no checksum", data + ":00030001",
+       "0300, end-of-file record"},
+      {"the last one read", data + ":0400000500000300F4\n:00040001FB\n",
+       "0400, end-of-file record"},
+      {"an end-of-file record at 0000 keeps a start record's",
+       data + ":0400000500000300F4\n" + EOFRECORD, "0300, type 05 record"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(test::readWith(LOADINTELHEXFILE, c.text)) << EXITREASON;
+    EXPECT_EQ(partsLoaded(), parts);
+    EXPECT_EQ(test::execAddressHeld(), c.exec);
+  }
+}
+
+// The forty-five bytes of binary/forty-five-bytes.bin as the tools wrote them at 0300 (at 0000
+// where the name says nothing), with 0300 as the start address where they hold one:
+//   objcopy -I binary -O ihex --change-section-address .data=0x300 --set-start 0x300
+//       forty-five-bytes.bin objcopy-start-0300.hex
+//   objcopy -I binary -O srec --change-section-address .data=0x300 --set-start 0x300
+//       forty-five-bytes.bin objcopy-start-0300.srec
+//   srec_cat objcopy-start-0300.srec -o srec_cat-from-s9-start-0300.ihex -intel
+//   srec_cat objcopy-start-0300.srec -o srec_cat-16-bit-end-record-0300.ihex -intel
+//       -address-length=2
+//   tr A-F a-f <srec_cat-from-s9-start-0300.ihex >srec_cat-lower-case.ihex
+//   srec_cat forty-five-bytes.bin -binary -offset 0x10000 -o srec_cat-data-at-10000.ihex -intel
+//   { printf '\xEF\xBB\xBF; forty-five bytes, written by objcopy\n'; cat objcopy-binary.hex; }
+//       >bom-and-comment-before-records.hex
+//   cat objcopy-binary.hex objcopy-start-0300.hex >cat-of-two-files.hex
 TEST(IntelHexReader, ReadsFilesAsToolsWriteThem) {
+  const std::string image = test::readFile(test::fixture("binary/forty-five-bytes.bin"));
+  const std::vector<Part> at0000 = {{0x0000, 0x002C, image}};
+  const std::vector<Part> at0300 = {{0x0300, 0x032C, image}};
   const struct {
     const char* fixture;
     std::vector<Part> parts;  // none where the read fails
-    const char* exitreason;
+    const char* exec;         // or the failure text
   } cases[] = {
       {"intelhex/linear-address-0000-crlf.ihex",
        {{0x0200, 0x023F, bytesFrom(0, 64)}, {0xE000, 0xE004, bytesFrom(0xA0, 5)}},
-       ""},
+       "none"},
+      {"intelhex/objcopy-start-0300.hex", at0300, "0300, type 03 record"},
+      {"intelhex/srec_cat-from-s9-start-0300.ihex", at0300, "0300, type 05 record"},
+      {"intelhex/srec_cat-16-bit-end-record-0300.ihex", at0300, "0300, end-of-file record"},
+      {"intelhex/srec_cat-lower-case.ihex", at0300, "0300, type 05 record"},
+      {"intelhex/bom-and-comment-before-records.hex", at0000, "none"},
+      {"intelhex/cat-of-two-files.hex", at0000, "none"},
+      {"intelhex/srec_cat-data-at-10000.ihex",
+       {},
+       "Extended linear address 00010000 is past FFFF in Intel hex file"},
       // Its data belongs at 10000, outside the image.
       {"intelhex/segment-address-1000.ihex", {}, "Invalid record type"},
   };
@@ -138,9 +210,10 @@ TEST(IntelHexReader, ReadsFilesAsToolsWriteThem) {
     EXPECT_EQ(test::readWith(LOADINTELHEXFILE, test::readFile(test::fixture(c.fixture))),
               !c.parts.empty());
     if (c.parts.empty()) {
-      EXPECT_EQ(EXITREASON, c.exitreason);
+      EXPECT_EQ(EXITREASON, c.exec);
     } else {
       EXPECT_EQ(partsLoaded(), c.parts);
+      EXPECT_EQ(test::execAddressHeld(), c.exec);
     }
   }
 }

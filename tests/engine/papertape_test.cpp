@@ -105,7 +105,7 @@ TEST(PapertapeReaders, ReadRecordsAndRefuseWhatIsNotATape) {
       {"TitleBeforeTheFirstRecord", "PROGRAM 1\n\x00\x00\x00"s + EXAMPLE, loaded(THREEBYTES)},
       {"BlanksAndCrBetweenFields", "; 03 0200 A9 00 60 010E\r\n; 00 0001 0001\r\n",
        loaded(THREEBYTES)},
-      {"LowerCaseIsSkipped", ";010200a950098\n;0000010001\n", loaded({{0x200, 0x200, "\x95"}})},
+      {"LowerCaseIsRead", ";030200a90060010e\n;0000010001\n", loaded(THREEBYTES)},
       {"CountCutByCr", ";0\r30200A90060010E\n", failed("Not a MOS papertape?")},
       {"CountMissing", ";\n;00", failed("Not a MOS papertape?")},
       {"AddressCutByLf", ";0302\n00A90060010E\n", failed("error reading in MOS startaddress ")},
@@ -125,6 +125,18 @@ TEST(PapertapeReaders, ReadRecordsAndRefuseWhatIsNotATape) {
     SCOPED_TRACE(c.name);
     expectRead(LOADMOSPAPERTAPE, c.input, c.mos);
     expectRead(LOADTIMPAPERTAPE, c.input, c.tim.value_or(c.mos));
+  }
+}
+
+// srec_cat's tape of binary/forty-five-bytes.bin at 0200, and the same in lower case:
+//   srec_cat forty-five-bytes.bin -binary -offset 0x200 -o srec_cat-mos.pap -mos_tech
+//   tr A-F a-f <srec_cat-mos.pap >srec_cat-mos-lower-case.pap
+TEST(PapertapeReaders, ReadTapesInEitherCase) {
+  const Parts image{{0x200, 0x22C, readFile(test::fixture("binary/forty-five-bytes.bin"))}};
+  for (const char* name : {"papertape/srec_cat-mos.pap", "papertape/srec_cat-mos-lower-case.pap"}) {
+    SCOPED_TRACE(name);
+    expectRead(LOADMOSPAPERTAPE, readFile(test::fixture(name)), loaded(image));
+    expectRead(LOADTIMPAPERTAPE, readFile(test::fixture(name)), loaded(image));
   }
 }
 
@@ -190,10 +202,10 @@ TEST(PapertapeReaders, AcceptTheFinalChecksumInBothForms) {
 }
 
 // What `writer` writes for the image in the engine into the one file it makes.
-std::string writtenBy(void (*writer)()) {
+std::string writtenBy(void (*writer)(const WriterArguments&)) {
   TempDir dir;
   SPLITSAVEFILENAME(dir.file("out.pap"));
-  writer();
+  writer(test::NOSHAPE);
   EXPECT_TRUE(SAVED);
   EXPECT_FALSE(SAVEFILEOPEN);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"out.pap"});

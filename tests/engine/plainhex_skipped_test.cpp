@@ -12,28 +12,35 @@ namespace {
 
 using namespace std::string_literals;
 
-// Plain hex takes capital digits only; what it skips besides blanks and line ends is counted for
-// the host to tell.
+// Plain hex takes hex digits of either case; what it skips besides blanks and line ends is
+// counted for the host to tell, and so is a byte-order mark anywhere but at the head.
 TEST(PlainHexReader, CountsWhatItSkipsBesidesBlanksAndLineEnds) {
   const struct {
     const char* name;
     std::string input;
-    SkippedCharacters skipped;
+    int64_t others;
   } cases[] = {
-      {"CapitalsWithBlanksAndLineEnds", "A9 00\t8D\r\n20\n", {0, 0}},
-      {"LowerCaseDigits", "a9008d\nff\n", {4, 0}},
-      {"LettersPastF", "G0zz\n", {0, 3}},
-      {"IntelHexRecordMarks", ":0300300002337A1E\n:00000001FF\n", {0, 2}},
-      {"SRecordMarks", "S1060200010203F1\nS9030200FA\n", {0, 2}},
-      {"ControlCharacters", "01\f02\x00"s, {0, 2}},
-      {"XxdInLowerCase", test::readFile(test::fixture("plainhex/xxd-lower-case.hex")), {21, 0}},
+      {"CapitalsWithBlanksAndLineEnds", "A9 00\t8D\r\n20\n", 0},
+      {"LowerCaseDigits", "a9008d\nff\n", 0},
+      {"LettersPastF", "G0zz\n", 3},
+      {"IntelHexRecordMarks", ":0300300002337A1E\n:00000001FF\n", 2},
+      {"SRecordMarks", "S1060200010203F1\nS9030200FA\n", 2},
+      {"ControlCharacters", "01\f02\x00"s, 2},
+      {"XxdInLowerCase", test::readFile(test::fixture("plainhex/xxd-lower-case.hex")), 0},
+      {"ByteOrderMarkAtTheHead",
+       "\xEF\xBB\xBF"
+       "A9 00\n",
+       0},
+      {"ByteOrderMarkLater",
+       "A9\xEF\xBB\xBF"
+       "00\n",
+       3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    HEXSKIPPED = {99, 99};
+    HEXSKIPPED = {99};
     EXPECT_TRUE(test::readWith(LOADHEXFILE, c.input));
-    EXPECT_EQ(HEXSKIPPED.lowerCaseDigits, c.skipped.lowerCaseDigits);
-    EXPECT_EQ(HEXSKIPPED.others, c.skipped.others);
+    EXPECT_EQ(HEXSKIPPED.others, c.others);
   }
 }
 
@@ -49,7 +56,7 @@ TEST(PlainHexReader, CountsAndPairsAcrossBuffers) {
     const uint8_t byte = static_cast<uint8_t>(i * 7);
     bytes += static_cast<char>(byte);
     text += INTTOHEX(byte, 2).substr(0, 1) + (i % 5 == 0 ? "x" : "") + INTTOHEX(byte, 2)[1] +
-            (i % 7 == 0 ? " a\n" : "");
+            (i % 7 == 0 ? " g\n" : "");
   }
   std::thread writer([&fifo, &text] {
     std::ofstream out(fifo, std::ios::binary);
@@ -65,8 +72,7 @@ TEST(PlainHexReader, CountsAndPairsAcrossBuffers) {
   LOADFILE.close();
   writer.join();
   ASSERT_TRUE(HLOADED) << EXITREASON;
-  EXPECT_EQ(HEXSKIPPED.others, 4000);
-  EXPECT_EQ(HEXSKIPPED.lowerCaseDigits, 2858);
+  EXPECT_EQ(HEXSKIPPED.others, 4000 + 2858);
   EXPECT_EQ(test::imageBytes(0, 19999), bytes);
 }
 

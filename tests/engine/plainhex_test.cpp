@@ -31,10 +31,14 @@ TEST(PlainHexReader, PairsDigitsAcrossEverythingElse) {
       {"empty file", "", ""},
       {"line end only", "\n", ""},
       {"pair split by a line end", "1\n2", "\x12"},
-      {"lower case is skipped, a lone digit dropped", "3f", ""},
+      {"lower case is read", "3f", "\x3F"},
       {"odd last digit dropped", "A91", "\xA9"},
       {"CR LF and blanks", "0102\r\n03 04\r\n", "\x01\x02\x03\x04"},
-      {"foreign text", "zz0-1 2#3 lower ab 4", "\x01\x23"},
+      {"foreign text", "zz0-1 2#3 lower ab 4", "\x01\x23\xEA\xB4"},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "0102\n",
+       "\x01\x02"},
       {"two full lines", LINE32 + "\n" + LINE32 + "\n", counting(32) + counting(32)},
   };
   for (const auto& c : cases) {

@@ -67,7 +67,7 @@ TEST(SRecordCounts, GoOnInAnS6RecordWhereS5WouldWrap) {
     partsAtZero(c.sizes);
     const test::Parts written = test::partsLoaded();
     SPLITSAVEFILENAME(dir.file("out.srec"));
-    SAVEMOTOROLASREC();
+    SAVEMOTOROLASREC(test::NOSHAPE);
     ASSERT_TRUE(SAVED);
     const std::string file = readFile(dir.file("out.srec"));
     EXPECT_EQ(lastLines(file, 3)[0].substr(0, 4), "S113");
@@ -91,7 +91,7 @@ TEST(MosPapertapeCounts, AreRefusedBeforeAFileIsOpenedWhereTheyDoNotFit) {
   partsAtZero(sizesFor(65535));
   const test::Parts written = test::partsLoaded();
   SPLITSAVEFILENAME(name);
-  SAVEMOSPAPERTAPE();
+  SAVEMOSPAPERTAPE(test::NOSHAPE);
   ASSERT_TRUE(SAVED);
   const std::string tape = readFile(name);
   EXPECT_EQ(lastLines(tape, 1), std::vector<std::string>{";00FFFF01FE"});
@@ -101,7 +101,7 @@ TEST(MosPapertapeCounts, AreRefusedBeforeAFileIsOpenedWhereTheyDoNotFit) {
   writeFile(name, "old tape");
   partsAtZero(sizesFor(65536));
   SPLITSAVEFILENAME(name);
-  SAVEMOSPAPERTAPE();
+  SAVEMOSPAPERTAPE(test::NOSHAPE);
   EXPECT_FALSE(SAVED);
   EXPECT_EQ(EXITREASON, "Too many records for a MOS papertape: 65536, at most 65535");
   EXPECT_FALSE(SAVEFILEOPEN);
@@ -110,7 +110,7 @@ TEST(MosPapertapeCounts, AreRefusedBeforeAFileIsOpenedWhereTheyDoNotFit) {
 
   // A TIM tape counts nothing: it takes them all.
   SPLITSAVEFILENAME(dir.file("out.tim"));
-  SAVETIMPAPERTAPE();
+  SAVETIMPAPERTAPE(test::NOSHAPE);
   EXPECT_TRUE(SAVED);
   const test::Parts many = test::partsLoaded();
   EXPECT_TRUE(test::readWith(LOADTIMPAPERTAPE, readFile(dir.file("out.tim"))));

@@ -32,7 +32,7 @@ Files filesIn(const TempDir& dir) {
 // Writes the image as Intel HEX to `name`, as an input that gives the run these parts.
 void writeImageAsInput(const std::string& name) {
   SPLITSAVEFILENAME(name);
-  SAVEINTELHEXFILE();
+  SAVEINTELHEXFILE(test::NOSHAPE);
   ASSERT_TRUE(SAVED);
 }
 

@@ -7,17 +7,21 @@
 namespace zanthery {
 namespace {
 
+using namespace std::string_literals;
 using test::Part;
 using test::partsLoaded;
 using test::TempDir;
 
-// One record with a 16-bit address field, its count and checksum, and a line end.
-std::string srec(char type, int32_t address, const std::string& data) {
+// One record with an address field of `addressBytes` bytes, its count and checksum, and a line
+// end.
+std::string srecWide(char type, int addressBytes, uint32_t address, const std::string& data) {
   char field[16];
-  const unsigned count = static_cast<unsigned>(data.size()) + 3;
-  std::snprintf(field, sizeof field, "S%c%02X%04X", type, count, static_cast<unsigned>(address));
+  const unsigned count = static_cast<unsigned>(data.size() + addressBytes) + 1;
+  std::snprintf(field, sizeof field, "S%c%02X%0*X", type, count, 2 * addressBytes, address);
   std::string record = field;
-  unsigned sum = count + (address >> 8) + (address & 255);
+  unsigned sum = count;
+  for (int i = 0; i < addressBytes; ++i)
+    sum += address >> (8 * i) & 255;
   for (const char byte : data) {
     std::snprintf(field, sizeof field, "%02X", static_cast<uint8_t>(byte));
     record += field;
@@ -25,6 +29,11 @@ std::string srec(char type, int32_t address, const std::string& data) {
   }
   std::snprintf(field, sizeof field, "%02X\n", 255 - sum % 256);
   return record + field;
+}
+
+// One record with a 16-bit address field.
+std::string srec(char type, int32_t address, const std::string& data) {
+  return srecWide(type, 2, static_cast<uint32_t>(address), data);
 }
 
 const std::string HEADER = "S00600004844521B\n";
@@ -65,10 +74,22 @@ TEST(SRecordReader, PlacesEachDataRecordAtItsAddress) {
        HEADER + srec('1', 0x0200, three) + srec('1', 0x0203, "\x04") + "S5030002FA\n",
        {{0x0200, 0x0203, three + "\x04"}}},
       {"a count of 0000 alone", "S5030000FC", {{0, -1, ""}}},
-      {"S4, S6, S7 and S8 change nothing",
-       srec('1', 0x0200, "\x01") + "S70500000000FA\nS804000000FB\nS4030000FC\nS6030000FC\n" +
-           srec('1', 0x0201, "\x02") + TERMINATION,
+      {"S4 and S6 change nothing",
+       srec('1', 0x0200, "\x01") + "S4030000FC\nS6030000FC\n" + srec('1', 0x0201, "\x02") +
+           TERMINATION,
        {{0x0200, 0x0201, "\x01\x02"}}},
+      {"S2 records and S8",
+       srecWide('2', 3, 0x000200, three) + srecWide('2', 3, 0x00FFFF, "\x04") +
+           srecWide('8', 3, 0, ""),
+       {{0x0200, 0x0202, three}, {0xFFFF, 0xFFFF, "\x04"}}},
+      {"S3 records among S1 records and S7",
+       srec('1', 0x0200, "\x01") + srecWide('3', 4, 0x00000201, "\x02\x03") +
+           srec('1', 0x0203, "\x04") + srecWide('7', 4, 0, ""),
+       {{0x0200, 0x0203, "\x01\x02\x03\x04"}}},
+      {"the count record counts S2 and S3 records too",
+       srec('1', 0x0200, "\x01") + srecWide('2', 3, 0x000201, "\x02") +
+           srecWide('3', 4, 0x00000202, "\x03") + "S5030003F9\n",
+       {{0x0200, 0x0202, three}}},
       {"text, blank lines, CR LF, blanks and a split record",
        "written by hand\r\n\r\nS1 06 0200\r\n 010203 F1\r\n\r\nS9030200FA\r\n",
        {{0x0200, 0x0202, three}}},
@@ -85,6 +106,9 @@ TEST(SRecordReader, PlacesEachDataRecordAtItsAddress) {
       {"letters past F count as digits",
        "S1040100G0FA\n" + TERMINATION,
        {{0x0100, 0x0100, std::string(1, '\0')}}},
+      {"lower-case digits, letters past F in capitals only",
+       "S1060200aa0Gff3e\nS9030000fc\n",
+       {{0x0200, 0x0202, "\xAA\x10\xFF"}}},
       {"nothing after the termination is read", TERMINATION + "S1 not a record S2", {{0, -1, ""}}},
   };
   for (const auto& c : cases) {
@@ -115,14 +139,30 @@ TEST(SRecordReader, FailsWithTheTextOfTheFirstFault) {
        "Error in reading databytes"},
       {"end before the checksum", "S104020011", "Error reading checksum"},
       {"wrong checksum", "S104020011E9\n" + TERMINATION, "Checksum error in data record"},
-      {"lower-case digits are skipped, not read", "S1040200aa51\n" + TERMINATION,
-       "Checksum error in data record"},
       {"data past FFFF", srec('1', 0xFFF8, bytesFrom(1, 16)) + TERMINATION,
        "Data past address FFFF in S record file"},
-      {"S2 record", "S20500020001F7\nS804000000FB\n",
-       "S2 and S3 records not supported in S record file"},
-      {"S3 record between S1 records", data + "S307000002000102F3\n" + TERMINATION,
-       "S2 and S3 records not supported in S record file"},
+      {"S2 record past FFFF", srecWide('2', 3, 0x010000, "\x01") + srecWide('8', 3, 0, ""),
+       "Data past address FFFF in S record file"},
+      {"S3 record without data past FFFF", srecWide('3', 4, 0x80000000, "") + TERMINATION,
+       "Data past address FFFF in S record file"},
+      {"S3 record running past FFFF", srecWide('3', 4, 0xFFFF, "\x01\x02") + TERMINATION,
+       "Data past address FFFF in S record file"},
+      {"end within the address of an S2 record", "S2050002",
+       "error reading startaddres in S2 record"},
+      {"end within the address of an S3 record", "S307000002",
+       "error reading startaddres in S3 record"},
+      {"S2 record after the count record", "S5030000FC\n" + srecWide('2', 3, 0x0200, "\x01"),
+       "Data records following S5 record"},
+      {"S8 of count 03", "S8030000FC\n", "Error line count S8 record"},
+      {"S7 of count 04", "S704000000FB\n", "Error line count S7 record"},
+      {"end within the address of an S8 record", "S80400", "Error in start address S8 record"},
+      {"end before the checksum of an S7 record", "S70500000000",
+       "Error reading checksum S7 record"},
+      {"S8 with a wrong checksum", "S804000000FA\n", "Checksum error in S8 record"},
+      {"S7 start address past FFFF", srecWide('7', 4, 0x00010000, ""),
+       "Start address 00010000 is past FFFF in S7 record"},
+      {"S8 start address past FFFF", srecWide('8', 3, 0xFFFFFF, ""),
+       "Start address 00FFFFFF is past FFFF in S8 record"},
       {"count record of count 04", "S504000000FB\n", "Error line count S5 record"},
       {"end within the count record", "S50300", "Error in nr of lines S5 record"},
       {"count record not matching", data + "S5030002FA\n" + TERMINATION,
@@ -141,25 +181,61 @@ TEST(SRecordReader, FailsWithTheTextOfTheFirstFault) {
   }
 }
 
+// The termination record's address, whatever its width, is where the image starts.
+TEST(SRecordReader, TakesTheExecutionAddressOfTheTermination) {
+  const std::string data = srec('1', 0x0300, "\xA9\x00\x60"s);
+  const struct {
+    const char* name;
+    std::string text;
+    const char* exec;
+  } cases[] = {
+      {"S9", data + "S9030300F9\n", "0300, S9 record"},
+      {"S9 at 0000", data + TERMINATION, "0000, S9 record"},
+      {"S8", data + srecWide('8', 3, 0x00FFFF, ""), "FFFF, S8 record"},
+      {"S7", data + srecWide('7', 4, 0x00000300, ""), "0300, S7 record"},
+      {"a count record and no termination", data + "S5030001FB\n", "none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(readSrec(c.text)) << EXITREASON;
+    EXPECT_EQ(partsLoaded(), (std::vector<Part>{{0x0300, 0x0302, "\xA9\x00\x60"s}}));
+    EXPECT_EQ(test::execAddressHeld(), c.exec);
+  }
+}
+
+// The forty-five bytes of binary/forty-five-bytes.bin at 0300 with the start address 0300, as
+// the tools wrote them (at 0000 where the name says nothing):
+//   objcopy -I binary -O srec --change-section-address .data=0x300 --set-start 0x300
+//       forty-five-bytes.bin objcopy-start-0300.srec
+//   objcopy -I binary -O srec --srec-forceS3 --change-section-address .data=0x300
+//       --set-start 0x300 forty-five-bytes.bin objcopy-force-s3-start-0300.srec
+//   srec_cat objcopy-start-0300.srec -o srec_cat-address-length-3-start-0300.srec -motorola
+//       -address-length=3
+//   tr A-F a-f <objcopy-start-0300.srec >objcopy-lower-case.srec
+//   cat objcopy-binary.srec objcopy-start-0300.srec >cat-of-two-files.srec
 TEST(SRecordReader, ReadsFilesAsToolsWriteThem) {
+  const std::string image = test::readFile(test::fixture("binary/forty-five-bytes.bin"));
+  const std::vector<Part> at0300 = {{0x0300, 0x032C, image}};
   const struct {
     const char* fixture;
-    std::vector<Part> parts;  // none where the read fails
-    const char* exitreason;
+    std::vector<Part> parts;
+    const char* exec;
   } cases[] = {
       {"srecord/count-without-termination.srec",
        {{0x0200, 0x023F, bytesFrom(0, 64)}, {0xE000, 0xE004, bytesFrom(0xA0, 5)}},
-       ""},
-      {"srecord/s3-records.srec", {}, "S2 and S3 records not supported in S record file"},
+       "none"},
+      {"srecord/s3-records.srec", {{0x0200, 0x0204, bytesFrom(0xA0, 5)}}, "0000, S7 record"},
+      {"srecord/objcopy-start-0300.srec", at0300, "0300, S9 record"},
+      {"srecord/objcopy-force-s3-start-0300.srec", at0300, "0300, S7 record"},
+      {"srecord/srec_cat-address-length-3-start-0300.srec", at0300, "0300, S8 record"},
+      {"srecord/objcopy-lower-case.srec", at0300, "0300, S9 record"},
+      {"srecord/cat-of-two-files.srec", {{0x0000, 0x002C, image}}, "0000, S9 record"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
-    EXPECT_EQ(readSrec(test::readFile(test::fixture(c.fixture))), !c.parts.empty());
-    if (c.parts.empty()) {
-      EXPECT_EQ(EXITREASON, c.exitreason);
-    } else {
-      EXPECT_EQ(partsLoaded(), c.parts);
-    }
+    EXPECT_TRUE(readSrec(test::readFile(test::fixture(c.fixture)))) << EXITREASON;
+    EXPECT_EQ(partsLoaded(), c.parts);
+    EXPECT_EQ(test::execAddressHeld(), c.exec);
   }
 }
 

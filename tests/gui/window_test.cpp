@@ -1622,6 +1622,23 @@ class WindowTest : public QObject {
     QCOMPARE(status(), line);
   }
 
+  // After the run's own "Error is" line: where the read failed.
+  void showsWhereAReadFailed() {
+    writeAll(file("bad.ihex"), ":03020000010203F5\n:03020300010203F6\n");
+    desktop->choices = {file("bad.ihex"), file("out.bin")};
+    click("bload");
+    click("bsave");
+    click("bconvrt");
+    QCOMPARE(
+        status(),
+        lines({"bad.ihex: input format Intel HEX (.ihex), by its extension", "Conversion started",
+               "File to convert : ", file("bad.ihex"), "Start address   : 0000",
+               "Save to         : " + file("out.bin"),
+               "Error: File is not a valid hex file, not loaded",
+               "Error: Error is Checksum error in data reords", "Error: Error at line 2, column 17",
+               "Not converted: the file to convert could not be read as Intel HEX (.ihex)"}));
+  }
+
   void outputNameAndFormatFollowEachOther_data() {
     QTest::addColumn<QStringList>("steps");  // "choose", "type" or "drop", "in" or "out", a name;
                                              // or "click" and a button
@@ -1855,6 +1872,7 @@ class WindowTest : public QObject {
         << "two.bin"
         << QStringList{"Error: File is not a valid hex file, not loaded",
                        "Error: Error is Not the start of a KIM-1 tape file",
+                       "Error: Error at byte offset 0",
                        "Not converted: the file to convert could not be read as KIM-1 Tape (.tap)"}
         << QStringList{"in.ihex"};
     QTest::newRow("empty input") << ""
@@ -1910,12 +1928,10 @@ class WindowTest : public QObject {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QStringList>("warnings");
-    QTest::newRow("skipped digits")
-        << "plainhex/xxd-lower-case.hex"
+    QTest::newRow("skipped characters")
+        << "plainhex/xxd-dump-with-offsets.hex"
         << "blhex"
-        << QStringList{
-               "Warning: in: 21 lower-case hex digits skipped: plain hex reads capital "
-               "digits only"};
+        << QStringList{"Warning: in: 6 other characters skipped: plain hex reads hex digits only"};
     QTest::newRow("overlapping parts")
         << "intelhex/three-parts-gap-overlap.ihex"
         << "blintelhex"
@@ -1947,7 +1963,7 @@ class WindowTest : public QObject {
 
   // A word a screen reader reads, and a colour: failures and warnings apart from progress.
   void failuresAndWarningsAreMarked() {
-    QVERIFY(QFile::copy(ZANTHERY_FIXTURES "/plainhex/xxd-lower-case.hex", file("in.hex")));
+    QVERIFY(QFile::copy(ZANTHERY_FIXTURES "/plainhex/xxd-dump-with-offsets.hex", file("in.hex")));
     desktop->choices = {file("in.hex"), file("missing/out.bin")};
     click("bload");
     click("bsave");

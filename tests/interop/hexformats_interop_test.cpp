@@ -146,7 +146,7 @@ std::vector<Source> partsInUse() {
 TEST(OurFiles, ReadBackByTheSrecCatToTheSameBytesAtTheSameAddresses) {
   const struct {
     const char* name;
-    void (*writer)();
+    void (*writer)(const WriterArguments&);
     const char* file;
     const char* format;
   } writers[] = {{"Intel HEX", SAVEINTELHEXFILE, "ours.ihex", "-intel"},
@@ -159,7 +159,7 @@ TEST(OurFiles, ReadBackByTheSrecCatToTheSameBytesAtTheSameAddresses) {
       const std::vector<Source> parts = partsInUse();
       TempDir dir;
       SPLITSAVEFILENAME(dir.file(w.file));
-      w.writer();
+      w.writer(test::NOSHAPE);
       ASSERT_TRUE(SAVED);
       EXPECT_EQ(hexDump({dir.file(w.file), w.format}), hexDump(sourceArguments(dir, parts)));
     }

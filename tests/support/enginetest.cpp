@@ -36,6 +36,12 @@ void PrintTo(const TBUFFERPARTS& part, std::ostream* out) {
 
 namespace zanthery::test {
 
+namespace {
+const std::string DEFINETEXT = ".byte $";
+}  // namespace
+
+const WriterArguments NOSHAPE{0, DEFINETEXT};
+
 void resetEngine() {
   if (LOADFILEOPEN) LOADFILE.close();
   if (SAVEFILEOPEN) {
@@ -155,6 +161,11 @@ Parts partsLoaded() {
         {range.BUFFERSTART, range.BUFFEREND, imageBytes(range.BUFFERSTART, range.BUFFEREND)});
   }
   return parts;
+}
+
+std::string execAddressHeld() {
+  return EXECADDRESS.present ? INTTOHEX(EXECADDRESS.address, 4) + ", " + EXECADDRESS.source
+                             : "none";
 }
 
 void makeRandomImage(uint32_t seed, int32_t count, int32_t maxSize) {

@@ -25,6 +25,9 @@ void resetEngine();
 // Serves `bytes` as the input file, as the run opens it before a reader.
 void openInput(std::string_view bytes);
 
+// What a run that asks for no shape of its own hands a writer.
+extern const WriterArguments NOSHAPE;
+
 // Resets the engine, serves `bytes` and calls `reader` with the start address `start`, as the run
 // does; true when it loaded.
 bool readWith(void (*reader)(), std::string_view bytes, int32_t start = 0);
@@ -74,6 +77,9 @@ using Parts = std::vector<Part>;
 void PrintTo(const Part& part, std::ostream* out);
 // The parts in use with their bytes.
 Parts partsLoaded();
+
+// The execution address the image holds, as "0300, S9 record"; "none" where it holds none.
+std::string execAddressHeld();
 
 // Replaces the part table by `count` parts of 1 to `maxSize` random bytes at random addresses,
 // in random order, no two of them overlapping or touching; the same seed gives the same image.

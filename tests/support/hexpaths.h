@@ -1,6 +1,7 @@
 // The hex text reader's two ways of reading byte numbers, driven through the same steps over the
-// same input: the fast paths (the digit-pair peek of GETHEXBYTENUMBER, the run decoder of
-// GETHEXBYTENUMBERS) and the path that takes one character at a time. A model over the input as
+// same input: the fast paths (the digit-pair peek of GETHEXBYTENUMBER, the run decoders of
+// GETHEXBYTENUMBERS and GETSPACEDHEXBYTENUMBERS) and the path that takes one character at a
+// time. A model over the input as
 // a string gives what both must record; the engine's tests and a fuzz target share it.
 #pragma once
 
@@ -14,10 +15,10 @@
 
 namespace zanthery::hexpaths {
 
-enum class Kind : uint8_t { Byte, Number, Numbers };
+enum class Kind : uint8_t { Byte, Number, Numbers, Spaced };
 
-// One call: GETBYTE, GETHEXBYTENUMBER, or GETHEXBYTENUMBERS(count) whose take refuses the byte
-// after the first `refuseAfter` (never when negative).
+// One call: GETBYTE, GETHEXBYTENUMBER, GETHEXBYTENUMBERS(count) or GETSPACEDHEXBYTENUMBERS
+// whose take refuses the byte after the first `refuseAfter` (never when negative).
 struct Step {
   Kind kind;
   int32_t count = 0;
@@ -25,7 +26,8 @@ struct Step {
 };
 
 // What a step left: its result (the count taken, -1 for a refusal, 1 or 0 for true or false),
-// DATABYTE, the bytes handed to take, the position in the input and EXITREASON.
+// DATABYTE (which a refused spaced run leaves unspecified), the bytes handed to take, the
+// position in the input and EXITREASON.
 struct Outcome {
   int32_t result = 0;
   uint8_t databyte = 0;
@@ -92,6 +94,21 @@ inline std::vector<Outcome> run(Path path, const std::vector<Step>& steps) {
           ++outcome.result;
         }
         break;
+      case Kind::Spaced:
+        if (path == Path::Fast) {
+          outcome.result = GETSPACEDHEXBYTENUMBERS(outcome.databyte, take);
+        } else {
+          for (;; ++outcome.result) {
+            outcome.databyte = 0;
+            if (!GETHEXBYTENUMBERBYCHARACTER(outcome.databyte)) break;
+            if (!take(outcome.databyte)) {
+              outcome.result = -1;
+              break;
+            }
+          }
+        }
+        if (outcome.result < 0) outcome.databyte = DATABYTEBEFORE;
+        break;
     }
     outcome.position = LOADFILE.position();
     outcome.exitreason = EXITREASON;
@@ -143,6 +160,18 @@ inline std::vector<Outcome> model(const TCHARSET& set, std::string_view input,
           }
           outcome.taken.push_back(static_cast<char>(byte));
           ++outcome.result;
+        }
+        break;
+      case Kind::Spaced:
+        for (;; ++outcome.result) {
+          outcome.databyte = 0;
+          if (!getNumber(outcome.databyte)) break;
+          if (static_cast<int32_t>(outcome.taken.size()) == step.refuseAfter) {
+            outcome.result = -1;
+            outcome.databyte = DATABYTEBEFORE;
+            break;
+          }
+          outcome.taken.push_back(static_cast<char>(outcome.databyte));
         }
         break;
     }

@@ -18,22 +18,43 @@ constexpr const char* INVALIDDATATEXT = "Error reading Apple 1 hex file , invali
 // part only with its first byte: an address-only line, as the monitor takes one to set the next
 // address and as the writer puts one after a full last line, has no effect.
 bool READAPPLE1BYTES(RecordParts& parts, int32_t LSTARTADDR) {
-  for (bool opened = false;; opened = true) {
-    // A byte 0A stored last must not pass for the LF when the input ends inside the line.
-    uint8_t DATABYTE = 0;
-    if (!GETHEXBYTENUMBER(DATABYTE)) return DATABYTE == '\n' || FAILWITH(INVALIDDATATEXT);
+  bool opened = false;
+  uint8_t DATABYTE = 0;
+  const int32_t taken = GETSPACEDHEXBYTENUMBERS(DATABYTE, [&](uint8_t byte) {
     if (!opened && !parts.begin(LSTARTADDR)) return false;
-    if (!parts.store(DATABYTE)) return false;
+    opened = true;
+    return parts.store(byte);
+  });
+  if (taken < 0) return false;
+  // A byte 0A stored last does not pass for the LF where the input ends inside the line: the
+  // read that failed started from 0.
+  return DATABYTE == '\n' || FAILWITH(INVALIDDATATEXT);
+}
+
+// A run line, the address and "R" as the monitor takes it to start a program, says where the
+// image starts.
+bool READAPPLE1RUNLINE(int32_t LSTARTADDR) {
+  uint8_t DATABYTE = 0;
+  if (!GETBYTE(DATABYTE) || DATABYTE != '\n') {
+    return FAILWITH("Error reading Apple 1 hex file run line");
   }
+  EXECADDRESS = {true, LSTARTADDR, "run line"};
+  return true;
 }
 
 // Every line's address is honoured, as the monitor does: one that is not where the last line
-// ended begins a new part.
-bool READAPPLE1LINE(RecordParts& parts, int32_t& LSTARTADDR) {
+// ended begins a new part. Only the character after the address may be the run line's "R":
+// elsewhere an R is skipped as before.
+bool READAPPLE1LINE(RecordParts& parts, int32_t& LSTARTADDR, bool& data) {
   if (!GETHEXWORD(LSTARTADDR)) return FAILWITH("Error reading Apple 1 hex file start adress");
   uint8_t DATABYTE = 0;
-  if (!GETBYTE(DATABYTE)) return FAILWITH("Error reading Apple 1 hex file colon");
-  if (DATABYTE != ':') return FAILWITH("Error reading Apple 1 hex file , no colon");
+  EXPECTEDSET = APPLE1AFTERADDRESSSET;
+  const bool read = GETBYTE(DATABYTE);
+  EXPECTEDSET = APPLE1SET;
+  if (!read) return FAILWITH("Error reading Apple 1 hex file colon");
+  data = DATABYTE == ':';
+  if (DATABYTE == 'R') return READAPPLE1RUNLINE(LSTARTADDR);
+  if (!data) return FAILWITH("Error reading Apple 1 hex file , no colon");
   return READAPPLE1BYTES(parts, LSTARTADDR);
 }
 
@@ -44,19 +65,27 @@ void WRITEADDRESS(int32_t ADDR, int32_t& ONLINE) {
 }
 
 // After a full line the next line begins with the address of the next byte, also after the
-// part's last byte; past FFFF that address is written as its low 16 bits, 0000.
-void WRITEAPPLE1PART(int32_t part) {
+// part's last byte; past FFFF that address is written as its low 16 bits, 0000. A full line
+// ends with a blank and CR LF whatever the run asks, as the monitor's own listing does.
+void WRITEAPPLE1PART(int32_t part, const TLINESHAPE& shape) {
   int32_t ONLINE = 0;
   WRITEADDRESS(BUFFERPARTS[part].BUFFERSTART, ONLINE);
   for (int32_t CNT = BUFFERPARTS[part].BUFFERSTART; CNT <= BUFFERPARTS[part].BUFFEREND; ++CNT) {
     SAVEFILE.write(' ');
     WRITEHEXBYTE(BUFFER[static_cast<size_t>(CNT)]);
-    if (++ONLINE == MAXONLINE) {
+    if (++ONLINE == shape.perLine) {
       SAVEFILE.write(" \r\n");
       WRITEADDRESS(CNT + 1, ONLINE);
     }
   }
-  WRITECRLF();
+  WRITECRLF(shape.crlf);
+}
+
+// The monitor's command that runs the program loaded: its address and "R".
+void WRITERUNLINE(int32_t address, const TLINESHAPE& shape) {
+  WRITEHEXWORD(address);
+  SAVEFILE.write('R');
+  WRITECRLF(shape.crlf);
 }
 
 }  // namespace
@@ -69,8 +98,9 @@ void LOADAPPLE1HEX() {
   int32_t FIRSTADDR = -1;
   while (!LOADFILE.eof()) {
     int32_t LSTARTADDR = 0;
-    if (!READAPPLE1LINE(parts, LSTARTADDR)) return;
-    if (FIRSTADDR < 0) FIRSTADDR = LSTARTADDR;
+    bool data = false;
+    if (!READAPPLE1LINE(parts, LSTARTADDR, data)) return;
+    if (FIRSTADDR < 0 && data) FIRSTADDR = LSTARTADDR;
   }
   // A file that stores no byte still gives one empty part, at its first address.
   if (BUFFERS_INUSE == 0 && FIRSTADDR >= 0) parts.begin(FIRSTADDR);
@@ -78,26 +108,30 @@ void LOADAPPLE1HEX() {
   HLOADED = true;
 }
 
-void SAVEAPPLE1HEX() {
+// An execution address asked for ends the last file with a run line: the parts before it are
+// loaded first.
+void SAVEAPPLE1HEX(const WriterArguments& arguments) {
   SAVED = false;
+  const TLINESHAPE shape = LINESHAPE(arguments, MAXONLINE);
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
     if (!OPENPARTFILE(part, "Error writing hex file ")) return;
-    WRITEAPPLE1PART(part);
+    WRITEAPPLE1PART(part, shape);
+    if (arguments.execAddress && part == BUFFERS_INUSE) {
+      WRITERUNLINE(*arguments.execAddress, shape);
+    }
     CLOSESAVEFILE();
     SAVED = true;
   }
 }
 
-// Lines of four capital hex digits and ":", then capital hex digits and blanks. Nothing checks
-// the bytes, so lower-case digits, which the reader skips, leave a file unmarked.
+// Lines of four hex digits and ":", then hex digits and blanks, or a run line of four hex digits
+// and "R". The reader fails at any other line, so none is passed over before the first.
 Likeness DETECTAPPLE1HEX(std::span<const uint8_t> bytes, bool whole) {
-  const auto capital = [](uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
-  const int lines = DETECTLINES(bytes, whole, [&capital](std::span<const uint8_t> line) {
-    if (line.size() < 5 || line[4] != ':') return false;
+  const int lines = DETECTLINES(bytes, whole, 0, [](std::span<const uint8_t> line) {
+    if (line.size() < 5 || (line[4] != ':' && (line[4] != 'R' || line.size() > 5))) return false;
     for (size_t at = 0; at < line.size(); ++at) {
-      if (at != 4 && !capital(line[at]) && (at < 4 || (line[at] != ' ' && line[at] != '\t'))) {
-        return false;
-      }
+      const bool blank = line[at] == ' ' || line[at] == '\t';
+      if (at != 4 && HEXVALUE(line[at]) < 0 && (at < 4 || !blank)) return false;
     }
     return true;
   });

@@ -28,6 +28,7 @@ void LOADBINPRGFILE(bool DOPRGFILE) {
   BUFFERPOS += static_cast<int32_t>(
       LOADFILE.readBlock(BUFFER.data() + BUFFERPOS, static_cast<size_t>(0x10000 - BUFFERPOS)));
   if (!LOADFILE.eof()) {
+    LOADFILE.skip(1);  // the first byte that does not fit is where the read failed
     EXITREASON = "Input file too big, size is maximum $FFFF";
     return;
   }

@@ -46,31 +46,61 @@ bool READDATARECORD(TRECORD& record, RecordParts& parts) {
          READRECORDDATA(parts, record.TOTALINLINE, record.CHECKSUM) && READRECORDCHECKSUM(record);
 }
 
+// The data of a record that carries an address, as one number high byte first, and its
+// checksum.
+bool READRECORDNUMBER(TRECORD& record, uint64_t& value) {
+  value = 0;
+  for (int32_t INLINECNT = 1; INLINECNT <= record.TOTALINLINE; ++INLINECNT) {
+    uint8_t byte = 0;
+    if (!GETSUMMEDBYTE(record.CHECKSUM, byte, "Error in reading databytes")) return false;
+    value = value << 8 | byte;
+  }
+  return READRECORDCHECKSUM(record);
+}
+
 // Segment (02) and upper linear address (04) records. Tools put one with the value 0000 at the
 // head of a 16-bit file, where it changes nothing; any other value would place the data outside
 // the 16-bit image.
 bool READEXTENSIONRECORD(TRECORD& record) {
-  bool zero = true;
-  for (int32_t INLINECNT = 1; INLINECNT <= record.TOTALINLINE; ++INLINECNT) {
-    uint8_t byte = 0;
-    if (!GETSUMMEDBYTE(record.CHECKSUM, byte, "Error in reading databytes")) return false;
-    zero = zero && byte == 0;
+  uint64_t value = 0;
+  if (!READRECORDNUMBER(record, value)) return false;
+  if (record.TOTALINLINE != 2 || record.LSTARTADDR != 0) return FAILWITH("Invalid record type");
+  if (value == 0) return true;
+  if (record.RECORDTYPE == 0x02) return FAILWITH("Invalid record type");
+  return FAILWITH("Extended linear address " + INTTOHEX(static_cast<int32_t>(value << 16), 8) +
+                  " is past FFFF in Intel hex file");
+}
+
+// The address a program starts at: within the image, or no address of it.
+bool SETEXECADDRESS(uint64_t address, const char* source) {
+  if (address > 0xFFFF) {
+    return FAILWITH("Start address " + INTTOHEX(static_cast<int32_t>(address), 8) +
+                    " is past FFFF in Intel hex file");
   }
-  if (!READRECORDCHECKSUM(record)) return false;
-  if (record.TOTALINLINE != 2 || record.LSTARTADDR != 0 || !zero) {
-    return FAILWITH("Invalid record type");
-  }
+  EXECADDRESS = {true, static_cast<int32_t>(address), source};
   return true;
 }
 
-// The end-of-file record may lack its checksum where the input ends.
+// Start segment (03) and start linear (05) address records: CS and IP, or the 32-bit EIP.
+bool READSTARTRECORD(TRECORD& record) {
+  uint64_t value = 0;
+  if (!READRECORDNUMBER(record, value)) return false;
+  if (record.TOTALINLINE != 4 || record.LSTARTADDR != 0) {
+    return FAILWITH("Invalid start address record in Intel hex file");
+  }
+  if (record.RECORDTYPE == 0x05) return SETEXECADDRESS(value, "type 05 record");
+  return SETEXECADDRESS((value >> 16) * 16 + (value & 0xFFFF), "type 03 record");
+}
+
+// The end-of-file record may lack its checksum where the input ends. Its address field, 0000 as
+// a rule, is where the program starts in the files of tools that write no start record.
 bool READENDRECORD(const TRECORD& record) {
   if (record.TOTALINLINE != 0) return FAILWITH("Invalid end of file record linecount");
-  if (record.LSTARTADDR != 0) return FAILWITH("Invalid end of file record startaddress");
   uint8_t RCHECKSUM = 0;
-  if (GETHEXBYTENUMBER(RCHECKSUM) && RCHECKSUM != 0xFF)
+  if (GETHEXBYTENUMBER(RCHECKSUM) && RCHECKSUM != static_cast<uint8_t>(256 - record.CHECKSUM)) {
     return FAILWITH("Invalid end of file record");
-  return true;
+  }
+  return record.LSTARTADDR == 0 || SETEXECADDRESS(record.LSTARTADDR, "end-of-file record");
 }
 
 // One record; MORERECORDS turns false at the end-of-file record.
@@ -82,17 +112,22 @@ bool READRECORD(RecordParts& parts, bool& MORERECORDS) {
       return READDATARECORD(record, parts);
     case 0x01:
       MORERECORDS = false;
-      return READENDRECORD(record);
+      if (!READENDRECORD(record)) return false;
+      NOTEUNREAD("end-of-file record");
+      return true;
     case 0x02:
     case 0x04:
       return READEXTENSIONRECORD(record);
+    case 0x03:
+    case 0x05:
+      return READSTARTRECORD(record);
     default:
       return FAILWITH("Invalid record type");
   }
 }
 
-void WRITEINTELHEXBUFFERPART(int32_t PART) {
-  CUTRECORDS(PART, NRDATABYTESONLINE, [](int32_t RECORDADDRESS, int32_t TOTALINLINE) {
+void WRITEINTELHEXBUFFERPART(int32_t PART, const TLINESHAPE& shape) {
+  CUTRECORDS(PART, shape.perLine, [&shape](int32_t RECORDADDRESS, int32_t TOTALINLINE) {
     SAVEFILE.write(":");
     WRITEHEXBYTE(static_cast<uint8_t>(TOTALINLINE));
     WRITEHEXWORD(RECORDADDRESS);
@@ -100,13 +135,25 @@ void WRITEINTELHEXBUFFERPART(int32_t PART) {
     const int32_t CHECKSUM =
         TOTALINLINE + WORDBYTESUM(RECORDADDRESS) + WRITERECORDDATA(RECORDADDRESS, TOTALINLINE);
     WRITEHEXBYTE(static_cast<uint8_t>(256 - (CHECKSUM & 255)));
-    WRITECRLF();
+    WRITECRLF(shape.crlf);
   });
 }
 
-void WRITETOTALLINERECORD() {
+// A start linear address record (05) of EIP 0000HHHH. srec_cat, objcopy and Python's intelhex
+// all read it back as the start address, as they do a start segment address record (03) of
+// CS 0000; this one carries the address itself as one linear value, as the image holds it,
+// where 03 would split it into a segment and an offset for 8086 loaders.
+void WRITESTARTRECORD(int32_t address, const TLINESHAPE& shape) {
+  SAVEFILE.write(":04000005");
+  WRITEHEXWORD(0);
+  WRITEHEXWORD(address);
+  WRITEHEXBYTE(static_cast<uint8_t>(256 - ((4 + 5 + WORDBYTESUM(address)) & 255)));
+  WRITECRLF(shape.crlf);
+}
+
+void WRITETOTALLINERECORD(const TLINESHAPE& shape) {
   SAVEFILE.write(":00000001FF");
-  WRITECRLF();
+  WRITECRLF(shape.crlf);
 }
 
 }  // namespace
@@ -122,12 +169,15 @@ void LOADINTELHEXFILE() {
   HLOADED = true;
 }
 
-// All parts go into the one file of the chosen name, in the order of the part table.
-void SAVEINTELHEXFILE() {
+// All parts go into the one file of the chosen name, in the order of the part table; a start
+// address asked for goes in one record before the end.
+void SAVEINTELHEXFILE(const WriterArguments& arguments) {
   if (!OPENCHOSENFILE("Error writing to Intel hex file " + FULLSAVEFILENAME)) return;
+  const TLINESHAPE shape = LINESHAPE(arguments, NRDATABYTESONLINE);
   for (BUFFERCNT = 1; BUFFERCNT <= BUFFERS_INUSE; ++BUFFERCNT)
-    WRITEINTELHEXBUFFERPART(BUFFERCNT);
-  WRITETOTALLINERECORD();
+    WRITEINTELHEXBUFFERPART(BUFFERCNT, shape);
+  if (arguments.execAddress) WRITESTARTRECORD(*arguments.execAddress, shape);
+  WRITETOTALLINERECORD(shape);
   SAVED = true;
   CLOSESAVEFILE();
 }
@@ -136,7 +186,7 @@ void SAVEINTELHEXFILE() {
 // data, whose bytes sum to 0 with the checksum.
 Likeness DETECTINTELHEXFILE(std::span<const uint8_t> bytes, bool whole) {
   std::vector<uint8_t> record;
-  const int lines = DETECTLINES(bytes, whole, [&record](std::span<const uint8_t> line) {
+  const int lines = DETECTLINES(bytes, whole, ':', [&record](std::span<const uint8_t> line) {
     if (line[0] != ':' || !HEXPAIRBYTES(line.subspan(1), record)) return false;
     if (record.size() < 5 || record.size() != record[0] + 5u || record[3] > 5) return false;
     uint8_t sum = 0;

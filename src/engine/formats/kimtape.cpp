@@ -1,5 +1,7 @@
 // KIM-1 tape: raw bytes "*", the tape ID, the start and the end address (low byte first), the
 // data, "/", a 16-bit checksum over the addresses and the data, and four EOT bytes.
+#include <algorithm>
+
 #include "detectors.h"
 #include "loadhexformats.h"
 #include "mainconvert.h"
@@ -57,14 +59,17 @@ void LOADKIMTAPE() {
   const int32_t STARTADDRESSTAPE = READWORD();
   const int32_t ENDADDRESSTAPE = READWORD();
   int32_t CHECKSUM = WORDBYTESUM(STARTADDRESSTAPE) + WORDBYTESUM(ENDADDRESSTAPE);
-  // An end below the start gives no data and an empty part at the start address.
-  int32_t BUFFERPOS = STARTADDRESSTAPE - 1;
-  for (int32_t CNT = 0; CNT < ENDADDRESSTAPE - STARTADDRESSTAPE + 1; ++CNT) {
-    const uint8_t DATABYTE = LOADFILE.read();
-    CHECKSUM += DATABYTE;
-    ++BUFFERPOS;
-    BUFFER[static_cast<size_t>(BUFFERPOS)] = DATABYTE;
+  // An end below the start gives no data and an empty part at the start address. The data goes
+  // over in one block; a file cut short inside it raises the file layer's error at the first
+  // byte missing, as a read of that byte alone does.
+  const int32_t CNT = std::max(ENDADDRESSTAPE - STARTADDRESSTAPE + 1, 0);
+  uint8_t* const data = BUFFER.data() + STARTADDRESSTAPE;
+  if (LOADFILE.readBlock(data, static_cast<size_t>(CNT)) < static_cast<size_t>(CNT)) {
+    LOADFILE.read();
   }
+  for (int32_t i = 0; i < CNT; ++i)
+    CHECKSUM += data[i];
+  const int32_t BUFFERPOS = STARTADDRESSTAPE + CNT - 1;
   if (LOADFILE.read() != ENDMARK) {
     EXITREASON = "Not a KIM-1 tape file";
     return;

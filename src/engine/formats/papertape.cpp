@@ -68,21 +68,21 @@ void LOADPAPERTAPE(bool TIMTAPE) {
   HLOADED = true;
 }
 
-void WRITEDATARECORD(int32_t RECORDADDRESS, int32_t TOTALINLINE) {
+void WRITEDATARECORD(int32_t RECORDADDRESS, int32_t TOTALINLINE, const TLINESHAPE& shape) {
   SAVEFILE.write(';');
   WRITEHEXBYTE(static_cast<uint8_t>(TOTALINLINE));
   WRITEHEXWORD(RECORDADDRESS);
   const int32_t CHECKSUM =
       TOTALINLINE + WORDBYTESUM(RECORDADDRESS) + WRITERECORDDATA(RECORDADDRESS, TOTALINLINE);
   WRITEHEXWORD(CHECKSUM & 0xFFFF);
-  WRITECRLF();
+  WRITECRLF(shape.crlf);
 }
 
 // The data records the parts are cut into.
-int32_t RECORDSNEEDED() {
+int32_t RECORDSNEEDED(const TLINESHAPE& shape) {
   int32_t records = 0;
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
-    CUTRECORDS(part, NRDATABYTESONLINE, [&records](int32_t, int32_t) { ++records; });
+    CUTRECORDS(part, shape.perLine, [&records](int32_t, int32_t) { ++records; });
   }
   return records;
 }
@@ -90,9 +90,10 @@ int32_t RECORDSNEEDED() {
 // A TIM tape ends with an empty line instead of the final record. A MOS tape's final record
 // holds the record count in 16 bits: a tape of more records could not be read back, and is
 // refused before any file is opened.
-void SAVEPAPERTAPE(bool TIMTAPE) {
+void SAVEPAPERTAPE(bool TIMTAPE, const WriterArguments& arguments) {
+  const TLINESHAPE shape = LINESHAPE(arguments, NRDATABYTESONLINE);
   if (!TIMTAPE) {
-    if (const int32_t records = RECORDSNEEDED(); records > 0xFFFF) {
+    if (const int32_t records = RECORDSNEEDED(shape); records > 0xFFFF) {
       SAVED = false;
       EXITREASON =
           "Too many records for a MOS papertape: " + std::to_string(records) + ", at most 65535";
@@ -106,8 +107,8 @@ void SAVEPAPERTAPE(bool TIMTAPE) {
   }
   int32_t TOTALLINES = 0;
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
-    CUTRECORDS(part, NRDATABYTESONLINE, [&TOTALLINES](int32_t address, int32_t count) {
-      WRITEDATARECORD(address, count);
+    CUTRECORDS(part, shape.perLine, [&TOTALLINES, &shape](int32_t address, int32_t count) {
+      WRITEDATARECORD(address, count, shape);
       ++TOTALLINES;
     });
   }
@@ -116,7 +117,7 @@ void SAVEPAPERTAPE(bool TIMTAPE) {
     WRITEHEXWORD(TOTALLINES);
     WRITEHEXWORD(WORDBYTESUM(TOTALLINES));
   }
-  WRITECRLF();
+  WRITECRLF(shape.crlf);
   CLOSESAVEFILE();
   SAVED = true;
 }
@@ -162,7 +163,7 @@ struct TapeSeen {
 TapeSeen DETECTTAPE(std::span<const uint8_t> bytes, bool whole) {
   TapeSeen seen;
   std::vector<uint8_t> record;
-  const int lines = DETECTLINES(bytes, whole, [&](std::span<const uint8_t> line) {
+  const int lines = DETECTLINES(bytes, whole, ';', [&](std::span<const uint8_t> line) {
     if (seen.final) return true;
     const TapeLine kind = DETECTTAPELINE(line, record);
     seen.final = kind == TapeLine::Final;
@@ -205,11 +206,11 @@ void LOADMOSPAPERTAPE() {
 void LOADTIMPAPERTAPE() {
   LOADPAPERTAPE(true);
 }
-void SAVEMOSPAPERTAPE() {
-  SAVEPAPERTAPE(false);
+void SAVEMOSPAPERTAPE(const WriterArguments& arguments) {
+  SAVEPAPERTAPE(false, arguments);
 }
-void SAVETIMPAPERTAPE() {
-  SAVEPAPERTAPE(true);
+void SAVETIMPAPERTAPE(const WriterArguments& arguments) {
+  SAVEPAPERTAPE(true, arguments);
 }
 
 }  // namespace zanthery

@@ -15,13 +15,48 @@ namespace {
 
 constexpr int32_t MAXONLINE = 32;
 
-// What a skipped character counts as.
+// Blanks and line ends lay a file of digits out; anything else skipped may have spelt data.
 void COUNTSKIPPED(uint8_t c) {
-  if (c >= 'a' && c <= 'f') {
-    ++HEXSKIPPED.lowerCaseDigits;
-  } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
-    ++HEXSKIPPED.others;
+  if (c != ' ' && c != '\t' && c != '\r' && c != '\n') ++HEXSKIPPED.others;
+}
+
+// The byte-order mark an editor may put at the head of a text file is none of its characters.
+void SKIPBYTEORDERMARK() {
+  if (LOADFILE.eof() || LOADFILE.position() != 0) return;
+  if (STARTSWITHBYTEORDERMARK(LOADFILE.buffered())) LOADFILE.skip(BYTEORDERMARK.size());
+}
+
+// The digits of a buffer; false where a pair does not fit, with the input taken up to that pair.
+bool READHEXDIGITS(std::span<const uint8_t> chunk, RecordParts& parts, int& HIGHNIBBLE) {
+  for (size_t at = 0; at < chunk.size(); ++at) {
+    // Pairs side by side go at once.
+    if (HIGHNIBBLE < 0 && at + 1 < chunk.size()) {
+      const uint8_t high = HEXDIGITSET.digit(chunk[at]);
+      const uint8_t low = HEXDIGITSET.digit(chunk[at + 1]);
+      if ((high | low) < TCHARSET::NOTDIGIT) {
+        if (!parts.store(static_cast<uint8_t>(high * 16 + low))) {
+          LOADFILE.skip(at + 2);
+          return false;
+        }
+        ++at;
+        continue;
+      }
+    }
+    const uint8_t digit = HEXDIGITSET.digit(chunk[at]);
+    if (digit >= TCHARSET::NOTDIGIT) {
+      COUNTSKIPPED(chunk[at]);
+    } else if (HIGHNIBBLE < 0) {
+      HIGHNIBBLE = digit;
+    } else {
+      if (!parts.store(static_cast<uint8_t>(HIGHNIBBLE * 16 + digit))) {
+        LOADFILE.skip(at + 1);
+        return false;
+      }
+      HIGHNIBBLE = -1;
+    }
   }
+  LOADFILE.skip(chunk.size());
+  return true;
 }
 
 }  // namespace
@@ -36,54 +71,35 @@ void LOADHEXFILE() {
   RecordParts parts("", "Input file too big, size is maximum $FFFF", false);
   parts.begin(STARTADDRESS);
   EXPECTEDSET = HEXDIGITSET;
+  SKIPBYTEORDERMARK();
   int HIGHNIBBLE = -1;  // a digit whose partner is still to come; dropped at the end
   while (!LOADFILE.eof()) {
-    const std::span<const uint8_t> chunk = LOADFILE.buffered();
-    LOADFILE.skip(chunk.size());
-    for (size_t at = 0; at < chunk.size(); ++at) {
-      // Pairs side by side go at once.
-      if (HIGHNIBBLE < 0 && at + 1 < chunk.size()) {
-        const uint8_t high = HEXDIGITSET.digit(chunk[at]);
-        const uint8_t low = HEXDIGITSET.digit(chunk[at + 1]);
-        if ((high | low) < TCHARSET::NOTDIGIT) {
-          if (!parts.store(static_cast<uint8_t>(high * 16 + low))) return;
-          ++at;
-          continue;
-        }
-      }
-      const uint8_t digit = HEXDIGITSET.digit(chunk[at]);
-      if (digit >= TCHARSET::NOTDIGIT) {
-        COUNTSKIPPED(chunk[at]);
-      } else if (HIGHNIBBLE < 0) {
-        HIGHNIBBLE = digit;
-      } else {
-        if (!parts.store(static_cast<uint8_t>(HIGHNIBBLE * 16 + digit))) return;
-        HIGHNIBBLE = -1;
-      }
-    }
+    if (!READHEXDIGITS(LOADFILE.buffered(), parts, HIGHNIBBLE)) return;
   }
   parts.finish();
   HLOADED = true;
 }
 
 // Every file ends with one more line end, so a full last line is followed by an empty one.
-void SAVEHEXFILE() {
+void SAVEHEXFILE(const WriterArguments& arguments) {
+  const TLINESHAPE shape = LINESHAPE(arguments, MAXONLINE);
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
     if (!OPENPARTFILE(part, "Error writing hex file ")) return;
-    CUTRECORDS(part, MAXONLINE, [](int32_t address, int32_t count) {
+    CUTRECORDS(part, shape.perLine, [&shape](int32_t address, int32_t count) {
       WRITEHEXBYTES(BUFFER.data() + address, static_cast<size_t>(count));
-      if (count == MAXONLINE) WRITECRLF();
+      if (count == shape.perLine) WRITECRLF(shape.crlf);
     });
-    WRITECRLF();
+    WRITECRLF(shape.crlf);
     SAVED = true;
   }
 }
 
-// Hex digits of either case, blanks and line ends only. A binary of digit characters looks the
-// same: nothing marks plain hex.
+// Hex digits of either case, blanks and line ends only, behind a byte-order mark or none. A
+// binary of digit characters looks the same: nothing marks plain hex.
 Likeness DETECTHEXFILE(std::span<const uint8_t> bytes, bool) {
   bool digits = false;
-  for (const uint8_t c : bytes.first(std::min(bytes.size(), DETECTSCAN))) {
+  const std::span<const uint8_t> text = WITHOUTBYTEORDERMARK(bytes);
+  for (const uint8_t c : text.first(std::min(text.size(), DETECTSCAN))) {
     if (HEXVALUE(c) >= 0) {
       digits = true;
     } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {

@@ -17,18 +17,58 @@ struct TSRECREADER {
   RecordParts parts{"Too many parts in S record file", "Data past address FFFF in S record file",
                     true};
   bool MORERECORDS = true;
-  bool MOREDATA = true;     // until an S5 record
-  uint8_t RECORDTYPE = 0;   // of the last record until the next type is read
-  int32_t TOTALLINES = 0;   // S1 records accepted
-  uint8_t TOTALINLINE = 0;  // count - 3: the data bytes
-  uint8_t CHECKSUM = 0;     // of the record being read
+  bool MOREDATA = true;      // until an S5 record
+  uint8_t RECORDTYPE = 0;    // of the last record until the next type is read
+  int32_t TOTALLINES = 0;    // data records accepted
+  uint8_t TOTALINLINE = 0;   // count - the address bytes - 1: the data bytes
+  uint8_t CHECKSUM = 0;      // of the record being read
+  int32_t ADDRESSBYTES = 2;  // of the record being read
 };
 
-bool GETCHECKSUM(TSRECREADER& reader, const char* missingText, const char* wrongText) {
+// The bytes of a record's address field: S1, S5 and S9 two, S2 and S8 three, S3 and S7 four.
+int32_t ADDRESSBYTES(uint8_t RECORDTYPE) {
+  switch (RECORDTYPE) {
+    case '2':
+    case '8':
+      return 3;
+    case '3':
+    case '7':
+      return 4;
+    default:
+      return 2;
+  }
+}
+
+// The failure texts of the data and termination records name their type, as in "S1 record".
+std::string TYPENAMED(const char* before, uint8_t RECORDTYPE, const char* after) {
+  return before + std::string(1, static_cast<char>(RECORDTYPE)) + after;
+}
+
+bool GETCHECKSUM(TSRECREADER& reader, std::string_view missingText, std::string_view wrongText) {
   uint8_t RCHECKSUM = 0;
   if (!GETHEXBYTENUMBER(RCHECKSUM)) return FAILWITH(missingText);
   const uint8_t BCHECKSUM = static_cast<uint8_t>(255 - reader.CHECKSUM);
   if (BCHECKSUM != RCHECKSUM) return FAILWITH(wrongText);
+  return true;
+}
+
+// The address field of the current record, added to its sum; false where it can't be read.
+// The 16-bit field of most records is one word.
+bool GETADDRESS(TSRECREADER& reader, int64_t& address) {
+  int32_t word = 0;
+  if (reader.ADDRESSBYTES == 2) {
+    if (!GETHEXWORD(word)) return false;
+    reader.CHECKSUM += static_cast<uint8_t>(WORDBYTESUM(word));
+    address = word;
+    return true;
+  }
+  address = 0;
+  for (int32_t i = reader.ADDRESSBYTES; i > 0; --i) {
+    uint8_t byte = 0;
+    if (!GETHEXBYTENUMBER(byte)) return false;
+    reader.CHECKSUM += byte;
+    address = address * 256 + byte;
+  }
   return true;
 }
 
@@ -44,12 +84,16 @@ bool GETRECORDMARK(TSRECREADER& reader) {
   return true;
 }
 
+// S1, S2 and S3 records alike: their wider addresses are read, and hold, while they lie within
+// the 16-bit image.
 bool READDATARECORD(TSRECREADER& reader) {
   if (!reader.MOREDATA) return FAILWITH("Data records following S5 record");
-  int32_t LSTARTADDR = 0;
-  if (!GETSUMMEDWORD(reader.CHECKSUM, LSTARTADDR, "error reading startaddres in S1 record"))
-    return false;
-  if (!reader.parts.begin(LSTARTADDR)) return false;
+  int64_t LSTARTADDR = 0;
+  if (!GETADDRESS(reader, LSTARTADDR)) {
+    return FAILWITH(TYPENAMED("error reading startaddres in S", reader.RECORDTYPE, " record"));
+  }
+  if (LSTARTADDR > 0xFFFF) return FAILWITH("Data past address FFFF in S record file");
+  if (!reader.parts.begin(static_cast<int32_t>(LSTARTADDR))) return false;
   if (!READRECORDDATA(reader.parts, reader.TOTALINLINE, reader.CHECKSUM)) return false;
   if (!GETCHECKSUM(reader, "Error reading checksum", "Checksum error in data record")) {
     return false;
@@ -67,13 +111,27 @@ bool READCOUNTRECORD(TSRECREADER& reader) {
   return GETCHECKSUM(reader, "Error reading checksum", "Checksum error in S5 record");
 }
 
-// The start address is checked and then dropped: STARTADDRESS stays the window's.
+// S9, S8 or S7: the address a program starts at, which the image carries. STARTADDRESS stays
+// the window's.
 bool READTERMINATIONRECORD(TSRECREADER& reader) {
   reader.MORERECORDS = false;
-  if (reader.TOTALINLINE != 0) return FAILWITH("Error line count S9 record");
-  int32_t STARTADDR = 0;
-  if (!GETSUMMEDWORD(reader.CHECKSUM, STARTADDR, "Error in start address S9 record")) return false;
-  return GETCHECKSUM(reader, "Error reading checksum S9 record", "Checksum error in S9 record");
+  const uint8_t type = reader.RECORDTYPE;
+  if (reader.TOTALINLINE != 0) return FAILWITH(TYPENAMED("Error line count S", type, " record"));
+  int64_t STARTADDR = 0;
+  if (!GETADDRESS(reader, STARTADDR)) {
+    return FAILWITH(TYPENAMED("Error in start address S", type, " record"));
+  }
+  if (!GETCHECKSUM(reader, TYPENAMED("Error reading checksum S", type, " record"),
+                   TYPENAMED("Checksum error in S", type, " record"))) {
+    return false;
+  }
+  if (STARTADDR > 0xFFFF) {
+    return FAILWITH("Start address " + INTTOHEX(static_cast<int32_t>(STARTADDR), 8) +
+                    TYPENAMED(" is past FFFF in S", type, " record"));
+  }
+  EXECADDRESS = {true, static_cast<int32_t>(STARTADDR), TYPENAMED("S", type, " record")};
+  NOTEUNREAD(EXECADDRESS.source.c_str());
+  return true;
 }
 
 bool READRECORD(TSRECREADER& reader) {
@@ -84,47 +142,48 @@ bool READRECORD(TSRECREADER& reader) {
   // An input that ends here fails at the count.
   GETBYTE(reader.RECORDTYPE);
   if (!GETSUMMEDBYTE(reader.CHECKSUM, reader.TOTALINLINE, "Invalid count in srec")) return false;
-  reader.TOTALINLINE -= 3;
+  reader.ADDRESSBYTES = ADDRESSBYTES(reader.RECORDTYPE);
+  reader.TOTALINLINE -= static_cast<uint8_t>(reader.ADDRESSBYTES + 1);
   switch (reader.RECORDTYPE) {
     case '1':
+    case '2':
+    case '3':
       return READDATARECORD(reader);
     case '5':
       return READCOUNTRECORD(reader);
+    case '7':
+    case '8':
     case '9':
       return READTERMINATIONRECORD(reader);
-    case '2':
-    case '3':
-      // Skipping them would drop their data and still report success.
-      return FAILWITH("S2 and S3 records not supported in S record file");
     default:
       // The header and every other type: the search for the next S skips the rest.
       return true;
   }
 }
 
-void WRITEDATARECORD(int32_t RECORDADDRESS, int32_t TOTALINLINE) {
+void WRITEDATARECORD(int32_t RECORDADDRESS, int32_t TOTALINLINE, const TLINESHAPE& shape) {
   SAVEFILE.write("S1");
   WRITEHEXBYTE(static_cast<uint8_t>(TOTALINLINE + 3));
   WRITEHEXWORD(RECORDADDRESS);
   const int32_t CHECKSUM =
       TOTALINLINE + 3 + WORDBYTESUM(RECORDADDRESS) + WRITERECORDDATA(RECORDADDRESS, TOTALINLINE);
   WRITEHEXBYTE(static_cast<uint8_t>(255 - (CHECKSUM & 255)));
-  WRITECRLF();
+  WRITECRLF(shape.crlf);
 }
 
 // An S5 or S9 record: "S503" or "S903", the word and its checksum.
-void WRITEWORDRECORD(const char* head, int32_t word) {
+void WRITEWORDRECORD(const char* head, int32_t word, const TLINESHAPE& shape) {
   SAVEFILE.write(head);
   WRITEHEXWORD(word);
   WRITEHEXBYTE(static_cast<uint8_t>(255 - (3 + WORDBYTESUM(word))));
-  WRITECRLF();
+  WRITECRLF(shape.crlf);
 }
 
 // The count of data records: S5 while it fits 16 bits, S6 with a 24-bit count beyond, as the
 // S-record convention has it, where S5 would wrap to a count that fails the file's own check.
-void WRITECOUNTRECORD(int32_t TOTALLINES) {
+void WRITECOUNTRECORD(int32_t TOTALLINES, const TLINESHAPE& shape) {
   if (TOTALLINES <= 0xFFFF) {
-    WRITEWORDRECORD("S503", TOTALLINES);
+    WRITEWORDRECORD("S503", TOTALLINES, shape);
     return;
   }
   const auto high = static_cast<uint8_t>(TOTALLINES >> 16);
@@ -132,7 +191,7 @@ void WRITECOUNTRECORD(int32_t TOTALLINES) {
   WRITEHEXBYTE(high);
   WRITEHEXWORD(TOTALLINES);
   WRITEHEXBYTE(static_cast<uint8_t>(255 - (4 + high + WORDBYTESUM(TOTALLINES))));
-  WRITECRLF();
+  WRITECRLF(shape.crlf);
 }
 
 }  // namespace
@@ -147,20 +206,22 @@ void LOADMOTOROLASREC() {
   HLOADED = true;
 }
 
-// All parts go into the one file of the chosen name; its S9 record carries STARTADDRESS.
-void SAVEMOTOROLASREC() {
+// All parts go into the one file of the chosen name; its S9 record carries the execution
+// address where the run asks for it, and STARTADDRESS otherwise.
+void SAVEMOTOROLASREC(const WriterArguments& arguments) {
   if (!OPENCHOSENFILE("Error writing to S-record file " + FULLSAVEFILENAME)) return;
+  const TLINESHAPE shape = LINESHAPE(arguments, NRDATABYTESONLINE);
   SAVEFILE.write("S00600004844521B");
-  WRITECRLF();
+  WRITECRLF(shape.crlf);
   int32_t TOTALLINES = 0;
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
-    CUTRECORDS(part, NRDATABYTESONLINE, [&TOTALLINES](int32_t address, int32_t count) {
-      WRITEDATARECORD(address, count);
+    CUTRECORDS(part, shape.perLine, [&TOTALLINES, &shape](int32_t address, int32_t count) {
+      WRITEDATARECORD(address, count, shape);
       ++TOTALLINES;
     });
   }
-  WRITECOUNTRECORD(TOTALLINES);
-  WRITEWORDRECORD("S903", STARTADDRESS);
+  WRITECOUNTRECORD(TOTALLINES, shape);
+  WRITEWORDRECORD("S903", arguments.execAddress.value_or(STARTADDRESS), shape);
   SAVED = true;
   CLOSESAVEFILE();
 }
@@ -170,7 +231,7 @@ void SAVEMOTOROLASREC() {
 Likeness DETECTMOTOROLASREC(std::span<const uint8_t> bytes, bool whole) {
   constexpr int ADDRESSBYTES[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};  // S4 is reserved
   std::vector<uint8_t> record;
-  const int lines = DETECTLINES(bytes, whole, [&](std::span<const uint8_t> line) {
+  const int lines = DETECTLINES(bytes, whole, 'S', [&](std::span<const uint8_t> line) {
     if (line.size() < 2 || line[0] != 'S' || line[1] < '0' || line[1] > '9') return false;
     const int addressBytes = ADDRESSBYTES[line[1] - '0'];
     if (addressBytes == 0 || !HEXPAIRBYTES(line.subspan(2), record)) return false;

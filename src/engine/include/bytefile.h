@@ -62,6 +62,14 @@ class RawBuffer {
   bool mapped_ = false;
 };
 
+// Where a byte of a text stands: its line and column, both from 1. Lines end with LF; a column
+// counts bytes.
+struct TextPlace {
+  int64_t line = 1;
+  int64_t column = 1;
+  bool operator==(const TextPlace&) const = default;
+};
+
 class LoadByteFile {
  public:
   LoadByteFile() = default;
@@ -83,6 +91,9 @@ class LoadByteFile {
 
   // True when no byte is left: exact before every byte.
   bool eof() { return next_ == end_ && !refill(); }
+  // True when a read has met the end and every byte is taken: the end as far as it is known
+  // without waiting for a stream to say more.
+  bool endReached() const { return next_ == end_ && (ended_ || fd_ < 0); }
   // The next byte; reading past the end raises IoError.
   uint8_t read() {
     if (next_ == end_ && !refill()) throwPastEnd();
@@ -134,6 +145,9 @@ class LoadByteFile {
   int64_t size();
   // How many bytes of the file have been taken; 0 when none is open.
   int64_t position() const { return next_ ? consumed_ + (next_ - buffer_.data()) : 0; }
+  // The place of the byte at `offset`: one that the buffer holds, the one before them, or the end
+  // of what has been read. The lines of what the buffer drops are counted as it drops them.
+  TextPlace placeOf(int64_t offset) const;
   // A regular file, or bytes served from memory, whose size is known without reading it.
   bool regular() const { return regular_; }
   const std::string& name() const { return name_; }
@@ -143,6 +157,8 @@ class LoadByteFile {
   // Reads up to `most` bytes, counting them against the stream limit.
   size_t take(uint8_t* into, size_t most);
   [[noreturn]] void throwPastEnd() const;
+  // Counts the lines of the bytes from the buffer's start to `end`, which it is about to drop.
+  void countLines(const uint8_t* end);
 
   std::string name_;
   int fd_ = -1;
@@ -155,6 +171,9 @@ class LoadByteFile {
   RawBuffer buffer_;
   const uint8_t* next_ = nullptr;
   const uint8_t* end_ = nullptr;
+  int64_t lines_ = 0;        // line ends before the buffer's start
+  int64_t lineStart_ = 0;    // where the line that the buffer's start is in begins
+  TextPlace lastDropped_{};  // of the byte before the buffer's start
 };
 
 // An output file. A regular file is written to a hidden file in the same directory and put in

@@ -34,12 +34,14 @@ class Detection {
 Detection DETECTFORMATS(std::span<const uint8_t> bytes, bool whole);
 
 // The detection of what LOADFILE holds, from the bytes it has buffered: opened by the run,
-// the input is read no further than the detectors look, or its first read reads anyway.
-Detection DETECTLOADFILE();
+// the input is read no further than the detectors look, or its first read reads anyway. Where
+// the format is named and detection only warns, `readAhead` false looks at the first read alone.
+Detection DETECTLOADFILE(bool readAhead = true);
 
 struct FormatChoice {
   const Format* format;     // the format to read
   const Format* overruled;  // the extension's format, where the content overruled it
+  bool byDefault = false;   // raw binary, as neither the content nor the extension names one
 };
 
 // The format to read an input of that name as when none is named.

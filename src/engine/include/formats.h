@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,10 +26,15 @@ enum class Likeness {
 // A format's detector looks at an input's beginning, or at all of it when `whole`.
 using Detector = Likeness (*)(std::span<const uint8_t> bytes, bool whole);
 
-// What a writer takes beyond the image and the output name.
+// What a writer takes beyond the image and the output name. What follows the define text
+// shapes a text format's output where a run asks for it; left as it is made, every format is
+// written as it always was.
 struct WriterArguments {
   int32_t tapeId;
   const std::string& defineText;
+  std::optional<int32_t> execAddress = std::nullopt;  // written where the format has a place
+  int32_t lineBytes = 0;  // data bytes a record or line; 0 for the format's own number
+  bool crlf = false;      // lines end with CR LF instead of LF
 };
 
 struct Format {
@@ -45,7 +51,12 @@ struct Format {
   std::string_view name;       // what messages call it, "plain hex"
   std::string_view contents;   // what a file of it holds, "Intel HEX records"; empty where
                                // nothing marks it
+  int32_t maxLineBytes;        // data bytes a record or line may hold; 0 for raw bytes
+  bool execAddress;            // the writer has a place for the execution address
   bool placedAtStart = false;  // it carries no addresses: read, it goes at the start address
+
+  // A format of lines of text; the others are raw bytes.
+  bool lines() const { return maxLineBytes > 0; }
 
   std::span<const std::string_view> extensionList() const {
     return {extensions.data(), extensions[1].empty() ? size_t{1} : size_t{2}};

@@ -17,7 +17,10 @@
 
 namespace zanthery {
 
-inline constexpr const char* VERSIONTEXT = "Zanthery 2023 V2.7 Korvald";
+#ifndef ZANTHERY_VERSION
+#error "the build names the version in ZANTHERY_VERSION"
+#endif
+inline constexpr const char* VERSIONTEXT = "Zanthery 2023 V" ZANTHERY_VERSION " Korvald";
 
 inline constexpr int32_t MAXBUF = 64;
 
@@ -50,6 +53,29 @@ inline int32_t TAPEID = 0;
 
 inline TEXECADDRESS EXECADDRESS;
 
+// Where a read stopped: the last byte it took, by its line and column in a text format or its
+// offset from 0 in a binary one; a read that took none stopped at the first. `atEnd` where the
+// input held nothing more.
+struct TREADPLACE {
+  bool known = false;
+  bool binary = false;
+  bool atEnd = false;
+  int64_t offset = 0;
+  TextPlace text{};
+  bool operator==(const TREADPLACE&) const = default;
+};
+// Where the last read of a run failed; unknown after one that did not.
+inline TREADPLACE READFAILURE;
+
+// Text after a format's end record, which its reader leaves unread: where it begins and the
+// record it follows, as "end-of-file record"; unknown where nothing but blanks follows.
+struct TUNREADTEXT {
+  TREADPLACE place;
+  std::string after;
+  bool operator==(const TUNREADTEXT&) const = default;
+};
+inline TUNREADTEXT UNREADAFTEREND;
+
 inline LoadByteFile LOADFILE;
 inline bool LOADFILEOPEN = false;
 inline SaveByteFile SAVEFILE;
@@ -80,7 +106,8 @@ class OutOfMemory : public std::bad_alloc {
   const char* what() const noexcept override { return "Out of memory"; }
 };
 
-// Empties the part table and drops the execution address; the image keeps its bytes.
+// Empties the part table, drops the execution address and forgets where the last read failed
+// or what it left unread; the image keeps its bytes.
 void INITBUFFER();
 // The state a newly created window starts from.
 void RESETCONVERSIONSTATE();
@@ -95,6 +122,13 @@ std::string NAMEFORSTART(int32_t start, bool several);
 // Every file a writer of `format` writes for the parts in use under the split output name, in
 // the order it writes them.
 std::vector<std::string> OUTPUTFILENAMES(const Format& format);
+
+// Where the reader has stopped in LOADFILE, which is still open, as a place in lines of text or,
+// where `binary`, in raw bytes.
+TREADPLACE READPLACE(bool binary);
+// How hosts tell a place: "line 3, column 12" or "byte offset 9", followed by ", at the end of the
+// input" where the input ended there.
+std::string READPLACETEXT(const TREADPLACE& place);
 
 // Optional leading blanks, an optional "$", hex digits of either case, at most 32 bits.
 int32_t HEXTEXTTOINT(const std::string& text);
@@ -141,7 +175,17 @@ struct RunSteps {
   OverlapRule overlap = OverlapRule::Fail;
   ImageSteps image;
   Chips chips;
+  // What becomes of the execution address: without a word it is read and not written; kept and
+  // written, set to `execAddress` and written, or dropped.
+  enum class Exec { AsRead, Keep, Address, Drop };
+  Exec exec = Exec::AsRead;
+  TEXECADDRESS execAddress;  // for Exec::Address, with the host's name for where it came from
+  int32_t lineBytes = 0;     // data bytes a record or line; 0 for each format's own number
+  bool crlf = false;         // lines end with CR LF
 };
+
+// Sets or drops an image's execution address as `steps` ask.
+void APPLYEXECSTEP(const RunSteps& steps, TEXECADDRESS& exec);
 
 // The conversion run of the Convert button. True when it reported a written conversion.
 // IoError, ConvertError and OutOfMemory leave it at the point where they arise.
