@@ -291,7 +291,7 @@ TEST_F(Run, TellsTheHostOfTheImageReadBeforeTheSteps) {
   struct LookingHost : RecordingHost {
     void readFinished() override {
       lines.push_back("<read " + RANGETEXT({BUFFERPARTS[1].BUFFERSTART, BUFFERPARTS[1].BUFFEREND}) +
-                      ", " + std::to_string(HEXSKIPPED.lowerCaseDigits) + " skipped>");
+                      ", " + std::to_string(HEXSKIPPED.others) + " skipped>");
     }
   };
   RunSteps steps;
@@ -301,7 +301,7 @@ TEST_F(Run, TellsTheHostOfTheImageReadBeforeTheSteps) {
     test::resetEngine();
     LookingHost host;
     host.loadName = dir_.file("in.hex");
-    writeFile(host.loadName, "A9ff60\n");
+    writeFile(host.loadName, "A9zz60\n");
     host.chooseSaveName(dir_.file("out." + std::string(output)));
     host.input = "hex";
     host.output = output;
@@ -311,7 +311,7 @@ TEST_F(Run, TellsTheHostOfTheImageReadBeforeTheSteps) {
               (Lines{"<read 0000-0001, 2 skipped>", "Start address read  0000",
                      "Image moved by +1000", "Conversion write started"}));
     EXPECT_EQ(BUFFERPARTS[1], (TBUFFERPARTS{0x1000, 0x1001}));
-    EXPECT_EQ(HEXSKIPPED.lowerCaseDigits, 2);
+    EXPECT_EQ(HEXSKIPPED.others, 2);
   }
 }
 
