@@ -214,14 +214,19 @@ TEST(Warnings, TellOfTextLeftUnreadAfterTheEndRecord) {
     const char* after;
   } cases[] = {{"intelhex/cat-of-two-files.hex", "end-of-file record, from line 5, column 1"},
                {"srecord/cat-of-two-files.srec", "S9 record, from line 6, column 1"}};
+  // A step after the read keeps the warning, as a run without one has it.
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.fixture);
-    const std::string in = fixture(c.fixture);
-    const test::Outcome result = runCli({"-q", "-y", in, dir.file("out.bin")});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err,
-              "zanthery-cli: " + in + ": text after the " + c.after + " on, was not read\n");
-    EXPECT_EQ(readFile(dir.file("out.bin")), readFile(fixture("binary/forty-five-bytes.bin")));
+    for (const bool joined : {false, true}) {
+      SCOPED_TRACE(std::string(c.fixture) + (joined ? " joined" : ""));
+      const std::string in = fixture(c.fixture);
+      std::vector<std::string> args = {"-q", "-y", in, dir.file("out.bin")};
+      if (joined) args.insert(args.begin(), "--join");
+      const test::Outcome result = runCli(args);
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.err,
+                "zanthery-cli: " + in + ": text after the " + c.after + " on, was not read\n");
+      EXPECT_EQ(readFile(dir.file("out.bin")), readFile(fixture("binary/forty-five-bytes.bin")));
+    }
   }
 }
 
