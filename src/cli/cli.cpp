@@ -113,7 +113,7 @@ std::string helpText() {
     line.resize(10, ' ');
     line += extensions;
     line.resize(22, ' ');
-    text += line + std::string(format.description) + (format.reader ? "" : " (output only)") + '\n';
+    text += line + std::string(format.helpLine) + (format.reader ? "" : " (output only)") + '\n';
   }
   return text +
          "\n"
@@ -498,18 +498,18 @@ const Format& chooseByContent(const Options& options, const std::string& name, C
   if (options.from) {
     const Format& named = namedFormat(*options.from, "input");
     if (const Format* other = CONTRADICTEDBY(detection, named)) {
-      console.err(said(shownName(name) + " holds " + std::string(other->contents) + ": read as " +
-                       std::string(named.key) + ", as --from asks; give --from " +
-                       std::string(other->key) + " to read it as " + std::string(other->name)));
+      console.err(said(shownName(name) + " holds " + std::string(other->contentName) +
+                       ": read as " + std::string(named.key) + ", as --from asks; give --from " +
+                       std::string(other->key) + " to read it as " + std::string(other->longName)));
     }
     return named;
   }
   const FormatChoice choice = CHOOSEINPUTFORMAT(detection, name);
   if (choice.overruled && !options.quiet) {
-    console.err(said(shownName(name) + " holds " + std::string(choice.format->contents) +
+    console.err(said(shownName(name) + " holds " + std::string(choice.format->contentName) +
                      ": read as " + std::string(choice.format->key) + "; give --from " +
                      std::string(choice.overruled->key) + " to read it as " +
-                     std::string(choice.overruled->name)));
+                     std::string(choice.overruled->longName)));
   }
   if (choice.byDefault && !options.quiet) {
     const bool digits = detection.of(FORMAT("hex")) == Likeness::Possible;
@@ -653,8 +653,8 @@ void noteOfTheWrite(const Options& options, const std::string& input, const std:
   if (!options.exec) return;
   if (!EXECADDRESS.present) {
     console.err(said(shownName(input) + " names no execution address to keep: none written"));
-  } else if (!format.execAddress) {
-    console.err(said(std::string(format.name) + " has no place for the execution address " +
+  } else if (!format.holdsExecAddress) {
+    console.err(said(std::string(format.longName) + " has no place for the execution address " +
                      INTTOHEX(EXECADDRESS.address, 4) + ": not written"));
   }
 }
@@ -895,10 +895,10 @@ std::string infoText(const Described& described, const ImageInfo& info) {
   std::string text;
   for (size_t i = 0; i < described.formats.size(); ++i) {
     const Format& format = *described.formats[i];
-    text += "Format   " + std::string(format.key) + ", " + std::string(format.name) +
+    text += "Format   " + std::string(format.key) + ", " + std::string(format.longName) +
             (described.inputs.size() > 1 ? ", " + described.inputs[i].given : "") + "\n";
   }
-  if (described.formats.front()->tapeId) text += "Tape ID  " + INTTOHEX(TAPEID, 2) + "\n";
+  if (described.formats.front()->carriesTapeId) text += "Tape ID  " + INTTOHEX(TAPEID, 2) + "\n";
   for (const std::string& step : described.steps)
     text += "Step     " + step + "\n";
   if (EXECADDRESS.present) {
@@ -1031,7 +1031,7 @@ std::string infoJson(const Described& described, const ImageInfo& info) {
       json += std::string(i > 0 ? ", " : "") + jsonString(described.steps[i]);
     json += "],\n";
   }
-  if (format.tapeId) json += "  \"tapeId\": " + std::to_string(TAPEID) + ",\n";
+  if (format.carriesTapeId) json += "  \"tapeId\": " + std::to_string(TAPEID) + ",\n";
   if (EXECADDRESS.present) {
     json += "  \"exec\": {\"address\": " + std::to_string(EXECADDRESS.address) +
             ", \"addressHex\": " + jsonString(hex4(EXECADDRESS.address)) +

@@ -110,7 +110,7 @@ bool READINPUT(RunHost& host, const Format*& input, int32_t start) {
   input = &host.inputFormat();
   READIMAGE(*input, start);
   host.readFinished();
-  if (input->tapeId) host.setTapeIdText(INTTOHEX(TAPEID, 2));
+  if (input->carriesTapeId) host.setTapeIdText(INTTOHEX(TAPEID, 2));
   if (!HLOADED) {
     READFAILURE = READPLACE(!input->lines());
     host.statusLine("File is not a valid hex file, not loaded", StatusKind::Failure);
@@ -185,7 +185,7 @@ void WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
   EXITREASON.clear();
   SAVED = false;
   // The Tape ID box is read only for a tape: any other writer runs whatever it holds.
-  if (output.tapeId) TAPEID = HEXTEXTTOINT(host.tapeIdText());
+  if (output.carriesTapeId) TAPEID = HEXTEXTTOINT(host.tapeIdText());
   if (steps.chips.size > 0) {
     // A chip's addresses start at 0000: no execution address of the image's goes with it.
     const WriterArguments arguments{TAPEID, host.defineText(), std::nullopt, steps.lineBytes,
@@ -226,7 +226,8 @@ void REPORTRESULT(RunHost& host, const Format& input, const std::string& saveNam
       host.statusLine("Error creating " + SAVEFILEERROR, StatusKind::Failure);
     }
   }
-  if (input.tapeId) host.statusLine("KIM tape ID = " + INTTOHEX(TAPEID, 2), StatusKind::Progress);
+  if (input.carriesTapeId)
+    host.statusLine("KIM tape ID = " + INTTOHEX(TAPEID, 2), StatusKind::Progress);
 }
 
 }  // namespace

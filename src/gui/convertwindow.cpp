@@ -601,13 +601,13 @@ void TFConvert::selectInputFormat(const QString& name) {
   if (!byContent) {
     statusLine(file + ": input format " + caption + ", by its extension", StatusKind::Progress);
   } else if (choice.overruled) {
-    statusLine(file + " holds " + std::string(choice.format->contents) + ": input format " +
+    statusLine(file + " holds " + std::string(choice.format->contentName) + ": input format " +
                    caption + ", not " + std::string(choice.overruled->caption) +
                    " as its extension says",
                StatusKind::Progress);
   } else {
     statusLine(
-        file + " holds " + std::string(choice.format->contents) + ": input format " + caption,
+        file + " holds " + std::string(choice.format->contentName) + ": input format " + caption,
         StatusKind::Progress);
   }
 }
@@ -915,7 +915,7 @@ void TFConvert::showApplicableBoxes() {
               in.key == "bin" || in.key == "hex" || (out.key == "srec" && in.key != "prg"),
               "Where binary and plain hex input is placed, and the start address an S-record "
               "file names");
-  showApplies(*ltapeID, *etapeID, in.tapeId || out.tapeId,
+  showApplies(*ltapeID, *etapeID, in.carriesTapeId || out.carriesTapeId,
               "The ID of the first KIM-1 tape written, and the ID found on a KIM-1 tape read");
   showApplies(*ldefinetext, *edefinetype, out.key == "asm",
               "The text that begins every data line of Define Byte output");

@@ -56,7 +56,7 @@ TEST_P(EveryFormat, ReadsBackWhatItWrote) {
       ASSERT_TRUE(readWith(format().reader, readFile(dir.file(names.back())), written[i].start))
           << EXITREASON;
       EXPECT_EQ(partsLoaded(), test::Parts{written[i]});
-      if (format().tapeId) {
+      if (format().carriesTapeId) {
         EXPECT_EQ(TAPEID, static_cast<int32_t>((0xF0 + i) & 255));
       }
     }

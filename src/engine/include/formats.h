@@ -37,23 +37,24 @@ struct WriterArguments {
   bool crlf = false;      // lines end with CR LF instead of LF
 };
 
+// A row of the table. What a row leaves out is false, empty or none.
 struct Format {
-  std::string_view key;          // the command line's name, "ihex"
-  std::string_view caption;      // the window's buttons, "Intel HEX (.ihex)"
-  std::string_view description;  // the command line's help
+  std::string_view key;       // the command line's name, "ihex"
+  std::string_view caption;   // the window's buttons, "Intel HEX (.ihex)"
+  std::string_view helpLine;  // what the command line's help says of it
   // File-name extensions with their dot, the usual one first; an unused slot is empty.
   std::array<std::string_view, 2> extensions;
-  void (*reader)();  // none for a format that is only written
-  void (*writer)(const WriterArguments&);
-  bool onePartPerFile;         // one file per part, named by the per-part rule
-  bool tapeId;                 // the reader finds a tape ID and the writer takes one
-  Detector detector;           // none for a format that is only written
-  std::string_view name;       // what messages call it, "plain hex"
-  std::string_view contents;   // what a file of it holds, "Intel HEX records"; empty where
-                               // nothing marks it
-  int32_t maxLineBytes;        // data bytes a record or line may hold; 0 for raw bytes
-  bool execAddress;            // the writer has a place for the execution address
-  bool placedAtStart = false;  // it carries no addresses: read, it goes at the start address
+  void (*reader)() = nullptr;  // none for a format that is only written
+  void (*writer)(const WriterArguments&) = nullptr;
+  Detector detector = nullptr;  // none for a format that is only written
+  std::string_view longName;    // what messages call it, "plain hex"
+  // What a file of it holds, "Intel HEX records"; empty where nothing marks it.
+  std::string_view contentName = {};
+  int32_t maxLineBytes = 0;       // data bytes a record or line may hold; 0 for raw bytes
+  bool onePartPerFile = false;    // one file per part, named by the per-part rule
+  bool carriesTapeId = false;     // the reader finds a tape ID and the writer takes one
+  bool holdsExecAddress = false;  // the writer has a place for the execution address
+  bool placedAtStart = false;     // it carries no addresses: read, it goes at the start address
 
   // A format of lines of text; the others are raw bytes.
   bool lines() const { return maxLineBytes > 0; }
