@@ -534,10 +534,6 @@ const Format& chooseInput(const Options& options, const Input& input, Console& c
   return format;
 }
 
-std::string counted(int64_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 // What the user should know of a read beyond the run's lines: what a plain hex read skipped
 // that may have spelt data, the text left unread after an end record, and where a failed read
 // stopped.
@@ -742,12 +738,11 @@ bool convert(const Options& options, std::vector<Input> inputs, const std::strin
 }
 
 // The name INPUT takes in DIR: its own, with the output format's extension in place of its own.
+// A path of this system, where "/" alone separates directories.
 std::string nameInDirectory(const std::string& dir, const std::string& input, const Format& to) {
-  const size_t slash = input.rfind('/');
-  std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  return dir + (dir.ends_with('/') ? "" : "/") + name + std::string(to.extensions[0]);
+  const std::string_view name = std::string_view(input).substr(input.rfind('/') + 1);
+  const std::string_view base = name.substr(0, name.size() - EXTENSIONOF(name).size());
+  return dir + (dir.ends_with('/') ? "" : "/") + std::string(base) + std::string(to.extensions[0]);
 }
 
 // The format an input opened as LOADFILE is read as, with nothing said of the choice.
@@ -912,17 +907,16 @@ std::string infoText(const Described& described, const ImageInfo& info) {
             INTTOHEX(static_cast<int32_t>(part.crc32), 8) + "\n";
   }
   for (const AddressRange& gap : info.gaps) {
-    text += "Gap      " + hex4(gap.start) + "-" + hex4(gap.end) + ", " +
-            counted(gap.length(), "byte", "bytes") + "\n";
+    text += "Gap      " + RANGETEXT(gap) + ", " + COUNTTEXT(gap.length(), "byte", "bytes") + "\n";
   }
   for (const Overlap& overlap : info.overlaps) {
-    text += "Overlap  " + hex4(overlap.range.start) + "-" + hex4(overlap.range.end) + ", " +
-            counted(overlap.range.length(), "byte", "bytes") + ", parts " +
+    text += "Overlap  " + RANGETEXT(overlap.range) + ", " +
+            COUNTTEXT(overlap.range.length(), "byte", "bytes") + ", parts " +
             std::to_string(overlap.first) + " and " + std::to_string(overlap.second) + "\n";
   }
-  text += "Total    " + counted(info.total, "byte", "bytes") + " in " +
-          counted(static_cast<int64_t>(info.parts.size()), "part", "parts") + ", " +
-          counted(info.filled, "address", "addresses") + " filled\n";
+  text += "Total    " + COUNTTEXT(info.total, "byte", "bytes") + " in " +
+          COUNTTEXT(static_cast<int64_t>(info.parts.size()), "part", "parts") + ", " +
+          COUNTTEXT(info.filled, "address", "addresses") + " filled\n";
   text += "Map      0000-FFFF, 1 KiB a mark: # full, + partly filled, . empty\n";
   return text + "         " + mapText(info) + "\n";
 }
@@ -1124,12 +1118,14 @@ std::string differenceText(const std::string& a, const std::string& b, const Ima
   if (difference.same()) return a + " and " + b + " hold the same image\n";
   std::string text = "A        " + a + "\nB        " + b + "\n";
   for (const AddressRange& range : difference.onlyA)
-    text += "Only A   " + RANGETEXT(range) + ", " + counted(range.length(), "byte", "bytes") + "\n";
+    text +=
+        "Only A   " + RANGETEXT(range) + ", " + COUNTTEXT(range.length(), "byte", "bytes") + "\n";
   for (const AddressRange& range : difference.onlyB)
-    text += "Only B   " + RANGETEXT(range) + ", " + counted(range.length(), "byte", "bytes") + "\n";
+    text +=
+        "Only B   " + RANGETEXT(range) + ", " + COUNTTEXT(range.length(), "byte", "bytes") + "\n";
   for (const ByteDifference& bytes : difference.bytes) {
     text += "Differ   " + RANGETEXT(bytes.range) + ", " + std::to_string(bytes.count) + " of " +
-            counted(bytes.range.length(), "byte", "bytes") + ", first at " + hex4(bytes.first) +
+            COUNTTEXT(bytes.range.length(), "byte", "bytes") + ", first at " + hex4(bytes.first) +
             ": " + INTTOHEX(bytes.a, 2) + " in A, " + INTTOHEX(bytes.b, 2) + " in B\n";
   }
   if (difference.execDiffers) {

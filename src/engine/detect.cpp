@@ -43,7 +43,7 @@ Detection DETECTLOADFILE(bool readAhead) {
   // is not waited for.
   if (!readAhead) LOADFILE.eof();
   const std::span<const uint8_t> bytes =
-      readAhead ? LOADFILE.lookAhead(DETECTSCAN) : LOADFILE.buffered();
+      readAhead ? LOADFILE.lookAhead(DETECTLOOKAHEAD) : LOADFILE.buffered();
   return DETECTFORMATS(bytes, LOADFILE.wholeBuffered());
 }
 

@@ -126,10 +126,6 @@ constexpr Format TABLE[] = {
      .maxLineBytes = 255},
 };
 
-bool isSeparator(char c) {
-  return c == '/' || c == '\\';
-}
-
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
@@ -163,19 +159,25 @@ const Format& FORMAT(std::string_view key) {
 }
 
 const Format* FORMATFOREXTENSION(std::string_view fileName) {
-  size_t nameStart = fileName.size();
-  while (nameStart > 0 && !isSeparator(fileName[nameStart - 1]))
-    --nameStart;
-  const size_t dot = fileName.rfind('.');
-  // A name that begins with its only dot is hidden, not given an extension.
-  if (dot == std::string_view::npos || dot <= nameStart) return nullptr;
-  const std::string_view extension = fileName.substr(dot);
+  const std::string_view extension = EXTENSIONOF(SPLITPATH(fileName).name);
+  if (extension.empty()) return nullptr;
   for (const Format& format : FORMATS) {
     for (const std::string_view known : format.extensionList()) {
       if (sameIgnoringCase(known, extension)) return &format;
     }
   }
   return nullptr;
+}
+
+PathPieces SPLITPATH(std::string_view path) {
+  const size_t separator = path.find_last_of("/\\");
+  const size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
+  return {path.substr(0, nameStart), path.substr(nameStart)};
+}
+
+std::string_view EXTENSIONOF(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot);
 }
 
 }  // namespace zanthery

@@ -607,7 +607,7 @@ std::string EXCLUDETEXT(const std::vector<AddressRange>& ranges) {
 }
 
 std::string JOINTEXT(size_t before, size_t after) {
-  return "Image joined from " + std::to_string(before) + (before == 1 ? " part" : " parts") +
+  return "Image joined from " + COUNTTEXT(static_cast<int64_t>(before), "part", "parts") +
          " into " + std::to_string(after);
 }
 

@@ -6,16 +6,13 @@
 #include <cstdio>
 #include <exception>
 
+#include "detectors.h"
 #include "image.h"
 #include "skipped.h"
 
 namespace zanthery {
 
 namespace {
-
-bool isSeparator(char c) {
-  return c == '/' || c == '\\';
-}
 
 // A file of that name is there; a directory is not a file.
 bool FILEEXISTS(const std::string& name) {
@@ -277,15 +274,11 @@ void RESETCONVERSIONSTATE() {
 }
 
 void SPLITSAVEFILENAME(const std::string& chosenName) {
-  size_t nameStart = chosenName.size();
-  while (nameStart > 0 && !isSeparator(chosenName[nameStart - 1]))
-    --nameStart;
-  SAVEFILEPATH = chosenName.substr(0, nameStart);
-  FULLSAVEFILENAME = chosenName.substr(nameStart);
-  // A leading dot starts a hidden name, not an extension.
-  const size_t lastDot = FULLSAVEFILENAME.rfind('.');
-  SAVEFILEEXTENSION =
-      lastDot == std::string::npos || lastDot == 0 ? "" : FULLSAVEFILENAME.substr(lastDot);
+  const PathPieces pieces = SPLITPATH(chosenName);
+  SAVEFILEPATH = pieces.directory;
+  FULLSAVEFILENAME = pieces.name;
+  SAVEFILEEXTENSION = EXTENSIONOF(pieces.name);
+  // The base ends at the first dot, the extension begins at the last.
   SAVEFILENAME = FULLSAVEFILENAME.substr(0, FULLSAVEFILENAME.find('.'));
 }
 
@@ -317,17 +310,8 @@ int32_t HEXTEXTTOINT(const std::string& text) {
   if (i == text.size()) throw invalid();
   uint64_t value = 0;
   for (; i < text.size(); ++i) {
-    const char c = text[i];
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else {
-      throw invalid();
-    }
+    const int digit = HEXVALUE(static_cast<uint8_t>(text[i]));
+    if (digit < 0) throw invalid();
     value = value * 16 + static_cast<uint64_t>(digit);
     if (value > 0xFFFFFFFFu) throw invalid();
   }
@@ -347,6 +331,10 @@ std::string INTTOHEX(int32_t value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*X", digits, static_cast<uint32_t>(value));
   return text;
+}
+
+std::string COUNTTEXT(int64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
 void APPLYEXECSTEP(const RunSteps& steps, TEXECADDRESS& exec) {

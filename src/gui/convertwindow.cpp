@@ -104,9 +104,9 @@ QString usualExtension(const Format& format) {
                            static_cast<qsizetype>(format.extensions[0].size()));
 }
 
-// A dot after the name's first character, as the per-part names split it.
+// As the per-part names split it.
 bool hasExtension(const QString& name) {
-  return QFileInfo(name).fileName().lastIndexOf('.') > 0;
+  return !EXTENSIONOF(QFile::encodeName(QFileInfo(name).fileName()).toStdString()).empty();
 }
 
 std::optional<uint8_t> hexByte(const std::string& text) {
@@ -578,7 +578,7 @@ void TFConvert::takeInput() {
 void TFConvert::selectInputFormat(const QString& name) {
   QFile input(name);
   if (!QFileInfo(name).isFile() || !input.open(QIODevice::ReadOnly)) return;
-  const QByteArray start = input.read(static_cast<qint64>(DETECTBYTES));
+  const QByteArray start = input.read(static_cast<qint64>(DETECTFILEHEAD));
   const Detection detection =
       DETECTFORMATS(std::span(reinterpret_cast<const uint8_t*>(start.constData()),
                               static_cast<size_t>(start.size())),

@@ -28,7 +28,7 @@ QString address(int32_t value) {
 }
 
 QString range(int32_t start, int32_t end) {
-  return address(start) + "-" + address(end);
+  return QString::fromStdString(RANGETEXT({start, end}));
 }
 
 QChar shownCharacter(uint8_t byte) {
@@ -55,11 +55,10 @@ QString dumpLine(const QString& start, const QStringList& cells, const QString& 
 }  // namespace
 
 QString partText(const PartInfo& part) {
-  return QString("Part %1: %2, %3 %4")
+  return QString("Part %1: %2, %3")
       .arg(part.number)
       .arg(range(part.start, part.end))
-      .arg(part.length)
-      .arg(part.length == 1 ? "byte" : "bytes");
+      .arg(QString::fromStdString(COUNTTEXT(part.length, "byte", "bytes")));
 }
 
 // Parts are numbered in the order they were read, so at each address the image holds the bytes

@@ -13,9 +13,9 @@
 
 namespace zanthery {
 
-// The beginning of an input that a host which reads it itself hands to DETECTFORMATS; a shorter
-// input is handed whole.
-inline constexpr size_t DETECTBYTES = 64 * 1024;
+// The beginning of a file that a host which reads it itself hands to DETECTFORMATS; a shorter
+// file is handed whole.
+inline constexpr size_t DETECTFILEHEAD = 64 * 1024;
 
 // What the content says of each format.
 class Detection {

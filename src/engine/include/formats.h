@@ -76,4 +76,15 @@ const Format& FORMAT(std::string_view key);
 // The format whose extension the file name ends in, in any case; nullptr for none.
 const Format* FORMATFOREXTENSION(std::string_view fileName);
 
+// A name split as the output name's pieces are: the directory through its last separator, "/" or
+// "\", and the file's own name after it.
+struct PathPieces {
+  std::string_view directory;
+  std::string_view name;
+};
+PathPieces SPLITPATH(std::string_view path);
+// The extension of a file's own name, from its last dot on: empty where it has no dot, and where
+// its only dot is its first character, as a hidden name such as ".hex" has.
+std::string_view EXTENSIONOF(std::string_view name);
+
 }  // namespace zanthery

@@ -135,6 +135,8 @@ int32_t HEXTEXTTOINT(const std::string& text);
 bool VALIDATEHEXWORD(const std::string& HEXSTRING);
 // Capital hexadecimal of the 32-bit value, at least `digits` wide.
 std::string INTTOHEX(int32_t value, int digits);
+// A count and what it counts, as "1 part" or "3 parts".
+std::string COUNTTEXT(int64_t count, std::string_view one, std::string_view many);
 
 // A status line reports progress, or a failure of the run (a failed read or write, an empty
 // input), which a host may show apart.
