@@ -493,8 +493,8 @@ void checkUsage(const Options& options) {
 // name choose. What the user should know of that choice goes to standard error: a warning where
 // the content plainly is another format than the one asked for, a note where the content
 // overruled the extension or where nothing named a format and the input is read as raw binary.
-const Format& chooseByContent(const Options& options, const std::string& name, Console& console) {
-  const Detection detection = DETECTLOADFILE(!options.from);
+const Format& chooseByContent(const Options& options, const std::string& name,
+                              const Detection& detection, Console& console) {
   if (options.from) {
     const Format& named = namedFormat(*options.from, "input");
     if (const Format* other = CONTRADICTEDBY(detection, named)) {
@@ -523,8 +523,9 @@ const Format& chooseByContent(const Options& options, const std::string& name, C
 
 // As chooseByContent; a start address given for an input that carries its own addresses is
 // not used, and a warning says so.
-const Format& chooseInput(const Options& options, const Input& input, Console& console) {
-  const Format& format = chooseByContent(options, input.given, console);
+const Format& chooseInput(const Options& options, const Input& input, const Detection& content,
+                          Console& console) {
+  const Format& format = chooseByContent(options, input.given, content, console);
   if ((input.start || options.start) && !format.placedAtStart) {
     const int32_t start = input.start.value_or(HEXTEXTTOINT(startText(options)));
     console.err(said(shownName(input.given) + ": start address " + INTTOHEX(start, 4) +
@@ -573,29 +574,32 @@ class TerminalHost final : public RunHost {
   std::string tapeIdText() override { return tapeId_; }
   void setTapeIdText(const std::string& text) override { tapeId_ = text; }
   std::string defineText() override { return options_.define; }
+  bool namesInputFormat() override { return options_.from.has_value(); }
   // The run asks once for each input it opens, in order.
-  const Format& inputFormat() override {
+  const Format& inputFormat(const Detection& content) override {
     const Input& input = inputs_[std::min(read_.size(), inputs_.size() - 1)];
-    read_.push_back(&chooseInput(options_, input, console_));
+    read_.push_back(&chooseInput(options_, input, content, console_));
     return *read_.back();
   }
+  const Format& outputFormat() override { return cli::outputFormat(options_, outputName_); }
   // One stream takes one file: the parts of a format of one file a part have no names there.
-  const Format& outputFormat() override {
-    const Format& format = cli::outputFormat(options_, outputName_);
-    if (toStream() && format.onePartPerFile && BUFFERS_INUSE > 1) {
-      throw std::runtime_error(std::to_string(BUFFERS_INUSE) +
-                               " parts cannot go to standard output: " + std::string(format.key) +
-                               " writes one file a part; name an OUTPUT file");
+  std::string writeRefusal(const Format& format, const RunSteps& steps) override {
+    if (!toStream()) return {};
+    if (format.onePartPerFile && BUFFERS_INUSE > 1) {
+      refused_ = true;
+      return std::to_string(BUFFERS_INUSE) +
+             " parts cannot go to standard output: " + std::string(format.key) +
+             " writes one file a part; name an OUTPUT file";
     }
-    if (const Chips chips = chipSteps(options_); toStream() && chips.size > 0) {
-      const size_t count = CHIPWINDOWS(TAKEIMAGE(), chips.size).size();
-      if (count > 1) {
-        throw std::runtime_error(std::to_string(count) +
-                                 " chips cannot go to standard output: each is a file of its "
-                                 "own; name an OUTPUT file");
-      }
+    const size_t chips =
+        steps.chips.size > 0 ? CHIPWINDOWS(TAKEIMAGE(), steps.chips.size).size() : 0;
+    if (chips > 1) {
+      refused_ = true;
+      return std::to_string(chips) +
+             " chips cannot go to standard output: each is a file of its own; name an OUTPUT "
+             "file";
     }
-    return format;
+    return {};
   }
   // Standard output holds the converted file itself, so the status lines go to the other stream.
   // The reason a run failed goes to standard error as well, quiet or not, for a script to keep.
@@ -623,6 +627,8 @@ class TerminalHost final : public RunHost {
   }
   // The formats the run read its inputs as, in order.
   const std::vector<const Format*>& inputsRead() const { return read_; }
+  // Whether the run ended at the write, which the host refused.
+  bool refusedTheWrite() const { return refused_; }
   const std::vector<Input>& inputs() const { return inputs_; }
 
  private:
@@ -631,6 +637,7 @@ class TerminalHost final : public RunHost {
   std::vector<Input> inputs_;
   std::string outputName_;
   std::vector<const Format*> read_;
+  bool refused_ = false;
   Console& console_;
 
   bool toStream() const { return outputName_ == STREAM; }
@@ -718,6 +725,8 @@ bool convert(const Options& options, std::vector<Input> inputs, const std::strin
   SAVEFILE.syncToDisk(options.sync);
   try {
     const bool converted = RUNCONVERSION(host, steps);
+    // The refusal is all that is said of a run that could not begin its write.
+    if (host.refusedTheWrite()) return false;
     const std::vector<const Format*>& read = host.inputsRead();
     if (!read.empty()) tellOfTheRead(host.inputs()[read.size() - 1].given, read.back(), console);
     if (converted && !options.quiet)
@@ -1065,7 +1074,7 @@ bool readShaped(const Options& options, Described& described, Image& image, Cons
     CLOSEINPUT();
     LOADFILE.open(input.path);
     LOADFILEOPEN = true;
-    const Format& format = chooseInput(options, input, console);
+    const Format& format = chooseInput(options, input, DETECTLOADFILE(!options.from), console);
     READIMAGE(format, input.start.value_or(boxStart));
     if (!HLOADED) READFAILURE = READPLACE(!format.lines());
     CLOSEINPUT();

@@ -104,7 +104,7 @@ void HEADERLINES(RunHost& host, const std::string& loadName, const RunSteps& ste
 // The input open in LOADFILE read as the host's format for it; false where it failed or found
 // nothing.
 bool READINPUT(RunHost& host, const Format*& input, int32_t start) {
-  input = &host.inputFormat();
+  input = &host.inputFormat(DETECTLOADFILE(!host.namesInputFormat()));
   READIMAGE(*input, start);
   host.readFinished();
   if (input->carriesTapeId) host.setTapeIdText(INTTOHEX(TAPEID, 2));
@@ -176,9 +176,14 @@ bool SHAPEINPUT(RunHost& host, const RunSteps& steps) {
   return true;
 }
 
-void WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
+// False where the host refuses the write, which is then not begun.
+bool WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
   host.statusLine("Conversion write started", StatusKind::Progress);
   const Format& output = host.outputFormat();
+  if (const std::string refusal = host.writeRefusal(output, steps); !refusal.empty()) {
+    host.message(refusal);
+    return false;
+  }
   EXITREASON.clear();
   SAVED = false;
   // The Tape ID box is read only for a tape: any other writer runs whatever it holds.
@@ -193,6 +198,7 @@ void WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
     WRITEIMAGE(output,
                {TAPEID, host.defineText(), EXECTOWRITE(steps), steps.lineBytes, steps.crlf});
   }
+  return true;
 }
 
 void REPORTPARTS(RunHost& host) {
@@ -363,7 +369,10 @@ class DeferredLines final : public RunHost {
   std::string tapeIdText() override { return host_.tapeIdText(); }
   void setTapeIdText(const std::string& text) override { tapeId_ = text; }
   std::string defineText() override { return host_.defineText(); }
-  const Format& inputFormat() override { return host_.inputFormat(); }
+  bool namesInputFormat() override { return host_.namesInputFormat(); }
+  const Format& inputFormat(const Detection& content) override {
+    return host_.inputFormat(content);
+  }
   const Format& outputFormat() override { return host_.outputFormat(); }
   void statusLine(const std::string& line, StatusKind kind) override {
     lines_.push_back({line, kind, false});
@@ -451,8 +460,7 @@ bool CONVERT(RunHost& host, const RunSteps& steps) {
     HEADERLINES(host, loadName, steps, start, saveName);
     prepared = PREPAREIMAGE(host, steps, start, input);
   }
-  if (!prepared) return false;
-  WRITEOUTPUT(host, steps);
+  if (!prepared || !WRITEOUTPUT(host, steps)) return false;
   REPORTRESULT(host, *input, saveName);
   CLOSEINPUT();
   return SAVED;

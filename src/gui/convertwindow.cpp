@@ -583,33 +583,14 @@ void TFConvert::selectInputFormat(const QString& name) {
       DETECTFORMATS(std::span(reinterpret_cast<const uint8_t*>(start.constData()),
                               static_cast<size_t>(start.size())),
                     input.atEnd());
-  const std::string file = fileSystemName(fileNamePart(name));
-  const FormatChoice choice = CHOOSEINPUTFORMAT(detection, file);
-  const Likeness likeness = detection.of(*choice.format);
-  const bool byContent = likeness == Likeness::Marked || likeness == Likeness::Fits;
-  const bool byExtension = choice.format == FORMATFOREXTENSION(file);
-  const int id = buttonOf(INPUTBUTTONS, *choice.format);
-  const std::string caption(choice.format->caption);
-  if (id < 0 || (!byContent && !byExtension)) {
-    statusLine(file + ": input format " + std::string(inputFormat().caption) +
-                   " kept, neither its content nor its extension names one",
-               StatusKind::Progress);
-    return;
+  const FormatSelection selection =
+      SELECTINPUTFORMAT(detection, fileSystemName(fileNamePart(name)), checkedInputFormat());
+  const int id = selection.format ? buttonOf(INPUTBUTTONS, *selection.format) : -1;
+  if (id >= 0) {
+    inputButtons_->button(id)->setChecked(true);
+    RadioGroup1Click(id);
   }
-  inputButtons_->button(id)->setChecked(true);
-  RadioGroup1Click(id);
-  if (!byContent) {
-    statusLine(file + ": input format " + caption + ", by its extension", StatusKind::Progress);
-  } else if (choice.overruled) {
-    statusLine(file + " holds " + std::string(choice.format->contentName) + ": input format " +
-                   caption + ", not " + std::string(choice.overruled->caption) +
-                   " as its extension says",
-               StatusKind::Progress);
-  } else {
-    statusLine(
-        file + " holds " + std::string(choice.format->contentName) + ": input format " + caption,
-        StatusKind::Progress);
-  }
+  statusLine(selection.line, StatusKind::Progress);
 }
 
 void TFConvert::chooseOutput(const QString& name) {
@@ -622,7 +603,7 @@ void TFConvert::chooseOutput(const QString& name) {
 // that is there under the name given, a device as much as a file, keeps its name.
 void TFConvert::nameOutput(const QString& name, const QString& shown) {
   const bool bare = !name.isEmpty() && !hasExtension(name) && !QFileInfo::exists(name);
-  addedExtension_ = bare ? usualExtension(outputFormat()) : QString();
+  addedExtension_ = bare ? usualExtension(checkedOutputFormat()) : QString();
   choose(*SaveDialog, name + addedExtension_);
   const OutputName how = name.isEmpty() ? OutputName::None
                          : bare         ? OutputName::ExtensionAdded
@@ -646,7 +627,7 @@ void TFConvert::proposeOutput() {
   if (input.isEmpty() || info.completeBaseName().isEmpty()) return;
   const QString base = input.contains('/') ? QDir(info.path()).filePath(info.completeBaseName())
                                            : info.completeBaseName();
-  QString proposed = base + usualExtension(outputFormat());
+  QString proposed = base + usualExtension(checkedOutputFormat());
   if (QFileInfo(proposed).absoluteFilePath() == info.absoluteFilePath()) proposed.clear();
   if (proposed.isEmpty() && outputName_ != OutputName::Proposed) return;
   SaveDialog->setFileName(proposed);
@@ -657,7 +638,7 @@ void TFConvert::proposeOutput() {
 void TFConvert::selectOutputFormat(const QString& name) {
   const std::string file = fileSystemName(fileNamePart(name));
   const Format* format = FORMATFOREXTENSION(file);
-  if (!format || format->key == outputFormat().key) return;
+  if (!format || format->key == checkedOutputFormat().key) return;
   const int id = buttonOf(OUTPUTBUTTONS, *format);
   if (id < 0) return;
   outputButtons_->button(id)->setChecked(true);
@@ -751,12 +732,24 @@ std::string TFConvert::defineText() {
   return edefinetype->text().toStdString();
 }
 
-const Format& TFConvert::inputFormat() {
+const Format& TFConvert::checkedInputFormat() const {
   return formatOf(INPUTBUTTONS, inputButtons_->checkedId());
 }
 
-const Format& TFConvert::outputFormat() {
+const Format& TFConvert::checkedOutputFormat() const {
   return formatOf(OUTPUTBUTTONS, outputButtons_->checkedId());
+}
+
+bool TFConvert::namesInputFormat() {
+  return true;
+}
+
+const Format& TFConvert::inputFormat(const Detection&) {
+  return checkedInputFormat();
+}
+
+const Format& TFConvert::outputFormat() {
+  return checkedOutputFormat();
 }
 
 void TFConvert::statusLine(const std::string& line, StatusKind kind) {
@@ -887,7 +880,7 @@ void TFConvert::RadioGroup1Click(int button) {
 void TFConvert::RadioGroup2Click(int button) {
   setOutputFilter(button);
   if (outputName_ == OutputName::ExtensionAdded) {
-    const QString extension = usualExtension(outputFormat());
+    const QString extension = usualExtension(checkedOutputFormat());
     SaveDialog->setFileName(SaveDialog->fileName().chopped(addedExtension_.size()) + extension);
     showOutput(ehexsavefile->text().chopped(addedExtension_.size()) + extension,
                OutputName::ExtensionAdded);
@@ -909,8 +902,8 @@ void TFConvert::setOutputFilter(int button) {
 // the Tape ID and a tape read shows its own; the Define text begins Define Byte lines. A box
 // that does not apply stays usable, its label dimmed.
 void TFConvert::showApplicableBoxes() {
-  const Format& in = inputFormat();
-  const Format& out = outputFormat();
+  const Format& in = checkedInputFormat();
+  const Format& out = checkedOutputFormat();
   showApplies(*lstartaddress, *estartaddress,
               in.key == "bin" || in.key == "hex" || (out.key == "srec" && in.key != "prg"),
               "Where binary and plain hex input is placed, and the start address an S-record "
@@ -1034,7 +1027,7 @@ void TFConvert::reportResult(bool converted, const QString& escaped) {
     return;
   }
   QStringList written;
-  for (const std::string& name : OUTPUTFILENAMES(outputFormat()))
+  for (const std::string& name : OUTPUTFILENAMES(checkedOutputFormat()))
     written << QFile::decodeName(QByteArray::fromStdString(name));
   addLine("Written: " + written.join(", "), Mark::Progress);
 }
@@ -1045,7 +1038,8 @@ QString TFConvert::whyNotConverted(const QString& escaped) {
   if (!escaped.isEmpty()) return escaped;
   if (!said_.message.empty()) return QString::fromStdString(said_.message);
   if (said_.declined) return "overwriting was declined, no file was touched";
-  if (!HLOADED) return "the file to convert could not be read as " + captionOf(inputFormat());
+  if (!HLOADED)
+    return "the file to convert could not be read as " + captionOf(checkedInputFormat());
   if (!said_.notShaped.empty()) return QString::fromStdString(said_.notShaped);
   if (BUFFERS_INUSE == 0) return "the file to convert holds no data";
   return "the output could not be written";
@@ -1056,7 +1050,7 @@ QString TFConvert::whyNotConverted(const QString& escaped) {
 void TFConvert::pictureTheRun() {
   if (!said_.readAnImage) return;
   if (FDump) FDump->close();
-  mapimage->showImage(DESCRIBEIMAGE(), Loaddialog->fileName(),
+  mapimage->showImage(DESCRIBEIMAGE(), BUFFER, Loaddialog->fileName(),
                       !steps_.empty() && said_.notShaped.empty());
 }
 

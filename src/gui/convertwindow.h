@@ -51,12 +51,17 @@ class TFConvert : public QMainWindow, public RunHost {
   std::string tapeIdText() override;
   void setTapeIdText(const std::string& text) override;
   std::string defineText() override;
-  const Format& inputFormat() override;
+  bool namesInputFormat() override;
+  const Format& inputFormat(const Detection& content) override;
   const Format& outputFormat() override;
   void statusLine(const std::string& line, StatusKind kind) override;
   void message(const std::string& text) override;
   bool askYesNo(const std::string& title, const std::string& text) override;
   void readFinished() override;
+
+  // The formats of the checked buttons.
+  const Format& checkedInputFormat() const;
+  const Format& checkedOutputFormat() const;
 
   void FormCreate();
   void bloadClick();

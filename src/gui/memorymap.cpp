@@ -142,9 +142,10 @@ MemoryMap::MemoryMap(QWidget* parent) : QWidget(parent) {
   describe();
 }
 
-void MemoryMap::showImage(const ImageInfo& image, const QString& source, bool shaped) {
+void MemoryMap::showImage(const ImageInfo& image, std::span<const uint8_t> bytes,
+                          const QString& source, bool shaped) {
   image_ = image;
-  bytes_.assign(BUFFER.begin(), BUFFER.end());
+  bytes_.assign(bytes.begin(), bytes.end());
   source_ = source;
   shaped_ = shaped;
   stale_ = false;

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "image.h"
@@ -47,8 +48,9 @@ class MemoryMap : public QWidget {
   explicit MemoryMap(QWidget* parent = nullptr);
 
   // The parts of the image a run has just read from the file `source`, and shaped by its steps
-  // where `shaped` says so, and its bytes now.
-  void showImage(const ImageInfo& image, const QString& source, bool shaped);
+  // where `shaped` says so, and the image's bytes.
+  void showImage(const ImageInfo& image, std::span<const uint8_t> bytes, const QString& source,
+                 bool shaped);
   // The file to convert now: an image read from another one is shown dimmed.
   void setChosenInput(const QString& name);
   const ImageInfo& image() const { return image_; }

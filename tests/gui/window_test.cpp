@@ -322,9 +322,9 @@ class WindowTest : public QObject {
              QString(input ? "All Files (*.hex)" : "All Files (*.prg)"));
     QCOMPARE(checkedIn(input ? "RadioGroup1" : "RadioGroup2"), QStringList{button});
     if (input) {
-      QCOMPARE(QString::fromUtf8(window->inputFormat().key), format);
+      QCOMPARE(QString::fromUtf8(window->checkedInputFormat().key), format);
     } else {
-      QCOMPARE(QString::fromUtf8(window->outputFormat().key), format);
+      QCOMPARE(QString::fromUtf8(window->checkedOutputFormat().key), format);
     }
     QCOMPARE(chooser("Loaddialog")->fileName(), QString("/d/in.bin"));
     QCOMPARE(chooser("SaveDialog")->fileName(), QString("/d/out.bin"));
@@ -1759,7 +1759,7 @@ class WindowTest : public QObject {
     QCOMPARE(QString::fromStdString(SAVEFILEPATH + FULLSAVEFILENAME),
              chooser("SaveDialog")->fileName());
     QCOMPARE(chooser("SaveDialog")->defaultSuffix(),
-             QString::fromUtf8(window->outputFormat().extensions[0].substr(1)));
+             QString::fromUtf8(window->checkedOutputFormat().extensions[0].substr(1)));
   }
 
   // The example of a name and a format that had nothing to do with each other.
@@ -2374,8 +2374,8 @@ class WindowTest : public QObject {
     }
     QCOMPARE(checkedIn("RadioGroup1"), QStringList{"blbin"});
     QCOMPARE(checkedIn("RadioGroup2"), QStringList{"bsBIN"});
-    QVERIFY(window->inputFormat().key == "bin");
-    QVERIFY(window->outputFormat().key == "bin");
+    QVERIFY(window->checkedInputFormat().key == "bin");
+    QVERIFY(window->checkedOutputFormat().key == "bin");
   }
 
   // 605 x 837 for the controls, and the strip below the status box.

@@ -167,7 +167,8 @@ class RecordingHost : public RunHost {
   std::string tapeIdText() override { return tapeId; }
   void setTapeIdText(const std::string& text) override { tapeId = text; }
   std::string defineText() override { return define; }
-  const Format& inputFormat() override { return FORMAT(input); }
+  bool namesInputFormat() override { return true; }
+  const Format& inputFormat(const Detection&) override { return FORMAT(input); }
   const Format& outputFormat() override { return FORMAT(output); }
   void statusLine(const std::string& line, StatusKind kind) override {
     lines.push_back(line);
