@@ -582,24 +582,25 @@ class TerminalHost final : public RunHost {
     return *read_.back();
   }
   const Format& outputFormat() override { return cli::outputFormat(options_, outputName_); }
-  // One stream takes one file: the parts of a format of one file a part have no names there.
+  // One stream takes one file: the chips, or the parts of a format of one file a part, have no
+  // names there.
   std::string writeRefusal(const Format& format, const RunSteps& steps) override {
     if (!toStream()) return {};
-    if (format.onePartPerFile && BUFFERS_INUSE > 1) {
-      refused_ = true;
-      return std::to_string(BUFFERS_INUSE) +
-             " parts cannot go to standard output: " + std::string(format.key) +
-             " writes one file a part; name an OUTPUT file";
+    std::string refusal;
+    if (steps.chips.size > 0) {
+      const size_t chips = CHIPWINDOWS(TAKEIMAGE(), steps.chips.size).size();
+      if (chips > 1) {
+        refusal = std::to_string(chips) +
+                  " chips cannot go to standard output: each is a file of its own; name an "
+                  "OUTPUT file";
+      }
+    } else if (format.onePartPerFile && BUFFERS_INUSE > 1) {
+      refusal = std::to_string(BUFFERS_INUSE) +
+                " parts cannot go to standard output: " + std::string(format.key) +
+                " writes one file a part; name an OUTPUT file";
     }
-    const size_t chips =
-        steps.chips.size > 0 ? CHIPWINDOWS(TAKEIMAGE(), steps.chips.size).size() : 0;
-    if (chips > 1) {
-      refused_ = true;
-      return std::to_string(chips) +
-             " chips cannot go to standard output: each is a file of its own; name an OUTPUT "
-             "file";
-    }
-    return {};
+    refused_ = !refusal.empty();
+    return refusal;
   }
   // Standard output holds the converted file itself, so the status lines go to the other stream.
   // The reason a run failed goes to standard error as well, quiet or not, for a script to keep.

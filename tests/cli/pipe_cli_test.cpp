@@ -108,6 +108,33 @@ TEST(Pipes, SeveralPartsOfAFormatOfOneFileAPartFailBeforeAnythingIsWritten) {
   EXPECT_EQ(oneFile.out.substr(0, 17), "S00600004844521B\n");
 }
 
+// Each chip is a file of its own: two have no place in the one stream, and one is written there.
+TEST(Pipes, SeveralChipsFailBeforeAnythingIsWritten) {
+  // 64tass: reset code at E000-E00A, the three vectors at FFFA-FFFF.
+  const std::string rom = readFile(fixture("intelhex/64tass-rom-e000-vectors.hex"));
+  const test::ProcessResult twoChips =
+      runProcess({cliPath(), "--from", "ihex", "--chip", "2716", "-t", "bin", "-", "-"}, rom);
+  EXPECT_EQ(twoChips.status, 1);
+  EXPECT_EQ(twoChips.out, "");
+  EXPECT_EQ(twoChips.err,
+            "zanthery-cli: chips hold FF where the image holds no byte, as an erased EPROM does; "
+            "--fill BYTE gives another\n" +
+                lines({"Conversion started", "File to convert : ", IN, "Start address   : 0000",
+                       "Save to         : " + OUT, "Start address read  0000",
+                       "Image cut into chips of 0800 bytes, FF where it holds no byte: E000-E7FF "
+                       "and F800-FFFF",
+                       "Conversion write started"}) +
+                "zanthery-cli: 2 chips cannot go to standard output: each is a file of its own; "
+                "name an OUTPUT file\n");
+
+  const test::ProcessResult oneChip =
+      runProcess({cliPath(), "-q", "--from", "ihex", "--chip", "2764", "-t", "bin", "-", "-"}, rom);
+  EXPECT_EQ(oneChip.status, 0);
+  EXPECT_EQ(oneChip.err, "");
+  EXPECT_EQ(oneChip.out.size(), 0x2000u);
+  EXPECT_EQ(oneChip.out.substr(0x1FFA), "\x00\xE0\x00\xE0\x00\xE0"s);
+}
+
 // A serial line that a monitor sends its records down stays open after the end record: the
 // conversion ends there, and a read that fails ends there too, without waiting for more. The
 // sender holds the line open until the program is done, or for a minute at most, so that a
