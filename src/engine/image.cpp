@@ -591,6 +591,10 @@ ImageDifference DIFFIMAGES(const Image& a, const Image& b) {
   return difference;
 }
 
+std::string MERGETEXT(size_t files) {
+  return "Image merged from " + std::to_string(files) + " files";
+}
+
 std::string OFFSETTEXT(const Offset& offset, int32_t moved) {
   std::string text = "Image moved by " + std::string(moved < 0 ? "-" : "+") +
                      INTTOHEX(moved < 0 ? -moved : moved, 4);

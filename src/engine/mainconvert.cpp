@@ -149,8 +149,7 @@ bool MERGEINPUTS(RunHost& host, const RunSteps& steps, int32_t boxStart) {
     if (!MERGEIMAGE(image, names, TAKEIMAGE(), merged.name, steps.overlap)) return NOTSHAPED(host);
   }
   PUTIMAGE(image);
-  host.statusLine("Image merged from " + std::to_string(steps.merged.size() + 1) + " files",
-                  StatusKind::Progress);
+  host.statusLine(MERGETEXT(steps.merged.size() + 1), StatusKind::Progress);
   return true;
 }
 
