@@ -3,11 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -37,12 +34,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
-#include <optional>
 #include <span>
-#include <tuple>
 
 #include "detect.h"
+#include "dumpdialog.h"
 #include "memorymap.h"
+#include "shapegroup.h"
 #include "skipped.h"
 
 #ifndef ZANTHERY_UPDATE_URL
@@ -57,13 +54,6 @@ const QString ALLFILES = QStringLiteral("All Files");
 const char* const STARTADDRESSREFUSED = "Not a valid start address, must be hex 0 .. FFFF";
 // A tape holds its ID in one byte.
 const char* const TAPEIDREFUSED = "Not a valid Tape ID, must be hex 00 .. FF";
-const char* const OFFSETREFUSED = "Not a valid offset, must be +HEX, -HEX or =HEX, HEX 0 .. FFFF";
-const char* const CROPREFUSED =
-    "Not a valid range to crop to, must be hex START-END or START+LEN, END from START to FFFF";
-const char* const FILLBYTEREFUSED = "Not a valid fill byte, must be hex 00 .. FF";
-const char* const FILLRANGEREFUSED =
-    "Not a valid fill range, must be hex START-END or START+LEN, END from START to FFFF";
-const char* const FILLBYTEMISSING = "A fill range needs a fill byte, hex 00 .. FF";
 
 // 605 x 837, the menu bar included.
 const QSize DEFAULTSIZE(605, 837);
@@ -109,40 +99,12 @@ bool hasExtension(const QString& name) {
   return !EXTENSIONOF(QFile::encodeName(QFileInfo(name).fileName()).toStdString()).empty();
 }
 
-std::optional<uint8_t> hexByte(const std::string& text) {
-  try {
-    const int32_t byte = HEXTEXTTOINT(text);
-    if (byte < 0 || byte > 0xFF) return std::nullopt;
-    return static_cast<uint8_t>(byte);
-  } catch (const ConvertError&) {
-    return std::nullopt;
-  }
-}
-
 bool holdsStartAddress(const QString& text) {
   return VALIDATEHEXWORD(text.toStdString());
 }
 
 bool holdsTapeId(const QString& text) {
   return hexByte(text.toStdString()).has_value();
-}
-
-// A step's box as the step reads it: blanks around the text, as a paste leaves them, do not
-// count, and an empty box asks for no step.
-std::string stepText(const QString& text) {
-  return text.trimmed().toStdString();
-}
-
-bool holdsOffset(const QString& text) {
-  return stepText(text).empty() || PARSEOFFSET(stepText(text));
-}
-
-bool holdsRange(const QString& text) {
-  return stepText(text).empty() || PARSERANGE(stepText(text));
-}
-
-bool holdsFillByte(const QString& text) {
-  return stepText(text).empty() || hexByte(stepText(text));
 }
 
 int buttonOf(std::span<const FormatButton> rows, const Format& format) {
@@ -164,17 +126,6 @@ void showApplies(QLabel& label, QLineEdit& box, bool applies, const QString& use
   const QString tip = applies ? use + "." : "Not used with the checked formats. " + use + ".";
   label.setToolTip(tip);
   box.setToolTip(tip);
-}
-
-template <typename Widget>
-Widget* named(Widget* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
-
-// A box wide enough for `characters` digits, whatever the font.
-int boxWidth(const QWidget* widget, int characters) {
-  return widget->fontMetrics().horizontalAdvance(QString(characters, '0')) + 16;
 }
 
 QString fileNamePart(const QString& name) {
@@ -266,7 +217,8 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
   auto* rows = new QVBoxLayout(content);
   rows->addLayout(createFileRows());
   rows->addLayout(createFormatRow(), 3);
-  rows->addWidget(createShapeGroup());
+  gshape = new ShapeGroup;
+  rows->addWidget(gshape);
   createStatusBox();
   rows->addWidget(lstatus);
   rows->addWidget(memostatus, 4);
@@ -277,11 +229,13 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
   checkedBoxes_ = {
       {estartaddress, holdsStartAddress, STARTADDRESSREFUSED, "0000"},
       {etapeID, holdsTapeId, TAPEIDREFUSED, "00"},
-      {eoffset, holdsOffset, OFFSETREFUSED, nullptr},
-      {ecrop, holdsRange, CROPREFUSED, nullptr},
-      {efillbyte, holdsFillByte, FILLBYTEREFUSED, nullptr},
-      {efillrange, holdsRange, FILLRANGEREFUSED, nullptr},
   };
+  const std::vector<CheckedBox>& steps = gshape->checkedBoxes();
+  checkedBoxes_.insert(checkedBoxes_.end(), steps.begin(), steps.end());
+  for (const CheckedBox& step : steps) {
+    connect(step.box, &QLineEdit::editingFinished, this,
+            [this, box = step.box] { checkEdited(*box); });
+  }
   orderTabs();
   acceptDroppedFiles();
   // The strip below the status box adds its own height; the status box keeps its size.
@@ -309,9 +263,10 @@ QScrollArea* TFConvert::scrolled(QWidget* content) {
 // The boxes lose their focus as they go, and their editing-done handlers must not run on a
 // window that is half gone.
 TFConvert::~TFConvert() {
-  for (QLineEdit* box :
-       {ehexloadfile, ehexsavefile, estartaddress, etapeID, eoffset, ecrop, efillbyte, efillrange})
+  for (QLineEdit* box : {ehexloadfile, ehexsavefile})
     box->disconnect(this);
+  for (const CheckedBox& checked : checkedBoxes_)
+    checked.box->disconnect(this);
 }
 
 // The menus and the window's keys.
@@ -429,65 +384,6 @@ QLayout* TFConvert::createMiddleColumn() {
   return column;
 }
 
-// The steps in the order the run applies them, each box empty where its step is not wanted.
-// They start empty at every launch: a step remembered unseen would change what is written.
-QGroupBox* TFConvert::createShapeGroup() {
-  gshape = named(new QGroupBox("Sha&pe the image"), "gshape");
-  gshape->setToolTip(
-      "Applied to the image read before it is written, in this order: Offset, Crop to, Join, "
-      "Fill");
-  loffset = named(new QLabel("Offs&et"), "loffset");
-  eoffset = named(new QLineEdit, "eoffset");
-  lcrop = named(new QLabel("C&rop to"), "lcrop");
-  ecrop = named(new QLineEdit, "ecrop");
-  chkjoin = named(new QCheckBox("&Join parts"), "chkjoin");
-  lfillbyte = named(new QLabel("F&ill byte"), "lfillbyte");
-  efillbyte = named(new QLineEdit, "efillbyte");
-  lfillrange = named(new QLabel("Fill ra&nge"), "lfillrange");
-  efillrange = named(new QLineEdit, "efillrange");
-  const std::tuple<QLabel*, QLineEdit*, int, const char*, const char*> boxes[] = {
-      {loffset, eoffset, 8, "none",
-       "Moves every part: +HEX up, -HEX down, or =HEX so that the lowest filled address "
-       "becomes HEX. Empty: nothing moves"},
-      {lcrop, ecrop, 12, "none",
-       "Keeps only the bytes inside the range, START-END or START+LEN in hex. Empty: every "
-       "byte is kept"},
-      {lfillbyte, efillbyte, 4, "none",
-       "Every address of the fill range that no part fills gets this byte, hex 00 .. FF, and "
-       "the range becomes one part. Empty: nothing is filled"},
-      {lfillrange, efillrange, 12, "lowest-highest",
-       "The range the fill byte fills, START-END or START+LEN in hex. Empty: from the lowest "
-       "to the highest filled address"},
-  };
-  for (const auto& [label, box, digits, unused, tip] : boxes) {
-    label->setBuddy(box);
-    box->setFixedWidth(boxWidth(box, digits));
-    box->setPlaceholderText(unused);
-    box->setToolTip(tip);
-    label->setToolTip(tip);
-  }
-  chkjoin->setToolTip("Makes one part of each run of parts that touch or overlap");
-  connect(eoffset, &QLineEdit::editingFinished, this, &TFConvert::eoffsetEditingDone);
-  connect(ecrop, &QLineEdit::editingFinished, this, &TFConvert::ecropEditingDone);
-  connect(efillbyte, &QLineEdit::editingFinished, this, &TFConvert::efillbyteEditingDone);
-  connect(efillrange, &QLineEdit::editingFinished, this, &TFConvert::efillrangeEditingDone);
-
-  auto* grid = new QGridLayout(gshape);
-  grid->addWidget(loffset, 0, 0);
-  grid->addWidget(eoffset, 0, 1, Qt::AlignLeft);
-  grid->addWidget(lcrop, 0, 3);
-  grid->addWidget(ecrop, 0, 4, Qt::AlignLeft);
-  grid->addWidget(chkjoin, 0, 6);
-  grid->addWidget(lfillbyte, 1, 0);
-  grid->addWidget(efillbyte, 1, 1, Qt::AlignLeft);
-  grid->addWidget(lfillrange, 1, 3);
-  grid->addWidget(efillrange, 1, 4, Qt::AlignLeft);
-  for (const int gap : {2, 5})
-    grid->setColumnMinimumWidth(gap, fontMetrics().height());
-  grid->setColumnStretch(7, 1);
-  return gshape;
-}
-
 void TFConvert::createStatusBox() {
   lstatus = named(new QLabel("Stat&us"), "lstatus");
   memostatus = named(new QPlainTextEdit, "memostatus");
@@ -505,7 +401,8 @@ void TFConvert::orderTabs() {
   QList<QWidget*> order{ehexloadfile, bload, ehexsavefile, bsave, estartaddress};
   for (QAbstractButton* button : inputButtons_->buttons())
     order.append(button);
-  order.append({etapeID, edefinetype, eoffset, ecrop, chkjoin, efillbyte, efillrange});
+  order.append({etapeID, edefinetype});
+  order.append(gshape->tabOrder());
   for (QAbstractButton* button : outputButtons_->buttons())
     order.append(button);
   order.append({bconvrt, bclose, memostatus, mapimage});
@@ -826,9 +723,7 @@ void TFConvert::FormCreate() {
   ehexloadfile->clear();
   ehexsavefile->clear();
   estartaddress->setText("0");
-  for (QLineEdit* step : {eoffset, ecrop, efillbyte, efillrange})
-    step->clear();
-  chkjoin->setChecked(false);
+  gshape->clear();
   inputButtons_->button(0)->setChecked(true);
   outputButtons_->button(0)->setChecked(true);
   RadioGroup1Click(0);
@@ -922,22 +817,6 @@ void TFConvert::etapeIDEditingDone() {
   checkEdited(*etapeID);
 }
 
-void TFConvert::eoffsetEditingDone() {
-  checkEdited(*eoffset);
-}
-
-void TFConvert::ecropEditingDone() {
-  checkEdited(*ecrop);
-}
-
-void TFConvert::efillbyteEditingDone() {
-  checkEdited(*efillbyte);
-}
-
-void TFConvert::efillrangeEditingDone() {
-  checkEdited(*efillrange);
-}
-
 void TFConvert::checkEdited(QLineEdit& box) {
   for (const CheckedBox& checked : checkedBoxes_) {
     if (checked.box == &box && !checked.holds(box.text())) refuse(checked);
@@ -965,29 +844,15 @@ void TFConvert::refuse(const CheckedBox& checked) {
 // reads the Start address box, the step boxes, and the Tape ID box, checked whatever the formats
 // as its editing is, for a tape. A fill range asks for a fill, which needs its byte.
 bool TFConvert::boxesHoldValues() {
-  const CheckedBox missingByte{efillbyte, holdsFillByte, FILLBYTEMISSING, nullptr};
   const CheckedBox* refused = nullptr;
   for (const CheckedBox& checked : checkedBoxes_) {
     if (!refused && !checked.holds(checked.box->text())) refused = &checked;
   }
-  if (!refused && stepText(efillbyte->text()).empty() && !stepText(efillrange->text()).empty())
-    refused = &missingByte;
+  if (!refused) refused = gshape->missingFillByte();
   if (!refused) return true;
   refuse(*refused);
   addLine(QString("Not converted: ") + refused->refusal, Mark::NotConverted);
   return false;
-}
-
-// The steps the boxes ask for, once they hold what their checks take.
-ImageSteps TFConvert::imageSteps() const {
-  ImageSteps steps;
-  steps.offset = PARSEOFFSET(stepText(eoffset->text()));
-  if (const std::optional<AddressRange> crop = PARSERANGE(stepText(ecrop->text())))
-    steps.crop.push_back(*crop);
-  steps.join = chkjoin->isChecked();
-  if (const std::optional<uint8_t> byte = hexByte(stepText(efillbyte->text())))
-    steps.fill = Fill{*byte, PARSERANGE(stepText(efillrange->text()))};
-  return steps;
 }
 
 // Ctrl+Return converts from anywhere in the window; a name being typed counts, as it would if
@@ -1004,7 +869,7 @@ void TFConvert::bconvrtClick() {
   if (!boxesHoldValues()) return;
   said_ = {};
   RunSteps steps;
-  steps.image = steps_ = imageSteps();
+  steps.image = steps_ = gshape->steps();
   HEXSKIPPED = {};
   bool converted = false;
   QString escaped;
@@ -1063,30 +928,9 @@ void TFConvert::warnOfSkippedCharacters() {
           Mark::Warning);
 }
 
-// One view of a part's bytes at a time, beside the window; Close or Escape puts it away.
 void TFConvert::showPartBytes(const PartInfo& part) {
-  if (!FDump) {
-    FDump = named(new QDialog(this), "FDump");
-    memodump = named(new DumpView, "memodump");
-    memodump->setReadOnly(true);
-    memodump->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memodump->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    buttons->button(QDialogButtonBox::Close)->setObjectName("bdumpclose");
-    connect(buttons, &QDialogButtonBox::rejected, FDump, &QDialog::close);
-    auto* column = new QVBoxLayout(FDump);
-    column->addWidget(memodump);
-    column->addWidget(buttons);
-    const QFontMetrics metrics(memodump->font());
-    FDump->resize(metrics.horizontalAdvance(QString(76, '0')) + 48, 24 * metrics.height());
-  }
-  FDump->setWindowTitle(partText(part));
-  memodump->setAccessibleName("Bytes of part " + QString::number(part.number));
-  memodump->showDump(mapimage->dump(part));
-  FDump->show();
-  FDump->raise();
-  FDump->activateWindow();
-  memodump->setFocus(Qt::OtherFocusReason);
+  if (!FDump) FDump = new DumpDialog(this);
+  FDump->showPart(part, mapimage->dump(part));
 }
 
 void TFConvert::bcloseClick() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "controls.h"
 #include "desktop.h"
 #include "filechooser.h"
 #include "image.h"
@@ -16,8 +17,6 @@
 
 class QAction;
 class QButtonGroup;
-class QCheckBox;
-class QDialog;
 class QGridLayout;
 class QGroupBox;
 class QHBoxLayout;
@@ -33,9 +32,10 @@ class QShowEvent;
 
 namespace zanthery::gui {
 
-class DumpView;
+class DumpDialog;
 class MemoryMap;
 class PressDropper;
+class ShapeGroup;
 
 class TFConvert : public QMainWindow, public RunHost {
   Q_OBJECT
@@ -71,11 +71,6 @@ class TFConvert : public QMainWindow, public RunHost {
   void RadioGroup2Click(int button);
   void estartaddressEditingDone();
   void etapeIDEditingDone();
-  // The boxes of the steps that shape the image between the read and the write.
-  void eoffsetEditingDone();
-  void ecropEditingDone();
-  void efillbyteEditingDone();
-  void efillrangeEditingDone();
   // A name typed into a name box becomes its chooser's name.
   void ehexloadfileEditingDone();
   void ehexsavefileEditingDone();
@@ -101,7 +96,6 @@ class TFConvert : public QMainWindow, public RunHost {
   QGridLayout* createFileRows();
   QHBoxLayout* createFormatRow();
   QLayout* createMiddleColumn();
-  QGroupBox* createShapeGroup();
   void createStatusBox();
   void orderTabs();
   void acceptDroppedFiles();
@@ -121,17 +115,9 @@ class TFConvert : public QMainWindow, public RunHost {
   void setOutputFilter(int button);
   void showFullNames();
   void showApplicableBoxes();
-  // A box whose text is checked when its editing is done, before a run too.
-  struct CheckedBox {
-    QLineEdit* box;
-    bool (*holds)(const QString& text);
-    const char* refusal;      // the message that names the box and what it takes
-    const char* replacement;  // what the box then holds; nullptr keeps the text
-  };
   void checkEdited(QLineEdit& box);
   void refuse(const CheckedBox& checked);
   bool boxesHoldValues();
-  ImageSteps imageSteps() const;
   QScrollArea* scrolled(QWidget* content);
   QMargins frame() const;
   void fitToScreen(const QMargins& margins);
@@ -197,25 +183,13 @@ class TFConvert : public QMainWindow, public RunHost {
   QLabel* ldefinetext = nullptr;
   QLineEdit* edefinetype = nullptr;
 
-  // Shape the image: beside the prefixes of the controls above, `g` names a group of boxes and
-  // `chk` a check box.
-  QGroupBox* gshape = nullptr;
-  QLabel* loffset = nullptr;
-  QLineEdit* eoffset = nullptr;
-  QLabel* lcrop = nullptr;
-  QLineEdit* ecrop = nullptr;
-  QCheckBox* chkjoin = nullptr;
-  QLabel* lfillbyte = nullptr;
-  QLineEdit* efillbyte = nullptr;
-  QLabel* lfillrange = nullptr;
-  QLineEdit* efillrange = nullptr;
+  ShapeGroup* gshape = nullptr;
 
   QLabel* lstatus = nullptr;
   QPlainTextEdit* memostatus = nullptr;
 
   MemoryMap* mapimage = nullptr;
-  QDialog* FDump = nullptr;
-  DumpView* memodump = nullptr;
+  DumpDialog* FDump = nullptr;
 
   FileChooser* Loaddialog = nullptr;
   FileChooser* SaveDialog = nullptr;

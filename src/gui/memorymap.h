@@ -5,7 +5,6 @@
 // asks for its bytes. The strip keeps the last image read until a run reads another.
 #pragma once
 
-#include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -13,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "dumpdialog.h"
 #include "image.h"
 
 namespace zanthery::gui {
@@ -24,22 +24,6 @@ QString partText(const PartInfo& part);
 int32_t holderOf(const ImageInfo& image, const AddressRange& range);
 // "Parts 1 and 3 overlap at 07F0-07FF: the image holds part 3's bytes there"
 QString overlapText(const ImageInfo& image, const Overlap& overlap);
-
-// The image's bytes of a part as its view shows them: a line for each part it overlaps and a
-// blank line, a column header, then a line for each 16 addresses from a multiple of 16, in two
-// groups of eight, and the same bytes as characters.
-// "0200  A9 00 8D 00 02 20 D0 FF  4C 00 02 EA EA EA EA EA  .... ..L........"
-struct HexDump {
-  QStringList lines;
-  std::vector<int32_t> lineAddress;  // each line's first address; -1 for a line of no bytes
-  AddressRange range;                // the part's addresses
-  std::vector<uint8_t> bytes;        // the image's, from the part's first address
-};
-// The hex digits of the bytes that a selection from (line, column) to (line, column), the end
-// excluded, covers in the byte or the character columns: apart by blanks, the bytes of each
-// line of the dump on a line of their own. Empty where it covers no byte.
-QString selectedHex(const HexDump& dump, int firstLine, int firstColumn, int lastLine,
-                    int endColumn);
 
 class MemoryMap : public QWidget {
   Q_OBJECT
@@ -54,6 +38,7 @@ class MemoryMap : public QWidget {
   // The file to convert now: an image read from another one is shown dimmed.
   void setChosenInput(const QString& name);
   const ImageInfo& image() const { return image_; }
+  // The part's bytes as the image held them when it was read, below its overlaps.
   HexDump dump(const PartInfo& part) const;
   // The part drawn at that point; nullptr for a gap.
   const PartInfo* partAt(QPoint point) const;
@@ -94,21 +79,6 @@ class MemoryMap : public QWidget {
   std::vector<int> lanes_;  // each part's row in the strip, from the top
   int laneCount_ = 1;
   int current_ = -1;  // the part the arrow keys have reached, an index into image_.parts
-};
-
-// A part's bytes, read-only; a copy of a selection holds the hex digits of the bytes selected.
-class DumpView : public QPlainTextEdit {
-  Q_OBJECT
-
- public:
-  using QPlainTextEdit::QPlainTextEdit;
-  void showDump(const HexDump& dump);
-
- protected:
-  QMimeData* createMimeDataFromSelection() const override;
-
- private:
-  HexDump dump_;
 };
 
 }  // namespace zanthery::gui
