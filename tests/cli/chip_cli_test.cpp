@@ -94,26 +94,16 @@ TEST(ChipFiles, SizesThatAreNoChipAreUsageErrors) {
   const std::string out = dir.file("out.bin");
   const std::string chip =
       " is not a chip size: 2708, 2716, 2732, 2764, 27128, 27256, 27512, or a power of two from "
-      "0100 to 10000 in hex\n";
-  const struct {
-    std::vector<std::string> args;
-    std::string err;
-  } cases[] = {
-      {{"--chip", "3000", in, out}, "zanthery-cli: --chip: \"3000\"" + chip},
-      {{"--chip", "80", in, out}, "zanthery-cli: --chip: \"80\"" + chip},
-      {{"--chip", "2764", "--mirror", "1234", in, out}, "zanthery-cli: --mirror: \"1234\"" + chip},
+      "0100 to 10000 in hex";
+  test::expectUsageErrors({
+      {{"--chip", "3000", in, out}, "--chip: \"3000\"" + chip},
+      {{"--chip", "80", in, out}, "--chip: \"80\"" + chip},
+      {{"--chip", "2764", "--mirror", "1234", in, out}, "--mirror: \"1234\"" + chip},
       {{"--chip", "2764", "--mirror", "2716", in, out},
-       "zanthery-cli: --mirror: \"2716\" is smaller than the chip of --chip\n"},
-      {{"--mirror", "2716", in, out}, "zanthery-cli: --mirror goes with --chip\n"},
-      {{"--info", "--chip", "2716", in},
-       "zanthery-cli: --chip cuts what is written: no --info or --diff\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    const Outcome result = runCli(c.args);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, c.err + "Try 'zanthery-cli --help' for more information.\n");
-  }
+       "--mirror: \"2716\" is smaller than the chip of --chip"},
+      {{"--mirror", "2716", in, out}, "--mirror goes with --chip"},
+      {{"--info", "--chip", "2716", in}, "--chip cuts what is written: no --info or --diff"},
+  });
   EXPECT_EQ(dir.names(), std::vector<std::string>{"in.bin"});
 }
 

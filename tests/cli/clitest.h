@@ -63,6 +63,28 @@ inline std::string notConverted(const std::vector<std::string>& failures) {
   return text;
 }
 
+// What a usage error says on standard error: its text, and the line that ends every one.
+inline std::string usageError(const std::string& text) {
+  return "zanthery-cli: " + text + "\nTry 'zanthery-cli --help' for more information.\n";
+}
+
+// A call of the command line that is a usage error, and its text.
+struct UsageCase {
+  std::vector<std::string> args;
+  std::string text;
+};
+
+// Each call ends with exit status 2, nothing on standard output and its usage error.
+inline void expectUsageErrors(const std::vector<UsageCase>& calls) {
+  for (const UsageCase& call : calls) {
+    SCOPED_TRACE(testing::PrintToString(call.args));
+    const Outcome result = runCli(call.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, usageError(call.text));
+  }
+}
+
 // What a run whose read of `name` failed with `reason` at `place` says on standard error.
 inline std::string readFailed(const std::string& name, const std::string& reason,
                               const std::string& place) {

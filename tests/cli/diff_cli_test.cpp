@@ -94,22 +94,12 @@ TEST(Differences, AsJsonAndWithCmpsExitStatus) {
   const Outcome missing = runCli({"--diff", dir.file("a.bin"), dir.file("none.bin")});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "");
-  const std::string hint = "Try 'zanthery-cli --help' for more information.\n";
-  const struct {
-    std::vector<std::string> args;
-    std::string err;
-  } usage[] = {
-      {{"--diff", dir.file("a.bin")}, "zanthery-cli: expected A and B for --diff\n" + hint},
+  test::expectUsageErrors({
+      {{"--diff", dir.file("a.bin")}, "expected A and B for --diff"},
       {{"--diff", "-m", dir.file("a.bin"), dir.file("b.bin")},
-       "zanthery-cli: --diff compares two images: no --info, --merge or --output-dir\n" + hint},
-      {{"--json", dir.file("a.bin"), dir.file("b.bin")},
-       "zanthery-cli: --json goes with --info or --diff\n" + hint},
-  };
-  for (const auto& c : usage) {
-    const Outcome result = runCli(c.args);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, c.err);
-  }
+       "--diff compares two images: no --info, --merge or --output-dir"},
+      {{"--json", dir.file("a.bin"), dir.file("b.bin")}, "--json goes with --info or --diff"},
+  });
 }
 
 }  // namespace

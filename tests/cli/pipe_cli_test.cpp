@@ -198,16 +198,14 @@ TEST(Pipes, DescribeStandardInput) {
 
 TEST(Pipes, NeedTheOutputFormatNamedAndNoDirectory) {
   TempDir dir;
-  const std::string hint = "Try 'zanthery-cli --help' for more information.\n";
   const test::ProcessResult noFormat = runProcess({cliPath(), "-", "-"}, image());
   EXPECT_EQ(noFormat.status, 2);
-  EXPECT_EQ(noFormat.err,
-            "zanthery-cli: no output format known for \"-\"; name one with --to\n" + hint);
+  EXPECT_EQ(noFormat.err, test::usageError("no output format known for \"-\"; name one with --to"));
   const test::ProcessResult intoDirectory =
       runProcess({cliPath(), "-t", "bin", "-o", dir.path(), "-"}, image());
   EXPECT_EQ(intoDirectory.status, 2);
   EXPECT_EQ(intoDirectory.err,
-            "zanthery-cli: standard input has no name to take into --output-dir\n" + hint);
+            test::usageError("standard input has no name to take into --output-dir"));
   EXPECT_TRUE(dir.names().empty());
 }
 
