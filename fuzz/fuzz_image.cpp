@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "image.h"
+#include "mainconvert.h"
 
 namespace {
 
