@@ -188,12 +188,12 @@ void MemoryMap::describe() {
     setAccessibleDescription("No image yet");
     return;
   }
-  QStringList said;
+  QStringList described;
   for (const PartInfo& part : image_.parts)
-    said << partText(part);
+    described << partText(part);
   for (const Overlap& overlap : image_.overlaps)
-    said << overlapText(image_, overlap);
-  setAccessibleDescription(sourceText() + ": " + said.join("; "));
+    described << overlapText(image_, overlap);
+  setAccessibleDescription(sourceText() + ": " + described.join("; "));
 }
 
 bool MemoryMap::event(QEvent* event) {
