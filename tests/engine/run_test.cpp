@@ -73,6 +73,31 @@ TEST_F(Run, ReportsAnEmptyPartAtZeroWithItsEndAsThirtyTwoBits) {
              "Total bytes 0", "Conversion finished to ", host.saveName}));
 }
 
+// What the content shows is the host's to choose by, whether it names the format or not.
+TEST_F(Run, HandsTheHostWhatItsInputHolds) {
+  for (const bool names : {false, true}) {
+    SCOPED_TRACE(names);
+    RecordingHost host = hostFor(":03020000A90060F2\n:00000001FF\n", "out.bin");
+    host.namesFormat = names;
+    host.input = "ihex";
+    host.answerYes = true;
+    EXPECT_TRUE(RUNCONVERSION(host));
+    EXPECT_EQ(host.detected, Lines{"ihex"});
+  }
+}
+
+// A write the host cannot take is not begun: the reason is its message, and no file is written.
+TEST_F(Run, EndsBeforeAWriteTheHostRefuses) {
+  RecordingHost host = hostFor("\xA9\x00\x60"s, "out.bin");
+  host.refusal = "no place for it";
+  EXPECT_FALSE(RUNCONVERSION(host));
+  EXPECT_EQ(host.lines, concat(headerLines(host.loadName, host.saveName),
+                               {"Start address read  0000", "Conversion write started"}));
+  EXPECT_EQ(host.messages, Lines{"no place for it"});
+  EXPECT_EQ(dir_.names(), Lines{"in.bin"});
+  EXPECT_FALSE(SAVEFILEOPEN);
+}
+
 TEST_F(Run, AsksForAnInputName) {
   RecordingHost host;
   host.chooseSaveName(dir_.file("out.bin"));
