@@ -637,6 +637,8 @@ const Format& TFConvert::checkedOutputFormat() const {
   return formatOf(OUTPUTBUTTONS, outputButtons_->checkedId());
 }
 
+// The checked button names the format; the content selected it, where it could, as the file
+// was chosen.
 bool TFConvert::namesInputFormat() {
   return true;
 }
