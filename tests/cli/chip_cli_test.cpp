@@ -5,18 +5,16 @@ namespace zanthery {
 namespace {
 
 using namespace std::string_literals;
-using test::fixture;
 using test::lines;
 using test::Outcome;
 using test::readFile;
+using test::ROM;
+using test::ROMCODE;
+using test::ROMVECTORS;
 using test::runCli;
 using test::TempDir;
 using test::writeFile;
 
-// 64tass: reset code at E000-E00A, the three vectors at FFFA-FFFF.
-const std::string ROM = fixture("intelhex/64tass-rom-e000-vectors.hex");
-const std::string ROMCODE = "\x78\xD8\xA2\xFF\x9A\xEE\x20\xD0\x4C\x05\xE0"s;
-const std::string ROMVECTORS = "\x00\xE0\x00\xE0\x00\xE0"s;
 const std::string FILLNOTE =
     "zanthery-cli: chips hold FF where the image holds no byte, as an erased EPROM does; --fill "
     "BYTE gives another\n";

@@ -10,6 +10,11 @@
 
 namespace zanthery::test {
 
+// 64tass's ROM, as Intel HEX: reset code at E000-E00A, the three vectors at FFFA-FFFF.
+inline const std::string ROM = fixture("intelhex/64tass-rom-e000-vectors.hex");
+inline const std::string ROMCODE = "\x78\xD8\xA2\xFF\x9A\xEE\x20\xD0\x4C\x05\xE0";
+inline const std::string ROMVECTORS{"\x00\xE0\x00\xE0\x00\xE0", 6};
+
 struct Outcome {
   int status;
   std::string out;

@@ -110,8 +110,7 @@ TEST(Pipes, SeveralPartsOfAFormatOfOneFileAPartFailBeforeAnythingIsWritten) {
 
 // Each chip is a file of its own: two have no place in the one stream, and one is written there.
 TEST(Pipes, SeveralChipsFailBeforeAnythingIsWritten) {
-  // 64tass: reset code at E000-E00A, the three vectors at FFFA-FFFF.
-  const std::string rom = readFile(fixture("intelhex/64tass-rom-e000-vectors.hex"));
+  const std::string rom = readFile(test::ROM);
   const test::ProcessResult twoChips =
       runProcess({cliPath(), "--from", "ihex", "--chip", "2716", "-t", "bin", "-", "-"}, rom);
   EXPECT_EQ(twoChips.status, 1);
@@ -132,7 +131,7 @@ TEST(Pipes, SeveralChipsFailBeforeAnythingIsWritten) {
   EXPECT_EQ(oneChip.status, 0);
   EXPECT_EQ(oneChip.err, "");
   EXPECT_EQ(oneChip.out.size(), 0x2000u);
-  EXPECT_EQ(oneChip.out.substr(0x1FFA), "\x00\xE0\x00\xE0\x00\xE0"s);
+  EXPECT_EQ(oneChip.out.substr(0x1FFA), test::ROMVECTORS);
 }
 
 // A serial line that a monitor sends its records down stays open after the end record: the
