@@ -43,7 +43,7 @@ Detection DETECTLOADFILE(bool readAhead) {
   // is not waited for.
   if (!readAhead) LOADFILE.eof();
   const std::span<const uint8_t> bytes =
-      readAhead ? LOADFILE.lookAhead(DETECTSCAN) : LOADFILE.buffered();
+      readAhead ? LOADFILE.lookAhead(DETECTLOOKAHEAD) : LOADFILE.buffered();
   return DETECTFORMATS(bytes, LOADFILE.wholeBuffered());
 }
 
@@ -59,6 +59,29 @@ FormatChoice CHOOSEINPUTFORMAT(const Detection& detection, std::string_view file
     if (detection.of(format) == Likeness::Fits) return {&format, nullptr};
   }
   return {&FORMAT("bin"), nullptr, true};
+}
+
+// Where neither the content nor the extension tells, the person's choice stays; so it does for
+// the extension of a format that is only written.
+FormatSelection SELECTINPUTFORMAT(const Detection& detection, std::string_view fileName,
+                                  const Format& selected) {
+  const FormatChoice choice = CHOOSEINPUTFORMAT(detection, fileName);
+  const Format& format = *choice.format;
+  const Likeness likeness = detection.of(format);
+  const bool byContent = likeness == Likeness::Marked || likeness == Likeness::Fits;
+  const std::string file(fileName);
+  const std::string caption(format.caption);
+  if (!format.reader || (!byContent && &format != FORMATFOREXTENSION(fileName))) {
+    return {nullptr, file + ": input format " + std::string(selected.caption) +
+                         " kept, neither its content nor its extension names one"};
+  }
+  if (!byContent) return {&format, file + ": input format " + caption + ", by its extension"};
+  std::string line =
+      file + " holds " + std::string(format.contentName) + ": input format " + caption;
+  if (choice.overruled) {
+    line += ", not " + std::string(choice.overruled->caption) + " as its extension says";
+  }
+  return {&format, line};
 }
 
 const Format* CONTRADICTEDBY(const Detection& detection, const Format& named) {

@@ -13,8 +13,10 @@
 
 namespace zanthery {
 
-// How much of an input's beginning the detectors look at.
-inline constexpr size_t DETECTSCAN = 4096;
+// How far into an input the detectors look.
+inline constexpr size_t DETECTLOOKAHEAD = 4096;
+// DETECTLOOKAHEAD by its former name, which the format files still use.
+inline constexpr size_t DETECTSCAN = DETECTLOOKAHEAD;
 // How many lines of a title or a comment may stand before a format's first record.
 inline constexpr int DETECTLEADINGLINES = 8;
 
@@ -66,7 +68,7 @@ inline bool ISTEXTLINE(std::span<const uint8_t> line) {
 }
 
 // Calls line(text) for each line, blanks at both ends taken off and empty lines left out, of
-// the first DETECTSCAN bytes behind a byte-order mark; the last of them only where it is
+// the first DETECTLOOKAHEAD bytes behind a byte-order mark; the last of them only where it is
 // complete. Stops where line() returns false. Up to DETECTLEADINGLINES lines of text without
 // `mark`, the record mark, before the first line that line() accepts are passed over, as the
 // reader skips a title or a comment on its way to the first mark; a mark of 0 passes over none.
@@ -74,8 +76,8 @@ inline bool ISTEXTLINE(std::span<const uint8_t> line) {
 template <class Line>
 int DETECTLINES(std::span<const uint8_t> bytes, bool whole, uint8_t mark, Line&& line) {
   const std::span<const uint8_t> text = WITHOUTBYTEORDERMARK(bytes);
-  const bool seesAll = whole && text.size() <= DETECTSCAN;
-  const std::span<const uint8_t> scan = text.first(std::min(text.size(), DETECTSCAN));
+  const bool seesAll = whole && text.size() <= DETECTLOOKAHEAD;
+  const std::span<const uint8_t> scan = text.first(std::min(text.size(), DETECTLOOKAHEAD));
   int accepted = 0;
   int leadingLines = 0;
   size_t at = 0;

@@ -11,150 +11,120 @@ namespace zanthery {
 
 namespace {
 
-// A writer that takes nothing beyond the image.
+// A writer that takes nothing beyond the image, as the table's writers are called.
 template <void (*WRITER)()>
-void PLAIN(const WriterArguments&) {
+void IMAGEONLYWRITER(const WriterArguments&) {
   WRITER();
 }
 
-constexpr Format TABLE[] = {
-    {"bin",
-     "Binary (.bin)",
-     "raw binary",
-     {".bin"},
-     LOADBINFILE,
-     PLAIN<SAVEBINFILE>,
-     true,
-     false,
-     DETECTANYTHING,
-     "raw binary",
-     "",
-     0,
-     false,
-     true},
-    {"prg",
-     "PRG (.prg)",
-     "binary behind a 2-byte load address",
-     {".prg"},
-     LOADPRGFILE,
-     PLAIN<SAVEPRGFILE>,
-     true,
-     false,
-     DETECTANYTHING,
-     "PRG",
-     "",
-     0,
-     false},
-    {"hex",
-     "HEX (.hex)",
-     "plain hex digits, 32 bytes to a line",
-     {".hex"},
-     LOADHEXFILE,
-     SAVEHEXFILE,
-     true,
-     false,
-     DETECTHEXFILE,
-     "plain hex",
-     "",
-     255,
-     false,
-     true},
-    {"ihex",
-     "Intel HEX (.ihex)",
-     "Intel HEX records",
-     {".ihex"},
-     LOADINTELHEXFILE,
-     SAVEINTELHEXFILE,
-     false,
-     false,
-     DETECTINTELHEXFILE,
-     "Intel HEX",
-     "Intel HEX records",
-     255,
-     true},
-    {"mos",
-     "MOS papertape (.pap, .ptp)",
-     "MOS papertape",
-     {".pap", ".ptp"},
-     LOADMOSPAPERTAPE,
-     SAVEMOSPAPERTAPE,
-     false,
-     false,
-     DETECTMOSPAPERTAPE,
-     "MOS papertape",
-     "MOS papertape records",
-     255,
-     false},
-    {"tim",
-     "TIM papertape (.tim)",
-     "TIM papertape",
-     {".tim"},
-     LOADTIMPAPERTAPE,
-     SAVETIMPAPERTAPE,
-     false,
-     false,
-     DETECTTIMPAPERTAPE,
-     "TIM papertape",
-     "TIM papertape records",
-     255,
-     false},
-    {"srec",
-     "Motorola Srec (.srec)",
-     "Motorola S-records",
-     {".srec"},
-     LOADMOTOROLASREC,
-     SAVEMOTOROLASREC,
-     false,
-     false,
-     DETECTMOTOROLASREC,
-     "Motorola S-records",
-     "Motorola S-records",
-     252,
-     true},
-    {"apple1",
-     "Apple 1 HEX (.ahex)",
-     "Apple 1 monitor hex",
-     {".ahex"},
-     LOADAPPLE1HEX,
-     SAVEAPPLE1HEX,
-     true,
-     false,
-     DETECTAPPLE1HEX,
-     "Apple 1 hex",
-     "Apple 1 hex lines",
-     255,
-     true},
-    {"kim",
-     "KIM-1 Tape (.tap)",
-     "KIM-1 tape",
-     {".tap"},
-     LOADKIMTAPE,
-     [](const WriterArguments& arguments) { SAVEKIMTAPE(arguments.tapeId); },
-     true,
-     true,
-     DETECTKIMTAPE,
-     "KIM-1 tape",
-     "a KIM-1 tape",
-     0,
-     false},
-    {"asm",
-     "Define Byte",
-     "assembler source, define bytes",
-     {".asm"},
-     nullptr,
-     SAVEDEFINETYPE,
-     false,
-     false,
-     nullptr,
-     "Define Byte source",
-     "",
-     255,
-     false},
-};
-
-bool isSeparator(char c) {
-  return c == '/' || c == '\\';
+void KIMTAPEWRITER(const WriterArguments& arguments) {
+  SAVEKIMTAPE(arguments.tapeId);
 }
+
+constexpr Format TABLE[] = {
+    {.key = "bin",
+     .caption = "Binary (.bin)",
+     .helpLine = "raw binary",
+     .extensions = {".bin"},
+     .reader = LOADBINFILE,
+     .writer = IMAGEONLYWRITER<SAVEBINFILE>,
+     .detector = DETECTANYTHING,
+     .longName = "raw binary",
+     .onePartPerFile = true,
+     .placedAtStart = true},
+    {.key = "prg",
+     .caption = "PRG (.prg)",
+     .helpLine = "binary behind a 2-byte load address",
+     .extensions = {".prg"},
+     .reader = LOADPRGFILE,
+     .writer = IMAGEONLYWRITER<SAVEPRGFILE>,
+     .detector = DETECTANYTHING,
+     .longName = "PRG",
+     .onePartPerFile = true},
+    {.key = "hex",
+     .caption = "HEX (.hex)",
+     .helpLine = "plain hex digits, 32 bytes to a line",
+     .extensions = {".hex"},
+     .reader = LOADHEXFILE,
+     .writer = SAVEHEXFILE,
+     .detector = DETECTHEXFILE,
+     .longName = "plain hex",
+     .maxLineBytes = 255,
+     .onePartPerFile = true,
+     .placedAtStart = true},
+    {.key = "ihex",
+     .caption = "Intel HEX (.ihex)",
+     .helpLine = "Intel HEX records",
+     .extensions = {".ihex"},
+     .reader = LOADINTELHEXFILE,
+     .writer = SAVEINTELHEXFILE,
+     .detector = DETECTINTELHEXFILE,
+     .longName = "Intel HEX",
+     .contentName = "Intel HEX records",
+     .maxLineBytes = 255,
+     .holdsExecAddress = true},
+    {.key = "mos",
+     .caption = "MOS papertape (.pap, .ptp)",
+     .helpLine = "MOS papertape",
+     .extensions = {".pap", ".ptp"},
+     .reader = LOADMOSPAPERTAPE,
+     .writer = SAVEMOSPAPERTAPE,
+     .detector = DETECTMOSPAPERTAPE,
+     .longName = "MOS papertape",
+     .contentName = "MOS papertape records",
+     .maxLineBytes = 255},
+    {.key = "tim",
+     .caption = "TIM papertape (.tim)",
+     .helpLine = "TIM papertape",
+     .extensions = {".tim"},
+     .reader = LOADTIMPAPERTAPE,
+     .writer = SAVETIMPAPERTAPE,
+     .detector = DETECTTIMPAPERTAPE,
+     .longName = "TIM papertape",
+     .contentName = "TIM papertape records",
+     .maxLineBytes = 255},
+    {.key = "srec",
+     .caption = "Motorola Srec (.srec)",
+     .helpLine = "Motorola S-records",
+     .extensions = {".srec"},
+     .reader = LOADMOTOROLASREC,
+     .writer = SAVEMOTOROLASREC,
+     .detector = DETECTMOTOROLASREC,
+     .longName = "Motorola S-records",
+     .contentName = "Motorola S-records",
+     .maxLineBytes = 252,
+     .holdsExecAddress = true},
+    {.key = "apple1",
+     .caption = "Apple 1 HEX (.ahex)",
+     .helpLine = "Apple 1 monitor hex",
+     .extensions = {".ahex"},
+     .reader = LOADAPPLE1HEX,
+     .writer = SAVEAPPLE1HEX,
+     .detector = DETECTAPPLE1HEX,
+     .longName = "Apple 1 hex",
+     .contentName = "Apple 1 hex lines",
+     .maxLineBytes = 255,
+     .onePartPerFile = true,
+     .holdsExecAddress = true},
+    {.key = "kim",
+     .caption = "KIM-1 Tape (.tap)",
+     .helpLine = "KIM-1 tape",
+     .extensions = {".tap"},
+     .reader = LOADKIMTAPE,
+     .writer = KIMTAPEWRITER,
+     .detector = DETECTKIMTAPE,
+     .longName = "KIM-1 tape",
+     .contentName = "a KIM-1 tape",
+     .onePartPerFile = true,
+     .carriesTapeId = true},
+    {.key = "asm",
+     .caption = "Define Byte",
+     .helpLine = "assembler source, define bytes",
+     .extensions = {".asm"},
+     .writer = SAVEDEFINETYPE,
+     .longName = "Define Byte source",
+     .maxLineBytes = 255},
+};
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -189,19 +159,25 @@ const Format& FORMAT(std::string_view key) {
 }
 
 const Format* FORMATFOREXTENSION(std::string_view fileName) {
-  size_t nameStart = fileName.size();
-  while (nameStart > 0 && !isSeparator(fileName[nameStart - 1]))
-    --nameStart;
-  const size_t dot = fileName.rfind('.');
-  // A name that begins with its only dot is hidden, not given an extension.
-  if (dot == std::string_view::npos || dot <= nameStart) return nullptr;
-  const std::string_view extension = fileName.substr(dot);
+  const std::string_view extension = EXTENSIONOF(SPLITPATH(fileName).name);
+  if (extension.empty()) return nullptr;
   for (const Format& format : FORMATS) {
     for (const std::string_view known : format.extensionList()) {
       if (sameIgnoringCase(known, extension)) return &format;
     }
   }
   return nullptr;
+}
+
+PathPieces SPLITPATH(std::string_view path) {
+  const size_t separator = path.find_last_of("/\\");
+  const size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
+  return {path.substr(0, nameStart), path.substr(nameStart)};
+}
+
+std::string_view EXTENSIONOF(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot);
 }
 
 }  // namespace zanthery

@@ -13,6 +13,16 @@ namespace {
 
 constexpr int32_t TOP = 0xFFFF;
 
+// The part table holds `parts` and nothing else; what the last read noted of its input stays.
+void SETPARTS(const std::vector<AddressRange>& parts) {
+  BUFFERPARTS = TBUFFERPART{};
+  BUFFERS_INUSE = 0;
+  for (const AddressRange& part : parts) {
+    ++BUFFERS_INUSE;
+    BUFFERPARTS[BUFFERS_INUSE] = {part.start, part.end};
+  }
+}
+
 constexpr auto CRCTABLE = [] {
   std::array<uint32_t, 256> table{};
   for (uint32_t byte = 0; byte < 256; ++byte) {
@@ -252,11 +262,7 @@ bool WRITECHIPS(const Format& format, const WriterArguments& arguments, const Im
   const std::vector<std::string> names = CHIPFILENAMES(windows);
   const auto restore = [&chosen, &windows] {
     FULLSAVEFILENAME = chosen;
-    INITBUFFER();
-    for (const AddressRange& window : windows) {
-      ++BUFFERS_INUSE;
-      BUFFERPARTS[BUFFERS_INUSE] = {window.start, window.end};
-    }
+    SETPARTS(windows);
   };
   try {
     WRITEHELD([&] {
@@ -287,11 +293,7 @@ Image TAKEIMAGE() {
 
 void PUTIMAGE(const Image& image) {
   BUFFER = image.bytes;
-  INITBUFFER();
-  for (const AddressRange& part : image.parts) {
-    ++BUFFERS_INUSE;
-    BUFFERPARTS[BUFFERS_INUSE] = {part.start, part.end};
-  }
+  SETPARTS(image.parts);
   EXECADDRESS = image.exec;
 }
 
@@ -549,7 +551,7 @@ std::vector<AddressRange> CHIPWINDOWS(const Image& image, int32_t size) {
 
 void PUTCHIP(const Image& image, const AddressRange& window, uint8_t fill, int32_t mirror) {
   const int32_t size = lengthOf(window);
-  INITBUFFER();
+  EXECADDRESS = {};
   std::memset(BUFFER.data(), fill, static_cast<size_t>(size));
   for (const AddressRange& range : FILLEDRANGES(image)) {
     if (const std::optional<AddressRange> inside = intersection(range, window)) {
@@ -560,8 +562,7 @@ void PUTCHIP(const Image& image, const AddressRange& window, uint8_t fill, int32
   const int32_t length = std::max(size, mirror);
   for (int32_t copy = size; copy < length; copy += size)
     std::memcpy(BUFFER.data() + copy, BUFFER.data(), static_cast<size_t>(size));
-  BUFFERS_INUSE = 1;
-  BUFFERPARTS[1] = {0, length - 1};
+  SETPARTS({{0, length - 1}});
 }
 
 ImageDifference DIFFIMAGES(const Image& a, const Image& b) {
@@ -592,6 +593,10 @@ ImageDifference DIFFIMAGES(const Image& a, const Image& b) {
   return difference;
 }
 
+std::string MERGETEXT(size_t files) {
+  return "Image merged from " + std::to_string(files) + " files";
+}
+
 std::string OFFSETTEXT(const Offset& offset, int32_t moved) {
   std::string text = "Image moved by " + std::string(moved < 0 ? "-" : "+") +
                      INTTOHEX(moved < 0 ? -moved : moved, 4);
@@ -608,7 +613,7 @@ std::string EXCLUDETEXT(const std::vector<AddressRange>& ranges) {
 }
 
 std::string JOINTEXT(size_t before, size_t after) {
-  return "Image joined from " + std::to_string(before) + (before == 1 ? " part" : " parts") +
+  return "Image joined from " + COUNTTEXT(static_cast<int64_t>(before), "part", "parts") +
          " into " + std::to_string(after);
 }
 

@@ -6,15 +6,13 @@
 #include <cstdio>
 #include <exception>
 
+#include "detectors.h"
 #include "image.h"
+#include "skipped.h"
 
 namespace zanthery {
 
 namespace {
-
-bool isSeparator(char c) {
-  return c == '/' || c == '\\';
-}
 
 // A file of that name is there; a directory is not a file.
 bool FILEEXISTS(const std::string& name) {
@@ -106,10 +104,10 @@ void HEADERLINES(RunHost& host, const std::string& loadName, const RunSteps& ste
 // The input open in LOADFILE read as the host's format for it; false where it failed or found
 // nothing.
 bool READINPUT(RunHost& host, const Format*& input, int32_t start) {
-  input = &host.inputFormat();
+  input = &host.inputFormat(DETECTLOADFILE(!host.namesInputFormat()));
   READIMAGE(*input, start);
   host.readFinished();
-  if (input->tapeId) host.setTapeIdText(INTTOHEX(TAPEID, 2));
+  if (input->carriesTapeId) host.setTapeIdText(INTTOHEX(TAPEID, 2));
   if (!HLOADED) {
     READFAILURE = READPLACE(!input->lines());
     host.statusLine("File is not a valid hex file, not loaded", StatusKind::Failure);
@@ -151,8 +149,7 @@ bool MERGEINPUTS(RunHost& host, const RunSteps& steps, int32_t boxStart) {
     if (!MERGEIMAGE(image, names, TAKEIMAGE(), merged.name, steps.overlap)) return NOTSHAPED(host);
   }
   PUTIMAGE(image);
-  host.statusLine("Image merged from " + std::to_string(steps.merged.size() + 1) + " files",
-                  StatusKind::Progress);
+  host.statusLine(MERGETEXT(steps.merged.size() + 1), StatusKind::Progress);
   return true;
 }
 
@@ -178,13 +175,18 @@ bool SHAPEINPUT(RunHost& host, const RunSteps& steps) {
   return true;
 }
 
-void WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
+// False where the host refuses the write, which is then not begun.
+bool WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
   host.statusLine("Conversion write started", StatusKind::Progress);
   const Format& output = host.outputFormat();
+  if (const std::string refusal = host.writeRefusal(output, steps); !refusal.empty()) {
+    host.message(refusal);
+    return false;
+  }
   EXITREASON.clear();
   SAVED = false;
   // The Tape ID box is read only for a tape: any other writer runs whatever it holds.
-  if (output.tapeId) TAPEID = HEXTEXTTOINT(host.tapeIdText());
+  if (output.carriesTapeId) TAPEID = HEXTEXTTOINT(host.tapeIdText());
   if (steps.chips.size > 0) {
     // A chip's addresses start at 0000: no execution address of the image's goes with it.
     const WriterArguments arguments{TAPEID, host.defineText(), std::nullopt, steps.lineBytes,
@@ -196,6 +198,7 @@ void WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
     WRITEIMAGE(output,
                {TAPEID, host.defineText(), EXECTOWRITE(steps), steps.lineBytes, steps.crlf});
   }
+  return true;
 }
 
 void REPORTPARTS(RunHost& host) {
@@ -226,7 +229,8 @@ void REPORTRESULT(RunHost& host, const Format& input, const std::string& saveNam
       host.statusLine("Error creating " + SAVEFILEERROR, StatusKind::Failure);
     }
   }
-  if (input.tapeId) host.statusLine("KIM tape ID = " + INTTOHEX(TAPEID, 2), StatusKind::Progress);
+  if (input.carriesTapeId)
+    host.statusLine("KIM tape ID = " + INTTOHEX(TAPEID, 2), StatusKind::Progress);
 }
 
 }  // namespace
@@ -276,15 +280,11 @@ void RESETCONVERSIONSTATE() {
 }
 
 void SPLITSAVEFILENAME(const std::string& chosenName) {
-  size_t nameStart = chosenName.size();
-  while (nameStart > 0 && !isSeparator(chosenName[nameStart - 1]))
-    --nameStart;
-  SAVEFILEPATH = chosenName.substr(0, nameStart);
-  FULLSAVEFILENAME = chosenName.substr(nameStart);
-  // A leading dot starts a hidden name, not an extension.
-  const size_t lastDot = FULLSAVEFILENAME.rfind('.');
-  SAVEFILEEXTENSION =
-      lastDot == std::string::npos || lastDot == 0 ? "" : FULLSAVEFILENAME.substr(lastDot);
+  const PathPieces pieces = SPLITPATH(chosenName);
+  SAVEFILEPATH = pieces.directory;
+  FULLSAVEFILENAME = pieces.name;
+  SAVEFILEEXTENSION = EXTENSIONOF(pieces.name);
+  // The base ends at the first dot, the extension begins at the last.
   SAVEFILENAME = FULLSAVEFILENAME.substr(0, FULLSAVEFILENAME.find('.'));
 }
 
@@ -316,17 +316,8 @@ int32_t HEXTEXTTOINT(const std::string& text) {
   if (i == text.size()) throw invalid();
   uint64_t value = 0;
   for (; i < text.size(); ++i) {
-    const char c = text[i];
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else {
-      throw invalid();
-    }
+    const int digit = HEXVALUE(static_cast<uint8_t>(text[i]));
+    if (digit < 0) throw invalid();
     value = value * 16 + static_cast<uint64_t>(digit);
     if (value > 0xFFFFFFFFu) throw invalid();
   }
@@ -346,6 +337,10 @@ std::string INTTOHEX(int32_t value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*X", digits, static_cast<uint32_t>(value));
   return text;
+}
+
+std::string COUNTTEXT(int64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
 void APPLYEXECSTEP(const RunSteps& steps, TEXECADDRESS& exec) {
@@ -374,7 +369,10 @@ class DeferredLines final : public RunHost {
   std::string tapeIdText() override { return host_.tapeIdText(); }
   void setTapeIdText(const std::string& text) override { tapeId_ = text; }
   std::string defineText() override { return host_.defineText(); }
-  const Format& inputFormat() override { return host_.inputFormat(); }
+  bool namesInputFormat() override { return host_.namesInputFormat(); }
+  const Format& inputFormat(const Detection& content) override {
+    return host_.inputFormat(content);
+  }
   const Format& outputFormat() override { return host_.outputFormat(); }
   void statusLine(const std::string& line, StatusKind kind) override {
     lines_.push_back({line, kind, false});
@@ -383,13 +381,19 @@ class DeferredLines final : public RunHost {
   bool askYesNo(const std::string& title, const std::string& text) override {
     return host_.askYesNo(title, text);
   }
-  void readFinished() override { lines_.push_back({"", StatusKind::Progress, true}); }
+  // The image as the read left it, for the host to look at once it is told: the steps shape
+  // the image before then.
+  void readFinished() override {
+    lines_.push_back({"", StatusKind::Progress, true});
+    reads_.push_back({TAKEIMAGE(), HEXSKIPPED});
+  }
   // Tells the host what waited, in order; the Tape ID box is set only once the run goes on.
   void tell() {
     if (tapeId_) host_.setTapeIdText(*tapeId_);
+    size_t read = 0;
     for (const Line& line : lines_) {
       if (line.readFinished) {
-        host_.readFinished();
+        tellRead(reads_[read++]);
       } else {
         host_.statusLine(line.text, line.kind);
       }
@@ -397,13 +401,29 @@ class DeferredLines final : public RunHost {
   }
 
  private:
+  struct Read {
+    Image image;
+    SkippedCharacters skipped;
+  };
   struct Line {
     std::string text;
     StatusKind kind;
     bool readFinished;
   };
+  // The host sees the image and what was skipped as the read left them, and then the run goes
+  // on with the image the steps made.
+  void tellRead(const Read& read) {
+    const Image now = TAKEIMAGE();
+    const SkippedCharacters skipped = HEXSKIPPED;
+    PUTIMAGE(read.image);
+    HEXSKIPPED = read.skipped;
+    host_.readFinished();
+    PUTIMAGE(now);
+    HEXSKIPPED = skipped;
+  }
   RunHost& host_;
   std::vector<Line> lines_;
+  std::vector<Read> reads_;
   std::optional<std::string> tapeId_;
 };
 
@@ -440,8 +460,7 @@ bool CONVERT(RunHost& host, const RunSteps& steps) {
     HEADERLINES(host, loadName, steps, start, saveName);
     prepared = PREPAREIMAGE(host, steps, start, input);
   }
-  if (!prepared) return false;
-  WRITEOUTPUT(host, steps);
+  if (!prepared || !WRITEOUTPUT(host, steps)) return false;
   REPORTRESULT(host, *input, saveName);
   CLOSEINPUT();
   return SAVED;

@@ -1,11 +1,10 @@
 #include "convertwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -38,7 +37,9 @@
 #include <span>
 
 #include "detect.h"
+#include "dumpdialog.h"
 #include "memorymap.h"
+#include "shapegroup.h"
 #include "skipped.h"
 
 #ifndef ZANTHERY_UPDATE_URL
@@ -93,18 +94,17 @@ QString usualExtension(const Format& format) {
                            static_cast<qsizetype>(format.extensions[0].size()));
 }
 
-// A dot after the name's first character, as the per-part names split it.
+// As the per-part names split it.
 bool hasExtension(const QString& name) {
-  return QFileInfo(name).fileName().lastIndexOf('.') > 0;
+  return !EXTENSIONOF(QFile::encodeName(QFileInfo(name).fileName()).toStdString()).empty();
 }
 
-bool validTapeId(const std::string& text) {
-  try {
-    const int32_t id = HEXTEXTTOINT(text);
-    return id >= 0 && id <= 0xFF;
-  } catch (const ConvertError&) {
-    return false;
-  }
+bool holdsStartAddress(const QString& text) {
+  return VALIDATEHEXWORD(text.toStdString());
+}
+
+bool holdsTapeId(const QString& text) {
+  return hexByte(text.toStdString()).has_value();
 }
 
 int buttonOf(std::span<const FormatButton> rows, const Format& format) {
@@ -126,17 +126,6 @@ void showApplies(QLabel& label, QLineEdit& box, bool applies, const QString& use
   const QString tip = applies ? use + "." : "Not used with the checked formats. " + use + ".";
   label.setToolTip(tip);
   box.setToolTip(tip);
-}
-
-template <typename Widget>
-Widget* named(Widget* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
-
-// A box wide enough for `characters` digits, whatever the font.
-int boxWidth(const QWidget* widget, int characters) {
-  return widget->fontMetrics().horizontalAdvance(QString(characters, '0')) + 16;
 }
 
 QString fileNamePart(const QString& name) {
@@ -228,6 +217,8 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
   auto* rows = new QVBoxLayout(content);
   rows->addLayout(createFileRows());
   rows->addLayout(createFormatRow(), 3);
+  gshape = new ShapeGroup;
+  rows->addWidget(gshape);
   createStatusBox();
   rows->addWidget(lstatus);
   rows->addWidget(memostatus, 4);
@@ -235,6 +226,16 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
   connect(mapimage, &MemoryMap::partChosen, this, &TFConvert::showPartBytes);
   rows->addWidget(mapimage);
   setCentralWidget(scrolled(content));
+  checkedBoxes_ = {
+      {estartaddress, holdsStartAddress, STARTADDRESSREFUSED, "0000"},
+      {etapeID, holdsTapeId, TAPEIDREFUSED, "00"},
+  };
+  const std::vector<CheckedBox>& steps = gshape->checkedBoxes();
+  checkedBoxes_.insert(checkedBoxes_.end(), steps.begin(), steps.end());
+  for (const CheckedBox& step : steps) {
+    connect(step.box, &QLineEdit::editingFinished, this,
+            [this, box = step.box] { checkEdited(*box); });
+  }
   orderTabs();
   acceptDroppedFiles();
   // The strip below the status box adds its own height; the status box keeps its size.
@@ -251,14 +252,21 @@ QScrollArea* TFConvert::scrolled(QWidget* content) {
   area->setWidget(content);
   area->setWidgetResizable(true);
   area->setFrameShape(QFrame::NoFrame);
+  // A control that takes the focus otherwise, by its letter or as a refused box does after its
+  // message, scrolls into view too.
+  connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
+    if (now && area->widget()->isAncestorOf(now)) area->ensureWidgetVisible(now);
+  });
   return area;
 }
 
 // The boxes lose their focus as they go, and their editing-done handlers must not run on a
 // window that is half gone.
 TFConvert::~TFConvert() {
-  for (QLineEdit* box : {ehexloadfile, ehexsavefile, estartaddress, etapeID})
+  for (QLineEdit* box : {ehexloadfile, ehexsavefile})
     box->disconnect(this);
+  for (const CheckedBox& checked : checkedBoxes_)
+    checked.box->disconnect(this);
 }
 
 // The menus and the window's keys.
@@ -387,12 +395,14 @@ void TFConvert::createStatusBox() {
   memostatus->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
 
-// Everything a conversion reads, top to bottom and left to right, then Convert and Close.
+// Everything a conversion reads, top to bottom and left to right, the steps below the format
+// groups coming before the output's format so that Convert follows it; then Convert and Close.
 void TFConvert::orderTabs() {
   QList<QWidget*> order{ehexloadfile, bload, ehexsavefile, bsave, estartaddress};
   for (QAbstractButton* button : inputButtons_->buttons())
     order.append(button);
   order.append({etapeID, edefinetype});
+  order.append(gshape->tabOrder());
   for (QAbstractButton* button : outputButtons_->buttons())
     order.append(button);
   order.append({bconvrt, bclose, memostatus, mapimage});
@@ -465,38 +475,19 @@ void TFConvert::takeInput() {
 void TFConvert::selectInputFormat(const QString& name) {
   QFile input(name);
   if (!QFileInfo(name).isFile() || !input.open(QIODevice::ReadOnly)) return;
-  const QByteArray start = input.read(static_cast<qint64>(DETECTBYTES));
+  const QByteArray start = input.read(static_cast<qint64>(DETECTFILEHEAD));
   const Detection detection =
       DETECTFORMATS(std::span(reinterpret_cast<const uint8_t*>(start.constData()),
                               static_cast<size_t>(start.size())),
                     input.atEnd());
-  const std::string file = fileSystemName(fileNamePart(name));
-  const FormatChoice choice = CHOOSEINPUTFORMAT(detection, file);
-  const Likeness likeness = detection.of(*choice.format);
-  const bool byContent = likeness == Likeness::Marked || likeness == Likeness::Fits;
-  const bool byExtension = choice.format == FORMATFOREXTENSION(file);
-  const int id = buttonOf(INPUTBUTTONS, *choice.format);
-  const std::string caption(choice.format->caption);
-  if (id < 0 || (!byContent && !byExtension)) {
-    statusLine(file + ": input format " + std::string(inputFormat().caption) +
-                   " kept, neither its content nor its extension names one",
-               StatusKind::Progress);
-    return;
+  const FormatSelection selection =
+      SELECTINPUTFORMAT(detection, fileSystemName(fileNamePart(name)), checkedInputFormat());
+  const int id = selection.format ? buttonOf(INPUTBUTTONS, *selection.format) : -1;
+  if (id >= 0) {
+    inputButtons_->button(id)->setChecked(true);
+    RadioGroup1Click(id);
   }
-  inputButtons_->button(id)->setChecked(true);
-  RadioGroup1Click(id);
-  if (!byContent) {
-    statusLine(file + ": input format " + caption + ", by its extension", StatusKind::Progress);
-  } else if (choice.overruled) {
-    statusLine(file + " holds " + std::string(choice.format->contents) + ": input format " +
-                   caption + ", not " + std::string(choice.overruled->caption) +
-                   " as its extension says",
-               StatusKind::Progress);
-  } else {
-    statusLine(
-        file + " holds " + std::string(choice.format->contents) + ": input format " + caption,
-        StatusKind::Progress);
-  }
+  statusLine(selection.line, StatusKind::Progress);
 }
 
 void TFConvert::chooseOutput(const QString& name) {
@@ -509,7 +500,7 @@ void TFConvert::chooseOutput(const QString& name) {
 // that is there under the name given, a device as much as a file, keeps its name.
 void TFConvert::nameOutput(const QString& name, const QString& shown) {
   const bool bare = !name.isEmpty() && !hasExtension(name) && !QFileInfo::exists(name);
-  addedExtension_ = bare ? usualExtension(outputFormat()) : QString();
+  addedExtension_ = bare ? usualExtension(checkedOutputFormat()) : QString();
   choose(*SaveDialog, name + addedExtension_);
   const OutputName how = name.isEmpty() ? OutputName::None
                          : bare         ? OutputName::ExtensionAdded
@@ -533,7 +524,7 @@ void TFConvert::proposeOutput() {
   if (input.isEmpty() || info.completeBaseName().isEmpty()) return;
   const QString base = input.contains('/') ? QDir(info.path()).filePath(info.completeBaseName())
                                            : info.completeBaseName();
-  QString proposed = base + usualExtension(outputFormat());
+  QString proposed = base + usualExtension(checkedOutputFormat());
   if (QFileInfo(proposed).absoluteFilePath() == info.absoluteFilePath()) proposed.clear();
   if (proposed.isEmpty() && outputName_ != OutputName::Proposed) return;
   SaveDialog->setFileName(proposed);
@@ -544,7 +535,7 @@ void TFConvert::proposeOutput() {
 void TFConvert::selectOutputFormat(const QString& name) {
   const std::string file = fileSystemName(fileNamePart(name));
   const Format* format = FORMATFOREXTENSION(file);
-  if (!format || format->key == outputFormat().key) return;
+  if (!format || format->key == checkedOutputFormat().key) return;
   const int id = buttonOf(OUTPUTBUTTONS, *format);
   if (id < 0) return;
   outputButtons_->button(id)->setChecked(true);
@@ -638,12 +629,26 @@ std::string TFConvert::defineText() {
   return edefinetype->text().toStdString();
 }
 
-const Format& TFConvert::inputFormat() {
+const Format& TFConvert::checkedInputFormat() const {
   return formatOf(INPUTBUTTONS, inputButtons_->checkedId());
 }
 
-const Format& TFConvert::outputFormat() {
+const Format& TFConvert::checkedOutputFormat() const {
   return formatOf(OUTPUTBUTTONS, outputButtons_->checkedId());
+}
+
+// The checked button names the format; the content selected it, where it could, as the file
+// was chosen.
+bool TFConvert::namesInputFormat() {
+  return true;
+}
+
+const Format& TFConvert::inputFormat(const Detection&) {
+  return checkedInputFormat();
+}
+
+const Format& TFConvert::outputFormat() {
+  return checkedOutputFormat();
 }
 
 void TFConvert::statusLine(const std::string& line, StatusKind kind) {
@@ -699,6 +704,19 @@ void TFConvert::readFinished() {
   const ImageInfo image = DESCRIBEIMAGE();
   for (const Overlap& overlap : image.overlaps)
     addLine(overlapText(image, overlap), Mark::Warning);
+  said_.notShaped = whyNotShaped();
+}
+
+// The steps on the image read, as the run applies them next, tell a failure of theirs from a
+// failed write, which leaves the same state behind.
+std::string TFConvert::whyNotShaped() {
+  if (steps_.empty()) return {};
+  const std::string reason = EXITREASON;
+  Image image = TAKEIMAGE();
+  const bool shaped = SHAPEIMAGE(image, steps_, [](const std::string&) {});
+  std::string why = shaped ? std::string() : EXITREASON;
+  EXITREASON = reason;
+  return why;
 }
 
 // The buttons are checked before the filters are set: what a filter brings with it, the boxes
@@ -707,6 +725,7 @@ void TFConvert::FormCreate() {
   ehexloadfile->clear();
   ehexsavefile->clear();
   estartaddress->setText("0");
+  gshape->clear();
   inputButtons_->button(0)->setChecked(true);
   outputButtons_->button(0)->setChecked(true);
   RadioGroup1Click(0);
@@ -758,7 +777,7 @@ void TFConvert::RadioGroup1Click(int button) {
 void TFConvert::RadioGroup2Click(int button) {
   setOutputFilter(button);
   if (outputName_ == OutputName::ExtensionAdded) {
-    const QString extension = usualExtension(outputFormat());
+    const QString extension = usualExtension(checkedOutputFormat());
     SaveDialog->setFileName(SaveDialog->fileName().chopped(addedExtension_.size()) + extension);
     showOutput(ehexsavefile->text().chopped(addedExtension_.size()) + extension,
                OutputName::ExtensionAdded);
@@ -780,55 +799,61 @@ void TFConvert::setOutputFilter(int button) {
 // the Tape ID and a tape read shows its own; the Define text begins Define Byte lines. A box
 // that does not apply stays usable, its label dimmed.
 void TFConvert::showApplicableBoxes() {
-  const Format& in = inputFormat();
-  const Format& out = outputFormat();
+  const Format& in = checkedInputFormat();
+  const Format& out = checkedOutputFormat();
   showApplies(*lstartaddress, *estartaddress,
               in.key == "bin" || in.key == "hex" || (out.key == "srec" && in.key != "prg"),
               "Where binary and plain hex input is placed, and the start address an S-record "
               "file names");
-  showApplies(*ltapeID, *etapeID, in.tapeId || out.tapeId,
+  showApplies(*ltapeID, *etapeID, in.carriesTapeId || out.carriesTapeId,
               "The ID of the first KIM-1 tape written, and the ID found on a KIM-1 tape read");
   showApplies(*ldefinetext, *edefinetype, out.key == "asm",
               "The text that begins every data line of Define Byte output");
 }
 
 void TFConvert::estartaddressEditingDone() {
-  if (!VALIDATEHEXWORD(estartaddress->text().toStdString())) refuse(*estartaddress);
+  checkEdited(*estartaddress);
 }
 
 void TFConvert::etapeIDEditingDone() {
-  if (!validTapeId(etapeID->text().toStdString())) refuse(*etapeID);
+  checkEdited(*etapeID);
 }
 
-// After the message the box keeps the focus with its default selected, so that the next key
-// replaces it, and no key converts with a value the person has not seen.
-void TFConvert::refuse(QLineEdit& box) {
+void TFConvert::checkEdited(QLineEdit& box) {
+  for (const CheckedBox& checked : checkedBoxes_) {
+    if (checked.box == &box && !checked.holds(box.text())) refuse(checked);
+  }
+}
+
+// After the message the box keeps the focus with its text, or the default that replaced it,
+// selected, so that the next key replaces it, and no key converts with a value the person has
+// not seen.
+void TFConvert::refuse(const CheckedBox& checked) {
   // The message box takes the focus from the box, which then reports its editing done again.
   if (refusing_) return;
   const QScopedValueRollback<bool> once(refusing_, true);
   // A mouse button held now is the press that moved the focus away; it reaches its control
   // after the message, without its release.
   const bool pressing = QGuiApplication::mouseButtons() != Qt::NoButton;
-  const bool start = &box == estartaddress;
-  message(start ? STARTADDRESSREFUSED : TAPEIDREFUSED);
-  box.setText(start ? "0000" : "00");
-  box.setFocus(Qt::OtherFocusReason);
-  box.selectAll();
+  message(checked.refusal);
+  if (checked.replacement) checked.box->setText(checked.replacement);
+  checked.box->setFocus(Qt::OtherFocusReason);
+  checked.box->selectAll();
   if (pressing) pressDropper_->arm();
 }
 
-// Neither box may hold what its check refuses, typed or set without its editing being done: a
-// run reads the Start address box, and the Tape ID box, checked whatever the formats as its
-// editing is, for a tape.
+// No box may hold what its check refuses, typed or set without its editing being done: a run
+// reads the Start address box, the step boxes, and the Tape ID box, checked whatever the formats
+// as its editing is, for a tape. A fill range asks for a fill, which needs its byte.
 bool TFConvert::boxesHoldValues() {
-  QLineEdit* refused = nullptr;
-  if (!validTapeId(etapeID->text().toStdString())) refused = etapeID;
-  if (!VALIDATEHEXWORD(estartaddress->text().toStdString())) refused = estartaddress;
+  const CheckedBox* refused = nullptr;
+  for (const CheckedBox& checked : checkedBoxes_) {
+    if (!refused && !checked.holds(checked.box->text())) refused = &checked;
+  }
+  if (!refused) refused = gshape->missingFillByte();
   if (!refused) return true;
   refuse(*refused);
-  addLine(
-      QString("Not converted: ") + (refused == estartaddress ? STARTADDRESSREFUSED : TAPEIDREFUSED),
-      Mark::NotConverted);
+  addLine(QString("Not converted: ") + refused->refusal, Mark::NotConverted);
   return false;
 }
 
@@ -845,11 +870,13 @@ void TFConvert::convertFromKeys() {
 void TFConvert::bconvrtClick() {
   if (!boxesHoldValues()) return;
   said_ = {};
+  RunSteps steps;
+  steps.image = steps_ = gshape->steps();
   HEXSKIPPED = {};
   bool converted = false;
   QString escaped;
   try {
-    converted = RUNCONVERSION(*this);
+    converted = RUNCONVERSION(*this, steps);
     if (READFAILURE.known)
       statusLine("Error at " + READPLACETEXT(READFAILURE), StatusKind::Failure);
   } catch (const std::exception& error) {
@@ -867,7 +894,7 @@ void TFConvert::reportResult(bool converted, const QString& escaped) {
     return;
   }
   QStringList written;
-  for (const std::string& name : OUTPUTFILENAMES(outputFormat()))
+  for (const std::string& name : OUTPUTFILENAMES(checkedOutputFormat()))
     written << QFile::decodeName(QByteArray::fromStdString(name));
   addLine("Written: " + written.join(", "), Mark::Progress);
 }
@@ -878,16 +905,20 @@ QString TFConvert::whyNotConverted(const QString& escaped) {
   if (!escaped.isEmpty()) return escaped;
   if (!said_.message.empty()) return QString::fromStdString(said_.message);
   if (said_.declined) return "overwriting was declined, no file was touched";
-  if (!HLOADED) return "the file to convert could not be read as " + captionOf(inputFormat());
+  if (!HLOADED)
+    return "the file to convert could not be read as " + captionOf(checkedInputFormat());
+  if (!said_.notShaped.empty()) return QString::fromStdString(said_.notShaped);
   if (BUFFERS_INUSE == 0) return "the file to convert holds no data";
   return "the output could not be written";
 }
 
-// Every run starts with an empty part table, so parts in use after it are this run's read.
+// Every run starts with an empty part table, so parts in use after it are this run's read, as
+// the steps shaped it where they could.
 void TFConvert::pictureTheRun() {
   if (!said_.readAnImage) return;
   if (FDump) FDump->close();
-  mapimage->showImage(DESCRIBEIMAGE(), Loaddialog->fileName());
+  mapimage->showImage(DESCRIBEIMAGE(), BUFFER, Loaddialog->fileName(),
+                      !steps_.empty() && said_.notShaped.empty());
 }
 
 // Plain hex takes hex digits only; what else a file held, and was skipped, may have been
@@ -899,30 +930,9 @@ void TFConvert::warnOfSkippedCharacters() {
           Mark::Warning);
 }
 
-// One view of a part's bytes at a time, beside the window; Close or Escape puts it away.
 void TFConvert::showPartBytes(const PartInfo& part) {
-  if (!FDump) {
-    FDump = named(new QDialog(this), "FDump");
-    memodump = named(new DumpView, "memodump");
-    memodump->setReadOnly(true);
-    memodump->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memodump->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    buttons->button(QDialogButtonBox::Close)->setObjectName("bdumpclose");
-    connect(buttons, &QDialogButtonBox::rejected, FDump, &QDialog::close);
-    auto* column = new QVBoxLayout(FDump);
-    column->addWidget(memodump);
-    column->addWidget(buttons);
-    const QFontMetrics metrics(memodump->font());
-    FDump->resize(metrics.horizontalAdvance(QString(76, '0')) + 48, 24 * metrics.height());
-  }
-  FDump->setWindowTitle(partText(part));
-  memodump->setAccessibleName("Bytes of part " + QString::number(part.number));
-  memodump->showDump(mapimage->dump(part));
-  FDump->show();
-  FDump->raise();
-  FDump->activateWindow();
-  memodump->setFocus(Qt::OtherFocusReason);
+  if (!FDump) FDump = new DumpDialog(this);
+  FDump->showPart(part, mapimage->dump(part));
 }
 
 void TFConvert::bcloseClick() {

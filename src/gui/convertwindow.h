@@ -1,12 +1,15 @@
 // The program's one window: the chosen files and formats, the boxes a conversion reads, the
-// Convert and Close buttons and the status box in which every conversion leaves its lines.
+// steps that shape the image between the read and the write, the Convert and Close buttons and
+// the status box in which every conversion leaves its lines.
 #pragma once
 
 #include <QMainWindow>
 #include <QString>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "controls.h"
 #include "desktop.h"
 #include "filechooser.h"
 #include "image.h"
@@ -14,7 +17,6 @@
 
 class QAction;
 class QButtonGroup;
-class QDialog;
 class QGridLayout;
 class QGroupBox;
 class QHBoxLayout;
@@ -30,9 +32,10 @@ class QShowEvent;
 
 namespace zanthery::gui {
 
-class DumpView;
+class DumpDialog;
 class MemoryMap;
 class PressDropper;
+class ShapeGroup;
 
 class TFConvert : public QMainWindow, public RunHost {
   Q_OBJECT
@@ -48,12 +51,17 @@ class TFConvert : public QMainWindow, public RunHost {
   std::string tapeIdText() override;
   void setTapeIdText(const std::string& text) override;
   std::string defineText() override;
-  const Format& inputFormat() override;
+  bool namesInputFormat() override;
+  const Format& inputFormat(const Detection& content) override;
   const Format& outputFormat() override;
   void statusLine(const std::string& line, StatusKind kind) override;
   void message(const std::string& text) override;
   bool askYesNo(const std::string& title, const std::string& text) override;
   void readFinished() override;
+
+  // The formats of the checked buttons.
+  const Format& checkedInputFormat() const;
+  const Format& checkedOutputFormat() const;
 
   void FormCreate();
   void bloadClick();
@@ -107,7 +115,8 @@ class TFConvert : public QMainWindow, public RunHost {
   void setOutputFilter(int button);
   void showFullNames();
   void showApplicableBoxes();
-  void refuse(QLineEdit& box);
+  void checkEdited(QLineEdit& box);
+  void refuse(const CheckedBox& checked);
   bool boxesHoldValues();
   QScrollArea* scrolled(QWidget* content);
   QMargins frame() const;
@@ -126,10 +135,14 @@ class TFConvert : public QMainWindow, public RunHost {
     std::string message;
     bool declined = false;
     bool readAnImage = false;
+    std::string notShaped;  // why the steps fail on the image read
   };
+  std::string whyNotShaped();
 
   std::unique_ptr<Desktop> desktop_;
   RunSaid said_;
+  ImageSteps steps_;                      // those of the run in progress
+  std::vector<CheckedBox> checkedBoxes_;  // in Tab order
   PressDropper* pressDropper_ = nullptr;
   bool outputChosen_ = false;
   OutputName outputName_ = OutputName::None;
@@ -170,12 +183,13 @@ class TFConvert : public QMainWindow, public RunHost {
   QLabel* ldefinetext = nullptr;
   QLineEdit* edefinetype = nullptr;
 
+  ShapeGroup* gshape = nullptr;
+
   QLabel* lstatus = nullptr;
   QPlainTextEdit* memostatus = nullptr;
 
   MemoryMap* mapimage = nullptr;
-  QDialog* FDump = nullptr;
-  DumpView* memodump = nullptr;
+  DumpDialog* FDump = nullptr;
 
   FileChooser* Loaddialog = nullptr;
   FileChooser* SaveDialog = nullptr;

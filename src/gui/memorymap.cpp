@@ -3,13 +3,10 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextCursor>
 #include <QToolTip>
 #include <algorithm>
-#include <climits>
 
 #include "mainconvert.h"
 
@@ -21,45 +18,22 @@ constexpr int32_t SPACE = 65536;
 constexpr int MARGIN = 1;
 // A part of a few bytes is drawn this wide, so that it still shows and can be pointed at.
 constexpr int NARROWEST = 4;
-constexpr int ROWBYTES = 16;
 
 QString address(int32_t value) {
   return QString::fromStdString(INTTOHEX(value, 4));
 }
 
 QString range(int32_t start, int32_t end) {
-  return address(start) + "-" + address(end);
-}
-
-QChar shownCharacter(uint8_t byte) {
-  return byte >= 0x20 && byte < 0x7F ? QChar(byte) : QChar('.');
-}
-
-// Where byte `i` of a dump line stands: its two digits, and its character.
-int hexColumn(int i) {
-  return 6 + 3 * i + (i >= 8 ? 1 : 0);
-}
-
-int characterColumn(int i) {
-  return 56 + i;
-}
-
-// "0200" (or blanks) and, for each column, its two digits or blanks, and the characters.
-QString dumpLine(const QString& start, const QStringList& cells, const QString& characters) {
-  QString line = start.leftJustified(4) + " ";
-  for (int i = 0; i < ROWBYTES; ++i)
-    line += (i == 8 ? "  " : " ") + cells[i];
-  return line + "  " + characters;
+  return QString::fromStdString(RANGETEXT({start, end}));
 }
 
 }  // namespace
 
 QString partText(const PartInfo& part) {
-  return QString("Part %1: %2, %3 %4")
+  return QString("Part %1: %2, %3")
       .arg(part.number)
       .arg(range(part.start, part.end))
-      .arg(part.length)
-      .arg(part.length == 1 ? "byte" : "bytes");
+      .arg(QString::fromStdString(COUNTTEXT(part.length, "byte", "bytes")));
 }
 
 // Parts are numbered in the order they were read, so at each address the image holds the bytes
@@ -82,60 +56,6 @@ QString overlapText(const ImageInfo& image, const Overlap& overlap) {
       .arg(holder ? QString("part %1's bytes").arg(holder) : QString("the bytes read last"));
 }
 
-namespace {
-
-// The first address that a selection from (line, column) on covers, in the byte or the
-// character columns; past the last line for none.
-int32_t firstSelected(const HexDump& dump, int line, int column) {
-  for (; line < static_cast<int>(dump.lines.size()); ++line, column = 0) {
-    const int32_t start = dump.lineAddress[static_cast<size_t>(line)];
-    if (start < 0) continue;
-    for (int i = 0; i < ROWBYTES; ++i) {
-      if (hexColumn(i) + 2 > column) return start + i;
-    }
-    for (int i = 0; i < ROWBYTES; ++i) {
-      if (characterColumn(i) + 1 > column) return start + i;
-    }
-  }
-  return INT32_MAX;
-}
-
-// The last address that a selection up to (line, column), that column excluded, covers.
-int32_t lastSelected(const HexDump& dump, int line, int column) {
-  for (; line >= 0; --line, column = INT_MAX) {
-    const int32_t start = dump.lineAddress[static_cast<size_t>(line)];
-    if (start < 0) continue;
-    for (int i = ROWBYTES - 1; i >= 0; --i) {
-      if (characterColumn(i) < column) return start + i;
-    }
-    for (int i = ROWBYTES - 1; i >= 0; --i) {
-      if (hexColumn(i) < column) return start + i;
-    }
-  }
-  return -1;
-}
-
-}  // namespace
-
-// The selection is read as the run of bytes from where it starts to where it ends, whichever
-// columns those lie in.
-QString selectedHex(const HexDump& dump, int firstLine, int firstColumn, int lastLine,
-                    int endColumn) {
-  const int32_t first = std::max(firstSelected(dump, firstLine, firstColumn), dump.range.start);
-  const int32_t last = std::min(lastSelected(dump, lastLine, endColumn), dump.range.end);
-  QStringList lines;
-  QStringList bytes;
-  for (int32_t at = first; at <= last; ++at) {
-    bytes << QString::fromStdString(
-        INTTOHEX(dump.bytes[static_cast<size_t>(at - dump.range.start)], 2));
-    if ((at + 1) % ROWBYTES == 0 || at == last) {
-      lines << bytes.join(' ');
-      bytes.clear();
-    }
-  }
-  return lines.join('\n');
-}
-
 MemoryMap::MemoryMap(QWidget* parent) : QWidget(parent) {
   setAccessibleName("Memory map");
   setFocusPolicy(Qt::StrongFocus);
@@ -143,10 +63,12 @@ MemoryMap::MemoryMap(QWidget* parent) : QWidget(parent) {
   describe();
 }
 
-void MemoryMap::showImage(const ImageInfo& image, const QString& source) {
+void MemoryMap::showImage(const ImageInfo& image, std::span<const uint8_t> bytes,
+                          const QString& source, bool shaped) {
   image_ = image;
-  bytes_.assign(BUFFER.begin(), BUFFER.end());
+  bytes_.assign(bytes.begin(), bytes.end());
   source_ = source;
+  shaped_ = shaped;
   stale_ = false;
   current_ = -1;
   stack();
@@ -163,30 +85,7 @@ void MemoryMap::setChosenInput(const QString& name) {
 }
 
 HexDump MemoryMap::dump(const PartInfo& part) const {
-  HexDump dump{overlapNotes(part),
-               {},
-               {part.start, part.end},
-               {bytes_.begin() + part.start, bytes_.begin() + part.end + 1}};
-  if (!dump.lines.isEmpty()) dump.lines << QString();
-  dump.lineAddress.assign(dump.lines.size(), -1);
-  QStringList columns;
-  for (int i = 0; i < ROWBYTES; ++i)
-    columns << QString::fromStdString(INTTOHEX(i, 2));
-  dump.lines << dumpLine({}, columns, "0123456789ABCDEF");
-  dump.lineAddress.push_back(-1);
-  for (int32_t line = part.start & ~(ROWBYTES - 1); line <= part.end; line += ROWBYTES) {
-    QStringList cells;
-    QString characters;
-    for (int32_t at = line; at < line + ROWBYTES; ++at) {
-      const bool inPart = at >= part.start && at <= part.end;
-      const uint8_t byte = inPart ? bytes_[static_cast<size_t>(at)] : 0;
-      cells << (inPart ? QString::fromStdString(INTTOHEX(byte, 2)) : QString("  "));
-      if (at <= part.end) characters += inPart ? shownCharacter(byte) : QChar(' ');
-    }
-    dump.lines << dumpLine(address(line), cells, characters);
-    dump.lineAddress.push_back(line);
-  }
-  return dump;
+  return hexDump(part, bytes_, overlapNotes(part));
 }
 
 // A bar that holds a part's number, the addresses beneath it.
@@ -258,9 +157,9 @@ QStringList MemoryMap::overlapNotes(const PartInfo& part) const {
 }
 
 QString MemoryMap::sourceText() const {
-  const QString name = QFileInfo(source_).fileName();
-  if (stale_) return "Read from " + name + " by the last conversion, not from the file now chosen";
-  return "Read from " + name;
+  QString text = "Read from " + QFileInfo(source_).fileName();
+  if (stale_) text += " by the last conversion, not from the file now chosen";
+  return shaped_ ? text + ", then shaped" : text;
 }
 
 // A part goes into the first row where it shares no address with a part already there.
@@ -289,12 +188,12 @@ void MemoryMap::describe() {
     setAccessibleDescription("No image yet");
     return;
   }
-  QStringList said;
+  QStringList described;
   for (const PartInfo& part : image_.parts)
-    said << partText(part);
+    described << partText(part);
   for (const Overlap& overlap : image_.overlaps)
-    said << overlapText(image_, overlap);
-  setAccessibleDescription(sourceText() + ": " + said.join("; "));
+    described << overlapText(image_, overlap);
+  setAccessibleDescription(sourceText() + ": " + described.join("; "));
 }
 
 bool MemoryMap::event(QEvent* event) {
@@ -413,26 +312,6 @@ void MemoryMap::moveCurrent(int step) {
       return;
     }
   }
-}
-
-void DumpView::showDump(const HexDump& dump) {
-  dump_ = dump;
-  setPlainText(dump.lines.join('\n'));
-}
-
-// A selection of bytes or characters copies the bytes' hex digits; one of other text copies it.
-QMimeData* DumpView::createMimeDataFromSelection() const {
-  const QTextCursor selection = textCursor();
-  QTextCursor first(document());
-  first.setPosition(selection.selectionStart());
-  QTextCursor end(document());
-  end.setPosition(selection.selectionEnd());
-  const QString hex = selectedHex(dump_, first.blockNumber(), first.positionInBlock(),
-                                  end.blockNumber(), end.positionInBlock());
-  if (hex.isEmpty()) return QPlainTextEdit::createMimeDataFromSelection();
-  auto* copied = new QMimeData;
-  copied->setText(hex);
-  return copied;
 }
 
 }  // namespace zanthery::gui

@@ -1,17 +1,18 @@
-// A picture of the image a run has read: the 64 KiB address space as a strip, each part drawn
-// where it lies, the gaps empty, parts that share addresses stacked one above the other. A
-// part's number, range, length and overlaps show on hover and in the strip's accessible
-// description; a click on a part, or Return on the one the arrow keys have reached, asks for
-// its bytes. The strip keeps the last image read until a run reads another.
+// A picture of the image a run has read, as its steps shaped it: the 64 KiB address space as a
+// strip, each part drawn where it lies, the gaps empty, parts that share addresses stacked one
+// above the other. A part's number, range, length and overlaps show on hover and in the strip's
+// accessible description; a click on a part, or Return on the one the arrow keys have reached,
+// asks for its bytes. The strip keeps the last image read until a run reads another.
 #pragma once
 
-#include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "dumpdialog.h"
 #include "image.h"
 
 namespace zanthery::gui {
@@ -24,33 +25,20 @@ int32_t holderOf(const ImageInfo& image, const AddressRange& range);
 // "Parts 1 and 3 overlap at 07F0-07FF: the image holds part 3's bytes there"
 QString overlapText(const ImageInfo& image, const Overlap& overlap);
 
-// The image's bytes of a part as its view shows them: a line for each part it overlaps and a
-// blank line, a column header, then a line for each 16 addresses from a multiple of 16, in two
-// groups of eight, and the same bytes as characters.
-// "0200  A9 00 8D 00 02 20 D0 FF  4C 00 02 EA EA EA EA EA  .... ..L........"
-struct HexDump {
-  QStringList lines;
-  std::vector<int32_t> lineAddress;  // each line's first address; -1 for a line of no bytes
-  AddressRange range;                // the part's addresses
-  std::vector<uint8_t> bytes;        // the image's, from the part's first address
-};
-// The hex digits of the bytes that a selection from (line, column) to (line, column), the end
-// excluded, covers in the byte or the character columns: apart by blanks, the bytes of each
-// line of the dump on a line of their own. Empty where it covers no byte.
-QString selectedHex(const HexDump& dump, int firstLine, int firstColumn, int lastLine,
-                    int endColumn);
-
 class MemoryMap : public QWidget {
   Q_OBJECT
 
  public:
   explicit MemoryMap(QWidget* parent = nullptr);
 
-  // The parts of the image a run has just read from the file `source`, and its bytes now.
-  void showImage(const ImageInfo& image, const QString& source);
+  // The parts of the image a run has just read from the file `source`, and shaped by its steps
+  // where `shaped` says so, and the image's bytes.
+  void showImage(const ImageInfo& image, std::span<const uint8_t> bytes, const QString& source,
+                 bool shaped);
   // The file to convert now: an image read from another one is shown dimmed.
   void setChosenInput(const QString& name);
   const ImageInfo& image() const { return image_; }
+  // The part's bytes as the image held them when it was read, below its overlaps.
   HexDump dump(const PartInfo& part) const;
   // The part drawn at that point; nullptr for a gap.
   const PartInfo* partAt(QPoint point) const;
@@ -86,25 +74,11 @@ class MemoryMap : public QWidget {
   ImageInfo image_;
   std::vector<uint8_t> bytes_;  // the image when it was read; empty before the first
   QString source_;
+  bool shaped_ = false;
   bool stale_ = false;
   std::vector<int> lanes_;  // each part's row in the strip, from the top
   int laneCount_ = 1;
   int current_ = -1;  // the part the arrow keys have reached, an index into image_.parts
-};
-
-// A part's bytes, read-only; a copy of a selection holds the hex digits of the bytes selected.
-class DumpView : public QPlainTextEdit {
-  Q_OBJECT
-
- public:
-  using QPlainTextEdit::QPlainTextEdit;
-  void showDump(const HexDump& dump);
-
- protected:
-  QMimeData* createMimeDataFromSelection() const override;
-
- private:
-  HexDump dump_;
 };
 
 }  // namespace zanthery::gui

@@ -5,18 +5,16 @@ namespace zanthery {
 namespace {
 
 using namespace std::string_literals;
-using test::fixture;
 using test::lines;
 using test::Outcome;
 using test::readFile;
+using test::ROM;
+using test::ROMCODE;
+using test::ROMVECTORS;
 using test::runCli;
 using test::TempDir;
 using test::writeFile;
 
-// 64tass: reset code at E000-E00A, the three vectors at FFFA-FFFF.
-const std::string ROM = fixture("intelhex/64tass-rom-e000-vectors.hex");
-const std::string ROMCODE = "\x78\xD8\xA2\xFF\x9A\xEE\x20\xD0\x4C\x05\xE0"s;
-const std::string ROMVECTORS = "\x00\xE0\x00\xE0\x00\xE0"s;
 const std::string FILLNOTE =
     "zanthery-cli: chips hold FF where the image holds no byte, as an erased EPROM does; --fill "
     "BYTE gives another\n";
@@ -94,26 +92,16 @@ TEST(ChipFiles, SizesThatAreNoChipAreUsageErrors) {
   const std::string out = dir.file("out.bin");
   const std::string chip =
       " is not a chip size: 2708, 2716, 2732, 2764, 27128, 27256, 27512, or a power of two from "
-      "0100 to 10000 in hex\n";
-  const struct {
-    std::vector<std::string> args;
-    std::string err;
-  } cases[] = {
-      {{"--chip", "3000", in, out}, "zanthery-cli: --chip: \"3000\"" + chip},
-      {{"--chip", "80", in, out}, "zanthery-cli: --chip: \"80\"" + chip},
-      {{"--chip", "2764", "--mirror", "1234", in, out}, "zanthery-cli: --mirror: \"1234\"" + chip},
+      "0100 to 10000 in hex";
+  test::expectUsageErrors({
+      {{"--chip", "3000", in, out}, "--chip: \"3000\"" + chip},
+      {{"--chip", "80", in, out}, "--chip: \"80\"" + chip},
+      {{"--chip", "2764", "--mirror", "1234", in, out}, "--mirror: \"1234\"" + chip},
       {{"--chip", "2764", "--mirror", "2716", in, out},
-       "zanthery-cli: --mirror: \"2716\" is smaller than the chip of --chip\n"},
-      {{"--mirror", "2716", in, out}, "zanthery-cli: --mirror goes with --chip\n"},
-      {{"--info", "--chip", "2716", in},
-       "zanthery-cli: --chip cuts what is written: no --info or --diff\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    const Outcome result = runCli(c.args);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, c.err + "Try 'zanthery-cli --help' for more information.\n");
-  }
+       "--mirror: \"2716\" is smaller than the chip of --chip"},
+      {{"--mirror", "2716", in, out}, "--mirror goes with --chip"},
+      {{"--info", "--chip", "2716", in}, "--chip cuts what is written: no --info or --diff"},
+  });
   EXPECT_EQ(dir.names(), std::vector<std::string>{"in.bin"});
 }
 

@@ -37,59 +37,38 @@ TEST(CommandLine, RefusesWrongUsageWithExitStatusTwo) {
   const std::string in = dir.file("in.bin");
   writeFile(in, "\x01");
   const std::string out = dir.file("out.bin");
-  const std::string hint = "Try 'zanthery-cli --help' for more information.\n";
-  const struct {
-    std::vector<std::string> args;
-    std::string err;
-  } cases[] = {
-      {{in}, "zanthery-cli: expected INPUT and OUTPUT\n" + hint},
+  test::expectUsageErrors({
+      {{in}, "expected INPUT and OUTPUT"},
       {{in, out, out},
-       "zanthery-cli: expected INPUT and OUTPUT; give --merge to merge several INPUTs into "
-       "OUTPUT\n" +
-           hint},
-      {{"--frobnicate", in, out}, "zanthery-cli: unknown option --frobnicate\n" + hint},
-      {{"-x", in, out}, "zanthery-cli: unknown option -x\n" + hint},
-      {{"--yes=1", in, out}, "zanthery-cli: unknown option --yes=1\n" + hint},
-      {{in, out, "--start"}, "zanthery-cli: option --start needs a value\n" + hint},
-      {{"-f", "zip", in, out}, "zanthery-cli: unknown input format \"zip\"\n" + hint},
-      {{"--to=zip", in, out}, "zanthery-cli: unknown output format \"zip\"\n" + hint},
+       "expected INPUT and OUTPUT; give --merge to merge several INPUTs into "
+       "OUTPUT"},
+      {{"--frobnicate", in, out}, "unknown option --frobnicate"},
+      {{"-x", in, out}, "unknown option -x"},
+      {{"--yes=1", in, out}, "unknown option --yes=1"},
+      {{in, out, "--start"}, "option --start needs a value"},
+      {{"-f", "zip", in, out}, "unknown input format \"zip\""},
+      {{"--to=zip", in, out}, "unknown output format \"zip\""},
       {{in, dir.file("out.xyz")},
-       "zanthery-cli: no output format known for \"" + dir.file("out.xyz") +
-           "\"; name one with --to\n" + hint},
-      {{dir.file("in.asm"), out}, "zanthery-cli: asm is an output format only\n" + hint},
-      {{"-f", "asm", in, out}, "zanthery-cli: asm is an output format only\n" + hint},
-      {{"-s", "12345", in, out},
-       "zanthery-cli: Not a valid start address, must be hex 0 .. FFFF\n" + hint},
-      {{"--start=$", in, out},
-       "zanthery-cli: Not a valid start address, must be hex 0 .. FFFF\n" + hint},
-      {{"--json", in, out}, "zanthery-cli: --json goes with --info or --diff\n" + hint},
+       "no output format known for \"" + dir.file("out.xyz") + "\"; name one with --to"},
+      {{dir.file("in.asm"), out}, "asm is an output format only"},
+      {{"-f", "asm", in, out}, "asm is an output format only"},
+      {{"-s", "12345", in, out}, "Not a valid start address, must be hex 0 .. FFFF"},
+      {{"--start=$", in, out}, "Not a valid start address, must be hex 0 .. FFFF"},
+      {{"--json", in, out}, "--json goes with --info or --diff"},
       {{"--info", in, out},
-       "zanthery-cli: expected one INPUT for --info; give --merge to describe several INPUTs "
-       "merged into one image\n" +
-           hint},
-      {{"--info"}, "zanthery-cli: expected one INPUT for --info\n" + hint},
-      {{"--info", "-o", dir.path(), in},
-       "zanthery-cli: --info writes nothing: no --output-dir\n" + hint},
-      {{"--info", "--sync", in}, "zanthery-cli: --info writes nothing: no --sync\n" + hint},
-      {{"--info", "-f", "zip", in}, "zanthery-cli: unknown input format \"zip\"\n" + hint},
-      {{"-o", dir.path(), in},
-       "zanthery-cli: --output-dir needs the format to write: give --to\n" + hint},
-      {{"-t", "ihex", "-o", dir.path()},
-       "zanthery-cli: expected INPUT files for --output-dir\n" + hint},
-      {{"-t", "zip", "-o", dir.path(), in}, "zanthery-cli: unknown output format \"zip\"\n" + hint},
-      {{"-t", "ihex", "-o", dir.path(), in, dir.file("b.asm")},
-       "zanthery-cli: asm is an output format only\n" + hint},
-      {{"-t", "ihex", "-o", dir.path(), "-i", "zz", in},
-       "zanthery-cli: Not a valid tape ID \"zz\", must be hex\n" + hint},
-      {{"-i", "zz", in, out}, "zanthery-cli: Not a valid tape ID \"zz\", must be hex\n" + hint},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    const Outcome result = runCli(c.args);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, c.err);
-  }
+       "expected one INPUT for --info; give --merge to describe several INPUTs "
+       "merged into one image"},
+      {{"--info"}, "expected one INPUT for --info"},
+      {{"--info", "-o", dir.path(), in}, "--info writes nothing: no --output-dir"},
+      {{"--info", "--sync", in}, "--info writes nothing: no --sync"},
+      {{"--info", "-f", "zip", in}, "unknown input format \"zip\""},
+      {{"-o", dir.path(), in}, "--output-dir needs the format to write: give --to"},
+      {{"-t", "ihex", "-o", dir.path()}, "expected INPUT files for --output-dir"},
+      {{"-t", "zip", "-o", dir.path(), in}, "unknown output format \"zip\""},
+      {{"-t", "ihex", "-o", dir.path(), in, dir.file("b.asm")}, "asm is an output format only"},
+      {{"-t", "ihex", "-o", dir.path(), "-i", "zz", in}, "Not a valid tape ID \"zz\", must be hex"},
+      {{"-i", "zz", in, out}, "Not a valid tape ID \"zz\", must be hex"},
+  });
   EXPECT_EQ(dir.names(), std::vector<std::string>{"in.bin"});
 }
 

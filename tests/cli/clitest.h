@@ -10,6 +10,11 @@
 
 namespace zanthery::test {
 
+// 64tass's ROM, as Intel HEX: reset code at E000-E00A, the three vectors at FFFA-FFFF.
+inline const std::string ROM = fixture("intelhex/64tass-rom-e000-vectors.hex");
+inline const std::string ROMCODE = "\x78\xD8\xA2\xFF\x9A\xEE\x20\xD0\x4C\x05\xE0";
+inline const std::string ROMVECTORS{"\x00\xE0\x00\xE0\x00\xE0", 6};
+
 struct Outcome {
   int status;
   std::string out;
@@ -61,6 +66,28 @@ inline std::string notConverted(const std::vector<std::string>& failures) {
   for (const std::string& line : failures)
     text += "zanthery-cli: not converted: " + line + "\n";
   return text;
+}
+
+// What a usage error says on standard error: its text, and the line that ends every one.
+inline std::string usageError(const std::string& text) {
+  return "zanthery-cli: " + text + "\nTry 'zanthery-cli --help' for more information.\n";
+}
+
+// A call of the command line that is a usage error, and its text.
+struct UsageCase {
+  std::vector<std::string> args;
+  std::string text;
+};
+
+// Each call ends with exit status 2, nothing on standard output and its usage error.
+inline void expectUsageErrors(const std::vector<UsageCase>& calls) {
+  for (const UsageCase& call : calls) {
+    SCOPED_TRACE(testing::PrintToString(call.args));
+    const Outcome result = runCli(call.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, usageError(call.text));
+  }
 }
 
 // What a run whose read of `name` failed with `reason` at `place` says on standard error.

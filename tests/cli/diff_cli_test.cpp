@@ -22,6 +22,8 @@ TEST(Differences, NameWhatOnlyOneHoldsAndWhereBothHoldOtherBytes) {
   const std::string plain = file("plain.hex", "A90060\n");
   const std::string longer = file("longer.ihex", ":04030000A900608D63\n:00000001FF\n");
   const std::string other = file("other.ihex", ":0303000000006199\n:00000001FF\n");
+  const std::string startsHere = file("starts-here.srec", "S1060300A90060ED\nS9030300F9\n");
+  const std::string startsThere = file("starts-there.srec", "S1060300A90060ED\nS9030301F8\n");
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -50,6 +52,15 @@ TEST(Differences, NameWhatOnlyOneHoldsAndWhereBothHoldOtherBytes) {
        1,
        "A        " + program + "\nB        " + other +
            "\nDiffer   0300-0302, 2 of 3 bytes, first at 0300: A9 in A, 00 in B\n"},
+      {"execution addresses that differ",
+       {startsHere, startsThere},
+       1,
+       "A        " + startsHere + "\nB        " + startsThere +
+           "\nExec     0300 in A, 0301 in B\n"},
+      {"an execution address one of them names alone",
+       {startsHere, program},
+       0,
+       startsHere + " and " + program + " hold the same image\n"},
       {"the same once both are shaped alike",
        {"--crop", "0300-0302", program, longer},
        0,
@@ -83,22 +94,12 @@ TEST(Differences, AsJsonAndWithCmpsExitStatus) {
   const Outcome missing = runCli({"--diff", dir.file("a.bin"), dir.file("none.bin")});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "");
-  const std::string hint = "Try 'zanthery-cli --help' for more information.\n";
-  const struct {
-    std::vector<std::string> args;
-    std::string err;
-  } usage[] = {
-      {{"--diff", dir.file("a.bin")}, "zanthery-cli: expected A and B for --diff\n" + hint},
+  test::expectUsageErrors({
+      {{"--diff", dir.file("a.bin")}, "expected A and B for --diff"},
       {{"--diff", "-m", dir.file("a.bin"), dir.file("b.bin")},
-       "zanthery-cli: --diff compares two images: no --info, --merge or --output-dir\n" + hint},
-      {{"--json", dir.file("a.bin"), dir.file("b.bin")},
-       "zanthery-cli: --json goes with --info or --diff\n" + hint},
-  };
-  for (const auto& c : usage) {
-    const Outcome result = runCli(c.args);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, c.err);
-  }
+       "--diff compares two images: no --info, --merge or --output-dir"},
+      {{"--json", dir.file("a.bin"), dir.file("b.bin")}, "--json goes with --info or --diff"},
+  });
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "enginetest.h"
+#include "clitest.h"
 
 namespace zanthery {
 namespace {
@@ -6,16 +6,10 @@ namespace {
 using namespace std::string_literals;
 using test::cliPath;
 using test::fixture;
+using test::lines;
 using test::readFile;
 using test::runProcess;
 using test::TempDir;
-
-std::string lines(const std::vector<std::string>& all) {
-  std::string text;
-  for (const std::string& line : all)
-    text += line + "\n";
-  return text;
-}
 
 TEST(KimTapeCommandLine, ReportsATapeCutShortAndWritesNothing) {
   TempDir dir;

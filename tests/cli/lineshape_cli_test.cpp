@@ -14,8 +14,6 @@ using test::runCli;
 using test::TempDir;
 using test::writeFile;
 
-const std::string HINT = "Try 'zanthery-cli --help' for more information.\n";
-
 // Each text format takes 1 to its most data bytes a line; a format of raw bytes takes no lines.
 TEST(LineBytes, AreLimitedByTheFormatWritten) {
   TempDir dir;
@@ -51,7 +49,7 @@ TEST(LineBytes, AreLimitedByTheFormatWritten) {
         runCli({"-q", "-y", "-t", c.format, "--line-bytes", c.lineBytes, in, out});
     if (c.refusal) {
       EXPECT_EQ(result.status, 2);
-      EXPECT_EQ(result.err, "zanthery-cli: " + std::string(c.refusal) + "\n" + HINT);
+      EXPECT_EQ(result.err, test::usageError(c.refusal));
     } else {
       EXPECT_EQ(result.status, 0);
       EXPECT_EQ(result.err, "");
@@ -64,10 +62,7 @@ TEST(Shapes, RefuseWhatDoesNotFitTogether) {
   TempDir dir;
   const std::string in = dir.file("in.bin");
   writeFile(in, "\x01");
-  const struct {
-    std::vector<std::string> args;
-    std::string err;
-  } cases[] = {
+  test::expectUsageErrors({
       {{"--exec", "0300", "--no-exec", in, dir.file("out.srec")},
        "--exec and --no-exec exclude each other"},
       {{"--exec", "10000", in, dir.file("out.srec")},
@@ -80,14 +75,7 @@ TEST(Shapes, RefuseWhatDoesNotFitTogether) {
       {{"--line-bytes", "253", "-t", "srec", "-o", dir.path(), in},
        "--line-bytes 253: srec takes 1 to 252 data bytes a line"},
       {{"--line-bytes", "8", in, dir.file("out.bin")}, "bin writes no lines: no --line-bytes"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    const test::Outcome result = runCli(c.args);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "zanthery-cli: " + c.err + "\n" + HINT);
-  }
+  });
   EXPECT_EQ(dir.names(), std::vector<std::string>{"in.bin"});
 }
 
@@ -214,14 +202,19 @@ TEST(Warnings, TellOfTextLeftUnreadAfterTheEndRecord) {
     const char* after;
   } cases[] = {{"intelhex/cat-of-two-files.hex", "end-of-file record, from line 5, column 1"},
                {"srecord/cat-of-two-files.srec", "S9 record, from line 6, column 1"}};
+  // A step after the read keeps the warning, as a run without one has it.
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.fixture);
-    const std::string in = fixture(c.fixture);
-    const test::Outcome result = runCli({"-q", "-y", in, dir.file("out.bin")});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err,
-              "zanthery-cli: " + in + ": text after the " + c.after + " on, was not read\n");
-    EXPECT_EQ(readFile(dir.file("out.bin")), readFile(fixture("binary/forty-five-bytes.bin")));
+    for (const bool joined : {false, true}) {
+      SCOPED_TRACE(std::string(c.fixture) + (joined ? " joined" : ""));
+      const std::string in = fixture(c.fixture);
+      std::vector<std::string> args = {"-q", "-y", in, dir.file("out.bin")};
+      if (joined) args.insert(args.begin(), "--join");
+      const test::Outcome result = runCli(args);
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.err,
+                "zanthery-cli: " + in + ": text after the " + c.after + " on, was not read\n");
+      EXPECT_EQ(readFile(dir.file("out.bin")), readFile(fixture("binary/forty-five-bytes.bin")));
+    }
   }
 }
 

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <memory>
 #include <regex>
 #include <thread>
 
@@ -60,6 +59,45 @@ std::string awaitFile(const std::string& name) {
   return "";
 }
 
+// zanthery-cli's pausing copy run on `args`, its streams on /dev/null, to stop at the first
+// buffer of its output with the name of the file written in `marker`; with `asNobody`, with the
+// rights of the user nobody. Whatever fails in a test, the run does not outlive it.
+class PausedRun {
+ public:
+  PausedRun(const std::string& marker, const std::vector<std::string>& args, bool asNobody) {
+    const std::string program = test::pausingCliPath();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    child_ = ::fork();
+    if (child_ != 0) return;
+    ::setenv("ZANTHERY_TEST_PAUSE", marker.c_str(), 1);
+    const int null = ::open("/dev/null", O_RDWR);
+    for (const int fd : {0, 1, 2})
+      ::dup2(null, fd);
+    // The superuser writes into any directory: the program takes the rights of the user nobody.
+    if (asNobody) test::becomeNobody();
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ~PausedRun() {
+    if (child_ > 0 && ::kill(child_, SIGKILL) == 0) ::waitpid(child_, nullptr, 0);
+  }
+  PausedRun(const PausedRun&) = delete;
+  PausedRun& operator=(const PausedRun&) = delete;
+  // Sends `signal` and waits for the run to end: the signal that ended it; 0 where none did.
+  int stop(int signal) {
+    int status = 0;
+    const bool ended = ::kill(child_, signal) == 0 && ::waitpid(child_, &status, 0) == child_;
+    child_ = -1;
+    return ended && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+
+ private:
+  pid_t child_;
+};
+
 // Every writer, stopped by each ending signal while its first buffer is written and the old file
 // not yet replaced: the old file is whole, and the temporary file is gone where the program
 // could handle the signal. SIGKILL leaves at most that one hidden file beside the old one.
@@ -73,35 +111,16 @@ TEST(StoppedWrites, LeaveTheOldFileWholeWhateverTheSignal) {
       const std::string marker = markers.file("paused");
       const std::string out = dir.file(outputName(format));
       writeFile(out, "old file");
-      const pid_t child = ::fork();
-      if (child == 0) {
-        ::setenv("ZANTHERY_TEST_PAUSE", marker.c_str(), 1);
-        const int null = ::open("/dev/null", O_RDWR);
-        for (const int fd : {0, 1, 2})
-          ::dup2(null, fd);
-        const std::string program = test::pausingCliPath();
-        const std::string key(format.key);
-        ::execl(program.c_str(), program.c_str(), "-y", "-f", "bin", "-t", key.c_str(),
-                dir.file("in.bin").c_str(), out.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-      }
-      // Whatever fails below, the child does not outlive the case; once reaped, it is left be.
-      pid_t running = child;
-      const std::unique_ptr<pid_t, void (*)(pid_t*)> reaper(&running, [](pid_t* pid) {
-        if (*pid > 0 && ::kill(*pid, SIGKILL) == 0) ::waitpid(*pid, nullptr, 0);
-      });
+      PausedRun run(marker,
+                    {"-y", "-f", "bin", "-t", std::string(format.key), dir.file("in.bin"), out},
+                    false);
       const std::string temporary = awaitFile(marker);
       ASSERT_FALSE(temporary.empty());
       const std::string hidden = std::filesystem::path(temporary).filename();
       EXPECT_EQ(std::filesystem::path(temporary).parent_path(), dir.path());
       EXPECT_EQ(dir.names(), (Names{hidden, "in.bin", outputName(format)}));
       EXPECT_EQ(readFile(out), "old file");
-      ASSERT_EQ(::kill(child, signal), 0);
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      running = -1;
-      ASSERT_TRUE(WIFSIGNALED(status));
-      EXPECT_EQ(WTERMSIG(status), signal);
+      EXPECT_EQ(run.stop(signal), signal);
       EXPECT_EQ(readFile(out), "old file");
       if (signal == SIGKILL) {
         EXPECT_EQ(dir.names(), (Names{hidden, "in.bin", outputName(format)}));
@@ -127,31 +146,11 @@ TEST(StoppedWrites, LeaveAFileWrittenInPlaceCutAtWhatWasWritten) {
   TempDir markers;
   ASSERT_EQ(::chmod(markers.path().c_str(), 0777), 0);
   const std::string marker = markers.file("paused");
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::setenv("ZANTHERY_TEST_PAUSE", marker.c_str(), 1);
-    const int null = ::open("/dev/null", O_RDWR);
-    for (const int fd : {0, 1, 2})
-      ::dup2(null, fd);
-    // The superuser writes into any directory: the program takes the rights of the user nobody.
-    test::becomeNobody();
-    const std::string program = test::pausingCliPath();
-    ::execl(program.c_str(), program.c_str(), "-y", "-t", "ihex", dir.file("in.bin").c_str(),
-            out.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  pid_t running = child;
-  const std::unique_ptr<pid_t, void (*)(pid_t*)> reaper(&running, [](pid_t* pid) {
-    if (*pid > 0 && ::kill(*pid, SIGKILL) == 0) ::waitpid(*pid, nullptr, 0);
-  });
+  PausedRun run(marker, {"-y", "-t", "ihex", dir.file("in.bin"), out}, true);
   EXPECT_EQ(awaitFile(marker), out);
-  ASSERT_EQ(::kill(child, SIGTERM), 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  running = -1;
+  const int stoppedBy = run.stop(SIGTERM);
   ::chmod(dir.path().c_str(), 0755);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ASSERT_EQ(stoppedBy, SIGTERM);
   const std::string cut = readFile(out);
   EXPECT_LT(cut.size(), converted.size());
   EXPECT_EQ(cut, converted.substr(0, cut.size()));

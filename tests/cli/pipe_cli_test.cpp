@@ -108,6 +108,32 @@ TEST(Pipes, SeveralPartsOfAFormatOfOneFileAPartFailBeforeAnythingIsWritten) {
   EXPECT_EQ(oneFile.out.substr(0, 17), "S00600004844521B\n");
 }
 
+// Each chip is a file of its own: two have no place in the one stream, and one is written there.
+TEST(Pipes, SeveralChipsFailBeforeAnythingIsWritten) {
+  const std::string rom = readFile(test::ROM);
+  const test::ProcessResult twoChips =
+      runProcess({cliPath(), "--from", "ihex", "--chip", "2716", "-t", "bin", "-", "-"}, rom);
+  EXPECT_EQ(twoChips.status, 1);
+  EXPECT_EQ(twoChips.out, "");
+  EXPECT_EQ(twoChips.err,
+            "zanthery-cli: chips hold FF where the image holds no byte, as an erased EPROM does; "
+            "--fill BYTE gives another\n" +
+                lines({"Conversion started", "File to convert : ", IN, "Start address   : 0000",
+                       "Save to         : " + OUT, "Start address read  0000",
+                       "Image cut into chips of 0800 bytes, FF where it holds no byte: E000-E7FF "
+                       "and F800-FFFF",
+                       "Conversion write started"}) +
+                "zanthery-cli: 2 chips cannot go to standard output: each is a file of its own; "
+                "name an OUTPUT file\n");
+
+  const test::ProcessResult oneChip =
+      runProcess({cliPath(), "-q", "--from", "ihex", "--chip", "2764", "-t", "bin", "-", "-"}, rom);
+  EXPECT_EQ(oneChip.status, 0);
+  EXPECT_EQ(oneChip.err, "");
+  EXPECT_EQ(oneChip.out.size(), 0x2000u);
+  EXPECT_EQ(oneChip.out.substr(0x1FFA), test::ROMVECTORS);
+}
+
 // A serial line that a monitor sends its records down stays open after the end record: the
 // conversion ends there, and a read that fails ends there too, without waiting for more. The
 // sender holds the line open until the program is done, or for a minute at most, so that a
@@ -171,16 +197,14 @@ TEST(Pipes, DescribeStandardInput) {
 
 TEST(Pipes, NeedTheOutputFormatNamedAndNoDirectory) {
   TempDir dir;
-  const std::string hint = "Try 'zanthery-cli --help' for more information.\n";
   const test::ProcessResult noFormat = runProcess({cliPath(), "-", "-"}, image());
   EXPECT_EQ(noFormat.status, 2);
-  EXPECT_EQ(noFormat.err,
-            "zanthery-cli: no output format known for \"-\"; name one with --to\n" + hint);
+  EXPECT_EQ(noFormat.err, test::usageError("no output format known for \"-\"; name one with --to"));
   const test::ProcessResult intoDirectory =
       runProcess({cliPath(), "-t", "bin", "-o", dir.path(), "-"}, image());
   EXPECT_EQ(intoDirectory.status, 2);
   EXPECT_EQ(intoDirectory.err,
-            "zanthery-cli: standard input has no name to take into --output-dir\n" + hint);
+            test::usageError("standard input has no name to take into --output-dir"));
   EXPECT_TRUE(dir.names().empty());
 }
 

@@ -12,16 +12,12 @@ using test::fixture;
 using test::lines;
 using test::Outcome;
 using test::readFile;
+using test::ROM;
+using test::ROMCODE;
+using test::ROMVECTORS;
 using test::runCli;
 using test::TempDir;
 using test::writeFile;
-
-const std::string TRY = "Try 'zanthery-cli --help' for more information.\n";
-
-// 64tass: reset code at E000-E00A, the three vectors at FFFA-FFFF.
-const std::string ROM = fixture("intelhex/64tass-rom-e000-vectors.hex");
-const std::string ROMCODE = "\x78\xD8\xA2\xFF\x9A\xEE\x20\xD0\x4C\x05\xE0"s;
-const std::string ROMVECTORS = "\x00\xE0\x00\xE0\x00\xE0"s;
 
 TEST(ShapedImages, AnEpromImageIsOneFileWithItsGapFilled) {
   TempDir dir;
@@ -149,6 +145,17 @@ TEST(ShapedImages, AStartAddressForAnInputWithAddressesIsNotUsedAndSaysSo) {
             ":0B10000078D8A2FF9AEE20D04C05E04B\n:062FFA0000E000E000E031\n:00000001FF\n");
 }
 
+// An execution address the image keeps moves with its bytes.
+TEST(ShapedImages, AnOffsetMovesAKeptExecutionAddress) {
+  TempDir dir;
+  writeFile(dir.file("in.srec"), "S1060300A90060ED\nS9030300F9\n");
+  const Outcome result = runCli(
+      {"-q", "--exec", "keep", "--offset", "+1000", dir.file("in.srec"), dir.file("out.srec")});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readFile(dir.file("out.srec")),
+            "S00600004844521B\nS1061300A90060DD\nS5030001FB\nS9031300E9\n");
+}
+
 TEST(ShapedImages, StepsRunInTheirOneOrderAndFailWithTheirOwnText) {
   TempDir dir;
   const std::string out = dir.file("out.ihex");
@@ -234,40 +241,28 @@ TEST(ShapedImages, MalformedStepsAreUsageErrorsNamingTheOptionAndTheValue) {
   const std::string in = dir.file("in.bin");
   writeFile(in, "\x01");
   const std::string out = dir.file("out.bin");
-  const std::string range = "a range: START-END or START+LEN, in hex from 0000 to FFFF\n";
-  const struct {
-    std::vector<std::string> args;
-    std::string err;
-  } cases[] = {
-      {{"--crop", "E000-DFFF", in, out}, "zanthery-cli: --crop: \"E000-DFFF\" is not " + range},
-      {{"--crop=E000+2001", in, out}, "zanthery-cli: --crop: \"E000+2001\" is not " + range},
-      {{"--exclude", "0-10000", in, out}, "zanthery-cli: --exclude: \"0-10000\" is not " + range},
-      {{"--exclude", "E000", in, out}, "zanthery-cli: --exclude: \"E000\" is not " + range},
+  const std::string range = "a range: START-END or START+LEN, in hex from 0000 to FFFF";
+  test::expectUsageErrors({
+      {{"--crop", "E000-DFFF", in, out}, "--crop: \"E000-DFFF\" is not " + range},
+      {{"--crop=E000+2001", in, out}, "--crop: \"E000+2001\" is not " + range},
+      {{"--exclude", "0-10000", in, out}, "--exclude: \"0-10000\" is not " + range},
+      {{"--exclude", "E000", in, out}, "--exclude: \"E000\" is not " + range},
       {{"--offset", "1000", in, out},
-       "zanthery-cli: --offset: \"1000\" is not an offset: +HEX, -HEX or =HEX, HEX up to FFFF\n"},
+       "--offset: \"1000\" is not an offset: +HEX, -HEX or =HEX, HEX up to FFFF"},
       {{"--offset=+10000", in, out},
-       "zanthery-cli: --offset: \"+10000\" is not an offset: +HEX, -HEX or =HEX, HEX up to "
-       "FFFF\n"},
+       "--offset: \"+10000\" is not an offset: +HEX, -HEX or =HEX, HEX up to "
+       "FFFF"},
       {{"--fill", "100", in, out},
-       "zanthery-cli: --fill: \"100\" is not a fill: BYTE or BYTE:RANGE, BYTE in hex from 00 to "
-       "FF, RANGE START-END or START+LEN\n"},
+       "--fill: \"100\" is not a fill: BYTE or BYTE:RANGE, BYTE in hex from 00 to "
+       "FF, RANGE START-END or START+LEN"},
       {{"--fill", "FF:0300", in, out},
-       "zanthery-cli: --fill: \"FF:0300\" is not a fill: BYTE or BYTE:RANGE, BYTE in hex from 00 "
-       "to FF, RANGE START-END or START+LEN\n"},
-      {{"-m", "--overlap", "both", in, in, out},
-       "zanthery-cli: --overlap: \"both\" is not first or last\n"},
-      {{"--overlap", "first", in, out}, "zanthery-cli: --overlap goes with --merge\n"},
-      {{"-m", out}, "zanthery-cli: expected INPUT files and OUTPUT for --merge\n"},
-      {{"-m", "-t", "bin", "-o", dir.path(), in},
-       "zanthery-cli: --merge writes one OUTPUT: no --output-dir\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    const Outcome result = runCli(c.args);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, c.err + TRY);
-  }
+       "--fill: \"FF:0300\" is not a fill: BYTE or BYTE:RANGE, BYTE in hex from 00 "
+       "to FF, RANGE START-END or START+LEN"},
+      {{"-m", "--overlap", "both", in, in, out}, "--overlap: \"both\" is not first or last"},
+      {{"--overlap", "first", in, out}, "--overlap goes with --merge"},
+      {{"-m", out}, "expected INPUT files and OUTPUT for --merge"},
+      {{"-m", "-t", "bin", "-o", dir.path(), in}, "--merge writes one OUTPUT: no --output-dir"},
+  });
   EXPECT_EQ(dir.names(), std::vector<std::string>{"in.bin"});
 }
 

@@ -192,6 +192,29 @@ TEST(Detection, ChoosesByContentThenByExtensionThenBinary) {
   }
 }
 
+// The window's rows are its tests; here the extension of the format that is only written, which
+// no button selects.
+TEST(Detection, SelectsNoFormatThatCannotBeRead) {
+  const struct {
+    std::string bytes;
+    const char* selected;
+    std::string line;
+  } cases[] = {
+      {file("binary/ld65-raw.bin"), nullptr,
+       "prog.asm: input format PRG (.prg) kept, neither its content nor its extension names one"},
+      {file("intelhex/objcopy-binary.hex"), "ihex",
+       "prog.asm holds Intel HEX records: input format Intel HEX (.ihex), not Define Byte as its "
+       "extension says"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const FormatSelection selection =
+        SELECTINPUTFORMAT(DETECTFORMATS(bytesOf(c.bytes), true), "prog.asm", FORMAT("prg"));
+    EXPECT_EQ(selection.format ? selection.format->key : "none", c.selected ? c.selected : "none");
+    EXPECT_EQ(selection.line, c.line);
+  }
+}
+
 TEST(Detection, NamesTheTextFormatThatContradictsANamedOne) {
   const struct {
     std::string bytes;

@@ -31,32 +31,50 @@ class EveryFormat : public testing::TestWithParam<const Format*> {
   }
 };
 
-// Random images of 1 to 64 parts, none touching another: each part comes back whole, from the
-// one file or from its own file, and a tape carries the next ID in each file.
-TEST_P(EveryFormat, ReadsBackWhatItWrote) {
-  if (!format().reader) GTEST_SKIP() << "written only";
-  for (uint32_t seed = 1; seed <= 24; ++seed) {
+// Each table row where the format writes every part into one file; where it writes one file a
+// part; and where it is read too and writes one file.
+class EveryFormatOfOneFile : public EveryFormat {};
+class EveryFormatOfPartFiles : public EveryFormat {};
+class EveryReadFormatOfOneFile : public EveryFormat {};
+
+// An image of 1 to 64 random parts, none touching another, for each of the seeds 1 to 24; its
+// parts in use.
+test::Parts makeImage(uint32_t seed) {
+  test::resetEngine();
+  test::makeRandomImage(seed, seed % 4 == 0 ? 1 : static_cast<int32_t>(1 + (seed * 11) % 64), 2000);
+  return partsLoaded();
+}
+constexpr uint32_t SEEDS = 24;
+
+// Every part comes back whole from the one file.
+TEST_P(EveryReadFormatOfOneFile, ReadsBackWhatItWrote) {
+  for (uint32_t seed = 1; seed <= SEEDS; ++seed) {
     SCOPED_TRACE(seed);
-    const int32_t count = seed % 4 == 0 ? 1 : static_cast<int32_t>(1 + (seed * 11) % 64);
-    test::resetEngine();
-    test::makeRandomImage(seed, count, 2000);
-    const test::Parts written = partsLoaded();
+    const test::Parts written = makeImage(seed);
     TempDir dir;
     const std::string chosen = dir.file(named("image"));
     ASSERT_TRUE(writeWith(format(), chosen, 0xF0)) << EXITREASON;
-    if (!format().onePartPerFile) {
-      EXPECT_EQ(dir.names(), std::vector<std::string>{named("image")});
-      ASSERT_TRUE(readWith(format().reader, readFile(chosen))) << EXITREASON;
-      EXPECT_EQ(partsLoaded(), written);
-      continue;
-    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{named("image")});
+    ASSERT_TRUE(readWith(format().reader, readFile(chosen))) << EXITREASON;
+    EXPECT_EQ(partsLoaded(), written);
+  }
+}
+
+// Each part comes back whole from its own file, and a tape carries the next ID in each file.
+TEST_P(EveryFormatOfPartFiles, ReadsBackEachPartFromItsFile) {
+  for (uint32_t seed = 1; seed <= SEEDS; ++seed) {
+    SCOPED_TRACE(seed);
+    const test::Parts written = makeImage(seed);
+    TempDir dir;
+    ASSERT_TRUE(writeWith(format(), dir.file(named("image")), 0xF0)) << EXITREASON;
     std::vector<std::string> names;
     for (size_t i = 0; i < written.size(); ++i) {
-      names.push_back(count == 1 ? named("image") : named("image" + INTTOHEX(written[i].start, 4)));
+      names.push_back(written.size() == 1 ? named("image")
+                                          : named("image" + INTTOHEX(written[i].start, 4)));
       ASSERT_TRUE(readWith(format().reader, readFile(dir.file(names.back())), written[i].start))
           << EXITREASON;
       EXPECT_EQ(partsLoaded(), test::Parts{written[i]});
-      if (format().tapeId) {
+      if (format().carriesTapeId) {
         EXPECT_EQ(TAPEID, static_cast<int32_t>((0xF0 + i) & 255));
       }
     }
@@ -76,19 +94,27 @@ TEST_P(EveryFormat, FailsWithItsOwnTextWhereItCannotCreateItsFile) {
   EXPECT_TRUE(dir.names().empty());
 }
 
-// A writer of one file closes it itself; one of a file per part may leave its last file for the
-// run to close.
-TEST_P(EveryFormat, ClosesItsOneFileItself) {
+// A writer called as the run calls it has saved when it returns; one of one file has closed it
+// too, while one of a file per part may leave its last file for the run to close.
+void writeAlone(const Format& format, const std::string& chosen) {
   test::resetEngine();
   addPart(0x0200, "\x01");
-  TempDir dir;
-  SPLITSAVEFILENAME(dir.file(named("out")));
+  SPLITSAVEFILENAME(chosen);
   SAVED = false;
-  format().writer({0, ".byte $"});
+  format.writer({0, ".byte $"});
+}
+
+TEST_P(EveryFormatOfOneFile, ClosesItsOneFileItself) {
+  TempDir dir;
+  writeAlone(format(), dir.file(named("out")));
   ASSERT_TRUE(SAVED) << EXITREASON;
-  if (!format().onePartPerFile) {
-    EXPECT_FALSE(SAVEFILEOPEN);
-  }
+  EXPECT_FALSE(SAVEFILEOPEN);
+}
+
+TEST_P(EveryFormatOfPartFiles, HasSavedWhenItLeavesItsLastFileForTheRun) {
+  TempDir dir;
+  writeAlone(format(), dir.file(named("out")));
+  ASSERT_TRUE(SAVED) << EXITREASON;
   if (SAVEFILEOPEN) CLOSESAVEFILE();
 }
 
@@ -103,8 +129,7 @@ const std::map<std::string_view, std::string> FIRSTPARTFILE = {
 
 // A part file that cannot be created fails the write, and no file of the parts before it is put
 // in place; written where nothing is in the way, the first part's file holds what it should.
-TEST_P(EveryFormat, StopsAtThePartFileItCannotCreate) {
-  if (!format().onePartPerFile) GTEST_SKIP() << "one file for all parts";
+TEST_P(EveryFormatOfPartFiles, StopsAtThePartFileItCannotCreate) {
   test::resetEngine();
   addPart(0x0200, "\x01");
   addPart(0x1000, "\x02");
@@ -118,15 +143,37 @@ TEST_P(EveryFormat, StopsAtThePartFileItCannotCreate) {
   EXPECT_EQ(readFile(dir.file(named("new0200"))), FIRSTPARTFILE.at(format().key));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EveryFormat, testing::ValuesIn([] {
-                           std::vector<const Format*> all;
-                           for (const Format& format : FORMATS)
-                             all.push_back(&format);
-                           return all;
-                         }()),
-                         [](const testing::TestParamInfo<const Format*>& row) {
-                           return std::string(row.param->key);
-                         });
+// The rows of the table that `holds`, each named by its key.
+std::vector<const Format*> formatsWhere(bool (*holds)(const Format&)) {
+  std::vector<const Format*> rows;
+  for (const Format& format : FORMATS) {
+    if (holds(format)) rows.push_back(&format);
+  }
+  return rows;
+}
+
+std::string keyOf(const testing::TestParamInfo<const Format*>& row) {
+  return std::string(row.param->key);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryFormat,
+                         testing::ValuesIn(formatsWhere([](const Format&) { return true; })),
+                         keyOf);
+INSTANTIATE_TEST_SUITE_P(Table, EveryFormatOfOneFile,
+                         testing::ValuesIn(formatsWhere([](const Format& format) {
+                           return !format.onePartPerFile;
+                         })),
+                         keyOf);
+INSTANTIATE_TEST_SUITE_P(Table, EveryFormatOfPartFiles,
+                         testing::ValuesIn(formatsWhere([](const Format& format) {
+                           return format.onePartPerFile;
+                         })),
+                         keyOf);
+INSTANTIATE_TEST_SUITE_P(Table, EveryReadFormatOfOneFile,
+                         testing::ValuesIn(formatsWhere([](const Format& format) {
+                           return format.reader && !format.onePartPerFile;
+                         })),
+                         keyOf);
 
 }  // namespace
 }  // namespace zanthery

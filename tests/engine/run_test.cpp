@@ -4,6 +4,7 @@
 
 #include "enginetest.h"
 #include "mainconvert.h"
+#include "skipped.h"
 
 namespace zanthery {
 namespace {
@@ -70,6 +71,31 @@ TEST_F(Run, ReportsAnEmptyPartAtZeroWithItsEndAsThirtyTwoBits) {
       Lines(host.lines.begin() + 7, host.lines.end()),
       (Lines{"File part 1 loaded, startaddress = 0000 endaddress = FFFFFFFF", "Bytes in part 1 0",
              "Total bytes 0", "Conversion finished to ", host.saveName}));
+}
+
+// What the content shows is the host's to choose by, whether it names the format or not.
+TEST_F(Run, HandsTheHostWhatItsInputHolds) {
+  for (const bool names : {false, true}) {
+    SCOPED_TRACE(names);
+    RecordingHost host = hostFor(":03020000A90060F2\n:00000001FF\n", "out.bin");
+    host.namesFormat = names;
+    host.input = "ihex";
+    host.answerYes = true;
+    EXPECT_TRUE(RUNCONVERSION(host));
+    EXPECT_EQ(host.detected, Lines{"ihex"});
+  }
+}
+
+// A write the host cannot take is not begun: the reason is its message, and no file is written.
+TEST_F(Run, EndsBeforeAWriteTheHostRefuses) {
+  RecordingHost host = hostFor("\xA9\x00\x60"s, "out.bin");
+  host.refusal = "no place for it";
+  EXPECT_FALSE(RUNCONVERSION(host));
+  EXPECT_EQ(host.lines, concat(headerLines(host.loadName, host.saveName),
+                               {"Start address read  0000", "Conversion write started"}));
+  EXPECT_EQ(host.messages, Lines{"no place for it"});
+  EXPECT_EQ(dir_.names(), Lines{"in.bin"});
+  EXPECT_FALSE(SAVEFILEOPEN);
 }
 
 TEST_F(Run, AsksForAnInputName) {
@@ -281,6 +307,36 @@ TEST_F(Run, TellsTheHostWhenTheReadIsDone) {
     ASSERT_GE(host.lines.size(), 7u);
     EXPECT_EQ(Lines(host.lines.begin() + 4, host.lines.begin() + 7),
               (Lines{"Save to         : " + host.saveName, "<read finished>", c.reported}));
+  }
+}
+
+// Where the files written are named after the parts, the host is told of the read only after
+// the steps: it still sees the image, and what was skipped, as the read left them.
+TEST_F(Run, TellsTheHostOfTheImageReadBeforeTheSteps) {
+  struct LookingHost : RecordingHost {
+    void readFinished() override {
+      lines.push_back("<read " + RANGETEXT({BUFFERPARTS[1].BUFFERSTART, BUFFERPARTS[1].BUFFEREND}) +
+                      ", " + std::to_string(HEXSKIPPED.others) + " skipped>");
+    }
+  };
+  RunSteps steps;
+  steps.image.offset = Offset{Offset::Kind::By, 0x1000};
+  for (const std::string_view output : {"bin", "srec"}) {
+    SCOPED_TRACE(output);
+    test::resetEngine();
+    LookingHost host;
+    host.loadName = dir_.file("in.hex");
+    writeFile(host.loadName, "A9zz60\n");
+    host.chooseSaveName(dir_.file("out." + std::string(output)));
+    host.input = "hex";
+    host.output = output;
+    EXPECT_TRUE(RUNCONVERSION(host, steps));
+    ASSERT_GE(host.lines.size(), 9u);
+    EXPECT_EQ(Lines(host.lines.begin() + 5, host.lines.begin() + 9),
+              (Lines{"<read 0000-0001, 2 skipped>", "Start address read  0000",
+                     "Image moved by +1000", "Conversion write started"}));
+    EXPECT_EQ(BUFFERPARTS[1], (TBUFFERPARTS{0x1000, 0x1001}));
+    EXPECT_EQ(HEXSKIPPED.others, 2);
   }
 }
 

@@ -107,8 +107,8 @@ TEST(WriterShapes, WriteTheExecutionAddressWhereTheFormatHasAPlace) {
     const std::string key(format.key);
     const auto plain = written(key.c_str(), {});
     const auto exec = written(key.c_str(), {0, false, 0x0300});
-    EXPECT_EQ(format.execAddress, withExec.contains(format.key));
-    if (format.execAddress) {
+    EXPECT_EQ(format.holdsExecAddress, withExec.contains(format.key));
+    if (format.holdsExecAddress) {
       EXPECT_EQ(exec, withExec.at(format.key));
     } else {
       EXPECT_EQ(exec, plain);
@@ -140,7 +140,7 @@ TEST(WriterShapes, AreReadBackByOurReaders) {
             << EXITREASON;
         EXPECT_EQ(test::partsLoaded(), image);
         EXPECT_EQ(test::execAddressHeld(),
-                  format.execAddress ? "C000, " + EXECSOURCES.at(format.key) : "none");
+                  format.holdsExecAddress ? "C000, " + EXECSOURCES.at(format.key) : "none");
       }
     }
   }

@@ -155,11 +155,14 @@ class RecordingHost : public RunHost {
   std::string_view input = "bin";  // format keys
   std::string_view output = "bin";
   bool answerYes = false;
+  bool namesFormat = true;  // as the window's buttons name it
+  std::string refusal;      // of every write
 
   std::vector<std::string> lines;
   std::vector<StatusKind> kinds;  // of each line
   std::vector<std::string> messages;
   std::vector<std::string> questions;  // "title|text"
+  std::vector<std::string> detected;   // for each input, the keys of the formats its content marks
 
   std::string loadFileName() override { return loadName; }
   std::string saveFileName() override { return saveName; }
@@ -167,7 +170,15 @@ class RecordingHost : public RunHost {
   std::string tapeIdText() override { return tapeId; }
   void setTapeIdText(const std::string& text) override { tapeId = text; }
   std::string defineText() override { return define; }
-  const Format& inputFormat() override { return FORMAT(input); }
+  bool namesInputFormat() override { return namesFormat; }
+  const Format& inputFormat(const Detection& content) override {
+    std::string keys;
+    for (const Format* format : content.marked())
+      keys += (keys.empty() ? "" : " ") + std::string(format->key);
+    detected.push_back(keys);
+    return FORMAT(input);
+  }
+  std::string writeRefusal(const Format&, const RunSteps&) override { return refusal; }
   const Format& outputFormat() override { return FORMAT(output); }
   void statusLine(const std::string& line, StatusKind kind) override {
     lines.push_back(line);

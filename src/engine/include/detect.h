@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,9 +14,9 @@
 
 namespace zanthery {
 
-// The beginning of an input that a host which reads it itself hands to DETECTFORMATS; a shorter
-// input is handed whole.
-inline constexpr size_t DETECTBYTES = 64 * 1024;
+// The beginning of a file that a host which reads it itself hands to DETECTFORMATS; a shorter
+// file is handed whole.
+inline constexpr size_t DETECTFILEHEAD = 64 * 1024;
 
 // What the content says of each format.
 class Detection {
@@ -46,6 +47,16 @@ struct FormatChoice {
 
 // The format to read an input of that name as when none is named.
 FormatChoice CHOOSEINPUTFORMAT(const Detection& detection, std::string_view fileName);
+
+// What a host that selects the input's format as soon as a file is chosen, as the window does,
+// selects for a file of that name: the format, null where the one selected before stays, and
+// the line that says which and why.
+struct FormatSelection {
+  const Format* format;
+  std::string line;
+};
+FormatSelection SELECTINPUTFORMAT(const Detection& detection, std::string_view fileName,
+                                  const Format& selected);
 
 // With a format named: the text format the content plainly is instead; null where the content
 // allows the named format or marks none.

@@ -37,26 +37,27 @@ struct WriterArguments {
   bool crlf = false;      // lines end with CR LF instead of LF
 };
 
+// A row of the table. What a row leaves out is false, empty or none.
 struct Format {
-  std::string_view key;          // the command line's name, "ihex"
-  std::string_view caption;      // the window's buttons, "Intel HEX (.ihex)"
-  std::string_view description;  // the command line's help
+  std::string_view key;       // the command line's name, "ihex"
+  std::string_view caption;   // the window's buttons, "Intel HEX (.ihex)"
+  std::string_view helpLine;  // what the command line's help says of it
   // File-name extensions with their dot, the usual one first; an unused slot is empty.
   std::array<std::string_view, 2> extensions;
-  void (*reader)();  // none for a format that is only written
-  void (*writer)(const WriterArguments&);
-  bool onePartPerFile;         // one file per part, named by the per-part rule
-  bool tapeId;                 // the reader finds a tape ID and the writer takes one
-  Detector detector;           // none for a format that is only written
-  std::string_view name;       // what messages call it, "plain hex"
-  std::string_view contents;   // what a file of it holds, "Intel HEX records"; empty where
-                               // nothing marks it
-  int32_t maxLineBytes;        // data bytes a record or line may hold; 0 for raw bytes
-  bool execAddress;            // the writer has a place for the execution address
-  bool placedAtStart = false;  // it carries no addresses: read, it goes at the start address
+  void (*reader)() = nullptr;  // none for a format that is only written
+  void (*writer)(const WriterArguments&) = nullptr;
+  Detector detector = nullptr;  // none for a format that is only written
+  std::string_view longName;    // what messages call it, "plain hex"
+  // What a file of it holds, "Intel HEX records"; empty where nothing marks it.
+  std::string_view contentName = {};
+  int32_t maxLineBytes = 0;       // data bytes a record or line may hold; 0 for raw bytes
+  bool onePartPerFile = false;    // one file per part, named by the per-part rule
+  bool carriesTapeId = false;     // the reader finds a tape ID and the writer takes one
+  bool holdsExecAddress = false;  // the writer has a place for the execution address
+  bool placedAtStart = false;     // it carries no addresses: read, it goes at the start address
 
   // A format of lines of text; the others are raw bytes.
-  bool lines() const { return maxLineBytes > 0; }  // it carries no addresses: read, it goes at the start address
+  bool lines() const { return maxLineBytes > 0; }
 
   std::span<const std::string_view> extensionList() const {
     return {extensions.data(), extensions[1].empty() ? size_t{1} : size_t{2}};
@@ -74,5 +75,16 @@ const Format* FINDFORMAT(std::string_view key);
 const Format& FORMAT(std::string_view key);
 // The format whose extension the file name ends in, in any case; nullptr for none.
 const Format* FORMATFOREXTENSION(std::string_view fileName);
+
+// A name split as the output name's pieces are: the directory through its last separator, "/" or
+// "\", and the file's own name after it.
+struct PathPieces {
+  std::string_view directory;
+  std::string_view name;
+};
+PathPieces SPLITPATH(std::string_view path);
+// The extension of a file's own name, from its last dot on: empty where it has no dot, and where
+// its only dot is its first character, as a hidden name such as ".hex" has.
+std::string_view EXTENSIONOF(std::string_view name);
 
 }  // namespace zanthery

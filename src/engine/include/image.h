@@ -149,6 +149,7 @@ template <class Said>
 bool SHAPEIMAGE(Image& image, const ImageSteps& steps, Said&& said);
 
 // The lines the steps say, as the run's status lines and the description show them.
+std::string MERGETEXT(size_t files);
 std::string OFFSETTEXT(const Offset& offset, int32_t moved);
 std::string CROPTEXT(const std::vector<AddressRange>& ranges);
 std::string EXCLUDETEXT(const std::vector<AddressRange>& ranges);

@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "bytefile.h"
+#include "detect.h"
 #include "formats.h"
 #include "image.h"
 
 namespace zanthery {
 
-inline constexpr const char* VERSIONTEXT = "Zanthery 2023 V2.7 Korvald";
+#ifndef ZANTHERY_VERSION
+#error "the build names the version in ZANTHERY_VERSION"
+#endif
+inline constexpr const char* VERSIONTEXT = "Zanthery 2023 V" ZANTHERY_VERSION " Korvald";
 
 inline constexpr int32_t MAXBUF = 64;
 
@@ -132,10 +136,14 @@ int32_t HEXTEXTTOINT(const std::string& text);
 bool VALIDATEHEXWORD(const std::string& HEXSTRING);
 // Capital hexadecimal of the 32-bit value, at least `digits` wide.
 std::string INTTOHEX(int32_t value, int digits);
+// A count and what it counts, as "1 part" or "3 parts".
+std::string COUNTTEXT(int64_t count, std::string_view one, std::string_view many);
 
 // A status line reports progress, or a failure of the run (a failed read or write, an empty
 // input), which a host may show apart.
 enum class StatusKind { Progress, Failure };
+
+struct RunSteps;
 
 // What a conversion run reads from and does to the window that starts it.
 class RunHost {
@@ -147,9 +155,17 @@ class RunHost {
   virtual std::string tapeIdText() = 0;
   virtual void setTapeIdText(const std::string& text) = 0;
   virtual std::string defineText() = 0;
-  // The formats of the checked buttons.
-  virtual const Format& inputFormat() = 0;
+  // Whether the host names the input's format whatever the content, as the window's buttons
+  // and --from do: the content it is shown is then what the first read brings, so that a stream
+  // that stays open, as a serial line does, is not waited for.
+  virtual bool namesInputFormat() = 0;
+  // The format to read the input as that the run has just opened, told what its content shows.
+  virtual const Format& inputFormat(const Detection& content) = 0;
   virtual const Format& outputFormat() = 0;
+  // Why the host cannot take what the writer of `output` writes of the image the run has
+  // prepared, as a stream takes one file and no more; empty where it can. The run tells a
+  // refusal as a message and ends before the write.
+  virtual std::string writeRefusal(const Format&, const RunSteps&) { return {}; }
   virtual void statusLine(const std::string& line, StatusKind kind) = 0;
   virtual void message(const std::string& text) = 0;
   virtual bool askYesNo(const std::string& title, const std::string& text) = 0;

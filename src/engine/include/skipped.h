@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "mainconvert.h"
+
 namespace zanthery {
 
 struct SkippedCharacters {
@@ -19,8 +21,7 @@ inline SkippedCharacters HEXSKIPPED;
 // reads hex digits only"; empty where nothing was skipped.
 inline std::string SKIPPEDTEXT(const SkippedCharacters& skipped) {
   if (skipped.others == 0) return "";
-  return std::to_string(skipped.others) +
-         (skipped.others == 1 ? " other character" : " other characters") +
+  return COUNTTEXT(skipped.others, "other character", "other characters") +
          " skipped: plain hex reads hex digits only";
 }
 

@@ -1,0 +1,377 @@
+#include "convert.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <new>
+#include <optional>
+#include <set>
+
+#include "skipped.h"
+#include "terminal.h"
+
+namespace zanthery::cli {
+
+namespace {
+
+// The format to read the opened input as: the one --from names, or the one its content and
+// name choose. What the user should know of that choice goes to standard error: a warning where
+// the content plainly is another format than the one asked for, a note where the content
+// overruled the extension or where nothing named a format and the input is read as raw binary.
+const Format& chooseByContent(const Options& options, const std::string& name,
+                              const Detection& detection, Console& console) {
+  if (options.from) {
+    const Format& named = namedFormat(*options.from, "input");
+    if (const Format* other = CONTRADICTEDBY(detection, named)) {
+      console.err(diagnostic(shownName(name) + " holds " + std::string(other->contentName) +
+                             ": read as " + std::string(named.key) +
+                             ", as --from asks; give --from " + std::string(other->key) +
+                             " to read it as " + std::string(other->longName)));
+    }
+    return named;
+  }
+  const FormatChoice choice = CHOOSEINPUTFORMAT(detection, name);
+  if (choice.overruled && !options.quiet) {
+    console.err(diagnostic(shownName(name) + " holds " + std::string(choice.format->contentName) +
+                           ": read as " + std::string(choice.format->key) + "; give --from " +
+                           std::string(choice.overruled->key) + " to read it as " +
+                           std::string(choice.overruled->longName)));
+  }
+  if (choice.byDefault && !options.quiet) {
+    const bool digits = detection.of(FORMAT("hex")) == Likeness::Possible;
+    console.err(
+        diagnostic(shownName(name) +
+                   ": read as bin, raw binary: neither its content nor its extension names a "
+                   "format; give --from " +
+                   (digits ? "hex to read its digits as plain hex" : "FORMAT to name one")));
+  }
+  return *choice.format;
+}
+
+// The window as a terminal shows it: status lines on one stream, boxes and questions on the
+// other, and a Tape ID box that a KIM-1 tape read fills in. The input format is chosen once
+// the run has opened the input.
+class TerminalHost final : public RunHost {
+ public:
+  TerminalHost(const Options& options, std::vector<Input> inputs, const std::string& output,
+               Console& console)
+      : options_(options),
+        tapeId_(options.tapeId),
+        inputs_(std::move(inputs)),
+        outputName_(output),
+        console_(console) {}
+
+  std::string loadFileName() override { return inputs_.front().path; }
+  std::string saveFileName() override { return toStream() ? STANDARDOUTPUT : outputName_; }
+  std::string startAddressText() override {
+    const std::optional<int32_t> placed = inputs_.front().start;
+    return placed ? INTTOHEX(*placed, 4) : startText(options_);
+  }
+  std::string tapeIdText() override { return tapeId_; }
+  void setTapeIdText(const std::string& text) override { tapeId_ = text; }
+  std::string defineText() override { return options_.define; }
+  bool namesInputFormat() override { return options_.from.has_value(); }
+  // The run asks once for each input it opens, in order.
+  const Format& inputFormat(const Detection& content) override {
+    const Input& input = inputs_[std::min(read_.size(), inputs_.size() - 1)];
+    read_.push_back(&chooseInput(options_, input, content, console_));
+    return *read_.back();
+  }
+  const Format& outputFormat() override { return cli::outputFormat(options_, outputName_); }
+  // One stream takes one file: the chips, or the parts of a format of one file a part, have no
+  // names there.
+  std::string writeRefusal(const Format& format, const RunSteps& steps) override {
+    if (!toStream()) return {};
+    std::string refusal;
+    if (steps.chips.size > 0) {
+      const size_t chips = CHIPWINDOWS(TAKEIMAGE(), steps.chips.size).size();
+      if (chips > 1) {
+        refusal = std::to_string(chips) +
+                  " chips cannot go to standard output: each is a file of its own; name an "
+                  "OUTPUT file";
+      }
+    } else if (format.onePartPerFile && BUFFERS_INUSE > 1) {
+      refusal = std::to_string(BUFFERS_INUSE) +
+                " parts cannot go to standard output: " + std::string(format.key) +
+                " writes one file a part; name an OUTPUT file";
+    }
+    refused_ = !refusal.empty();
+    return refusal;
+  }
+  // Standard output holds the converted file itself, so the status lines go to the other stream.
+  // The reason a run failed goes to standard error as well, quiet or not, for a script to keep.
+  void statusLine(const std::string& line, StatusKind kind) override {
+    if (!options_.quiet) {
+      toStream() ? console_.err(line + '\n') : console_.out(line + '\n');
+    }
+    if (kind == StatusKind::Failure) console_.err(diagnostic("not converted: " + line));
+  }
+  void message(const std::string& text) override { console_.err(diagnostic(text)); }
+  // Standard output is written whatever it is; standard input that holds the data holds no
+  // answer.
+  bool askYesNo(const std::string&, const std::string& text) override {
+    if (options_.yes || toStream()) return true;
+    const bool fromStream = std::any_of(inputs_.begin(), inputs_.end(),
+                                        [](const Input& input) { return input.given == STREAM; });
+    if (!console_.interactive() || fromStream) {
+      console_.err(diagnostic(text) +
+                   diagnostic("not overwritten: no terminal to ask; use --yes to overwrite"));
+      return false;
+    }
+    console_.err(std::string(PROGRAM) + ": " + text + " [y/N] ");
+    const std::string answer = lowerCase(console_.readLine());
+    return answer == "y" || answer == "yes";
+  }
+  // The formats the run read its inputs as, in order.
+  const std::vector<const Format*>& inputsRead() const { return read_; }
+  // Whether the run ended at the write, which the host refused.
+  bool refusedTheWrite() const { return refused_; }
+  const std::vector<Input>& inputs() const { return inputs_; }
+
+ private:
+  const Options& options_;
+  std::string tapeId_;
+  std::vector<Input> inputs_;
+  std::string outputName_;
+  std::vector<const Format*> read_;
+  bool refused_ = false;
+  Console& console_;
+
+  bool toStream() const { return outputName_ == STREAM; }
+};
+
+// What the user should know of what a conversion wrote: that .hex means plain hex to us, and an
+// execution address asked for that the output has no place for, or that the input did not name.
+void noteOfTheWrite(const Options& options, const std::string& input, const std::string& output,
+                    Console& console) {
+  const Format& format = cli::outputFormat(options, output);
+  if (!options.to && &format == &FORMAT("hex")) {
+    console.err(diagnostic(output +
+                           ": .hex means plain hex digits here; -t ihex or .ihex writes Intel HEX "
+                           "records"));
+  }
+  if (!options.exec) return;
+  if (!EXECADDRESS.present) {
+    console.err(diagnostic(shownName(input) + " names no execution address to keep: none written"));
+  } else if (!format.holdsExecAddress) {
+    console.err(diagnostic(std::string(format.longName) +
+                           " has no place for the execution address " +
+                           INTTOHEX(EXECADDRESS.address, 4) + ": not written"));
+  }
+}
+
+// Two parts of the image would go to one file of the per-part writer of OUTPUT.
+bool namesCollide(const Options& options, const std::string& output) {
+  const Format* format = outputFormatOf(options, output);
+  if (!format || !format->onePartPerFile) return false;
+  std::vector<std::string> names = OUTPUTFILENAMES(*format);
+  std::sort(names.begin(), names.end());
+  return std::adjacent_find(names.begin(), names.end()) != names.end();
+}
+
+// A descriptor that is open, and not for reading only.
+bool openForWriting(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// The name INPUT takes in DIR: its own, with the output format's extension in place of its own.
+// A path of this system, where "/" alone separates directories.
+std::string nameInDirectory(const std::string& dir, const std::string& input, const Format& to) {
+  const std::string_view name = std::string_view(input).substr(input.rfind('/') + 1);
+  const std::string_view base = name.substr(0, name.size() - EXTENSIONOF(name).size());
+  return dir + (dir.ends_with('/') ? "" : "/") + std::string(base) + std::string(to.extensions[0]);
+}
+
+// A terminal that nobody reads, for a read whose notes the conversion of the input tells.
+class UnreadConsole final : public Console {
+ public:
+  void out(std::string_view) override {}
+  void err(std::string_view) override {}
+  std::string readLine() override { return {}; }
+  bool interactive() override { return false; }
+};
+
+// The files that converting `input` under the chosen name `output` writes: that name for a
+// format of one file; for a format of one file a part, the part files that the parts of a
+// regular input name, read for that. A stream is not read twice: its chosen name stands for its
+// files. An input that does not read writes none.
+std::vector<std::string> filesWritten(const Options& options, const Input& input,
+                                      const std::string& output, const Format& to) {
+  struct stat info {};
+  if (!to.onePartPerFile || ::stat(input.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return {output};
+  }
+  try {
+    UnreadConsole unread;
+    readInput(options, input, unread);
+  } catch (const IoError&) {
+    CLOSEINPUT();
+    HLOADED = false;
+  }
+  if (!HLOADED || BUFFERS_INUSE == 0) return {};
+  // The parts the files are named after are those the steps leave.
+  Image image = TAKEIMAGE();
+  if (!SHAPEIMAGE(image, imageSteps(options), [](const std::string&) {})) return {};
+  PUTIMAGE(image);
+  SPLITSAVEFILENAME(output);
+  return OUTPUTFILENAMES(to);
+}
+
+// No two inputs of a batch write one file, and none writes over an input that is still to be
+// read: either would lose a file that the batch itself wrote or was given. Each such pair is
+// named once; false where there is one.
+bool outputsApart(const std::vector<std::string>& inputs,
+                  const std::vector<std::vector<std::string>>& written, Console& console) {
+  // Files by device and inode, so that a link to an input is that input.
+  const auto fileOf = [](const std::string& name) -> std::optional<std::pair<dev_t, ino_t>> {
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0) return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
+  };
+  std::map<std::pair<dev_t, ino_t>, size_t> lastInputOf;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (const auto file = fileOf(inputs[i])) lastInputOf[*file] = i;
+  }
+  std::map<std::string, size_t> firstWriterOf;
+  std::set<std::pair<size_t, size_t>> named;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    for (const std::string& name : written[i]) {
+      const auto [earlier, isFirst] = firstWriterOf.emplace(name, i);
+      if (!isFirst && earlier->second != i && named.emplace(earlier->second, i).second) {
+        console.err(diagnostic(inputs[earlier->second] + " and " + inputs[i] +
+                               " would both be written to " + name));
+        continue;
+      }
+      const auto file = fileOf(name);
+      const auto input = file ? lastInputOf.find(*file) : lastInputOf.end();
+      if (input != lastInputOf.end() && input->second > i &&
+          named.emplace(i, input->second).second) {
+        console.err(diagnostic(inputs[i] + " would be written over " + inputs[input->second] +
+                               ", an input converted after it"));
+      }
+    }
+  }
+  if (!named.empty())
+    console.err(diagnostic("nothing converted: each input needs an output of its own"));
+  return named.empty();
+}
+
+}  // namespace
+
+const Format& chooseInput(const Options& options, const Input& input, const Detection& content,
+                          Console& console) {
+  const Format& format = chooseByContent(options, input.given, content, console);
+  if ((input.start || options.start) && !format.placedAtStart) {
+    const int32_t start = input.start.value_or(HEXTEXTTOINT(startText(options)));
+    console.err(diagnostic(shownName(input.given) + ": start address " + INTTOHEX(start, 4) +
+                           " not used: " + std::string(format.key) +
+                           " input carries its own addresses; --offset moves them"));
+  }
+  return format;
+}
+
+const Format& readInput(const Options& options, const Input& input, Console& console) {
+  INITBUFFER();
+  CLOSEINPUT();
+  HLOADED = false;
+  LOADFILE.open(input.path);
+  LOADFILEOPEN = true;
+  const Format& format = chooseInput(options, input, DETECTLOADFILE(!options.from), console);
+  READIMAGE(format, input.start.value_or(HEXTEXTTOINT(startText(options))));
+  if (!HLOADED) READFAILURE = READPLACE(!format.lines());
+  CLOSEINPUT();
+  return format;
+}
+
+void tellOfTheRead(const std::string& name, const Format* format, Console& console) {
+  const std::string skipped = SKIPPEDTEXT(HEXSKIPPED);
+  if (format == &FORMAT("hex") && !skipped.empty()) {
+    console.err(diagnostic(shownName(name) + ": " + skipped));
+  }
+  if (UNREADAFTEREND.place.known) {
+    console.err(diagnostic(shownName(name) + ": text after the " + UNREADAFTEREND.after +
+                           ", from " + READPLACETEXT(UNREADAFTEREND.place) + " on, was not read"));
+  }
+  if (READFAILURE.known) {
+    console.err(diagnostic(shownName(name) + ": error at " + READPLACETEXT(READFAILURE)));
+  }
+}
+
+bool convert(const Options& options, std::vector<Input> inputs, const std::string& output,
+             Console& console) {
+  // A standard output closed when the program started is held by /dev/null, open for reading.
+  if (output == STREAM && !openForWriting(STDOUT_FILENO)) {
+    console.err(
+        diagnostic("standard output is not open for writing: nothing to write OUTPUT - to"));
+    return false;
+  }
+  const RunSteps steps = runSteps(options, inputs);
+  if (steps.chips.size > 0 && !steps.image.fill && !options.quiet) {
+    console.err(
+        diagnostic("chips hold FF where the image holds no byte, as an erased EPROM does; "
+                   "--fill BYTE gives another"));
+  }
+  TerminalHost host(options, std::move(inputs), output, console);
+  SPLITSAVEFILENAME(host.saveFileName());
+  SAVEFILE.syncToDisk(options.sync);
+  try {
+    const bool converted = RUNCONVERSION(host, steps);
+    // The refusal is all that is said of a run that could not begin its write.
+    if (host.refusedTheWrite()) return false;
+    const std::vector<const Format*>& read = host.inputsRead();
+    if (!read.empty()) tellOfTheRead(host.inputs()[read.size() - 1].given, read.back(), console);
+    if (converted && !options.quiet)
+      noteOfTheWrite(options, host.inputs().front().given, output, console);
+    if (!converted && !options.quiet && namesCollide(options, output)) {
+      console.err(
+          diagnostic("--join makes one part of parts that touch or overlap, and --fill one "
+                     "part of a range"));
+    }
+    return converted;
+  } catch (const std::bad_alloc&) {
+    console.err(OUTOFMEMORYTEXT);
+    return false;
+  } catch (const std::exception& error) {
+    console.err(diagnostic(error.what()));
+    return false;
+  }
+}
+
+int convertAll(const Options& options, Console& console) {
+  const std::string& dir = *options.outputDir;
+  struct stat info {};
+  if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    console.err(diagnostic("no directory " + dir + " to convert into"));
+    return 1;
+  }
+  const Format& to = namedFormat(*options.to, "output");
+  const std::vector<Input> inputs = placedInputs(options.files);
+  std::vector<std::string> names;
+  std::vector<std::string> outputs;
+  std::vector<std::vector<std::string>> written;
+  for (const Input& input : inputs) {
+    names.push_back(input.given);
+    outputs.push_back(nameInDirectory(dir, input.given, to));
+    written.push_back(filesWritten(options, input, outputs.back(), to));
+  }
+  if (!outputsApart(names, written, console)) return 1;
+  int converted = 0;
+  int failed = 0;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (convert(options, {inputs[i]}, outputs[i], console)) {
+      ++converted;
+    } else {
+      ++failed;
+    }
+  }
+  if (!options.quiet) {
+    console.out(std::to_string(converted) + " converted, " + std::to_string(failed) + " failed\n");
+  }
+  return failed == 0 ? 0 : 1;
+}
+
+}  // namespace zanthery::cli

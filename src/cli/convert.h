@@ -1,0 +1,34 @@
+// A conversion: the run of the window's Convert button on a terminal, one input or several
+// merged into one OUTPUT, or each input into a directory of its own in a batch.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "detect.h"
+#include "options.h"
+
+namespace zanthery::cli {
+
+// One run of the window's Convert button; true when it converted.
+bool convert(const Options& options, std::vector<Input> inputs, const std::string& output,
+             Console& console);
+// Each INPUT converted into DIR in a run of its own, the others going on where one fails.
+int convertAll(const Options& options, Console& console);
+
+// The format to read an input opened as LOADFILE as, with what the user should know of the
+// choice on standard error: the format --from names or the one its content and name choose,
+// and that a start address given is not used where the input carries its own addresses.
+const Format& chooseInput(const Options& options, const Input& input, const Detection& content,
+                          Console& console);
+// `input` read as a conversion reads it, outside a run: opened, its format chosen as chooseInput
+// chooses, read into the shared image and closed. The format it was read as; READFAILURE says
+// where a read that failed stopped. An IoError passes on, with the input left open.
+const Format& readInput(const Options& options, const Input& input, Console& console);
+// What the user should know of a read beyond the run's lines: what a plain hex read skipped
+// that may have spelt data, the text left unread after an end record, and where a failed read
+// stopped.
+void tellOfTheRead(const std::string& name, const Format* format, Console& console);
+
+}  // namespace zanthery::cli

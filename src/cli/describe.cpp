@@ -1,0 +1,330 @@
+#include "describe.h"
+
+#include <algorithm>
+
+#include "convert.h"
+#include "terminal.h"
+
+namespace zanthery::cli {
+
+namespace {
+
+std::string hex4(int32_t value) {
+  return INTTOHEX(value, 4);
+}
+
+std::string bytesText(int32_t count) {
+  return COUNTTEXT(count, "byte", "bytes");
+}
+
+std::string padLeft(std::string text, size_t width) {
+  return std::string(text.size() < width ? width - text.size() : 0, ' ') + text;
+}
+
+std::string padRight(std::string text, size_t width) {
+  text.resize(std::max(text.size(), width), ' ');
+  return text;
+}
+
+char mapMark(BlockFill fill) {
+  return fill == BlockFill::Full ? '#' : fill == BlockFill::Partial ? '+' : '.';
+}
+
+std::string mapText(const ImageInfo& info) {
+  std::string map;
+  for (int32_t block = 0; block < MAPBLOCKS; ++block)
+    map += mapMark(info.fill(block));
+  return map;
+}
+
+// What --info read and did before it describes the image: each input's format, and the lines of
+// the merge and the steps.
+struct Described {
+  std::vector<Input> inputs;
+  std::vector<const Format*> formats;  // of each input
+  std::vector<std::string> steps;
+};
+
+std::string infoText(const Described& described, const ImageInfo& info) {
+  std::string text;
+  for (size_t i = 0; i < described.formats.size(); ++i) {
+    const Format& format = *described.formats[i];
+    text += "Format   " + std::string(format.key) + ", " + std::string(format.longName) +
+            (described.inputs.size() > 1 ? ", " + described.inputs[i].given : "") + "\n";
+  }
+  if (described.formats.front()->carriesTapeId) text += "Tape ID  " + INTTOHEX(TAPEID, 2) + "\n";
+  for (const std::string& step : described.steps)
+    text += "Step     " + step + "\n";
+  if (EXECADDRESS.present) {
+    text += "Exec     " + hex4(EXECADDRESS.address) + ", " + EXECADDRESS.source + "\n";
+  }
+  text += padLeft("Part", 4) + "  " + padRight("Start", 5) + "  " + padRight("End", 6) +
+          padLeft("Length", 7) + "  CRC-32\n";
+  for (const PartInfo& part : info.parts) {
+    text += padLeft(std::to_string(part.number), 4) + "  " + padRight(hex4(part.start), 5) + "  " +
+            padRight(hex4(part.end), 6) + padLeft(std::to_string(part.length), 7) + "  " +
+            INTTOHEX(static_cast<int32_t>(part.crc32), 8) + "\n";
+  }
+  for (const AddressRange& gap : info.gaps) {
+    text += "Gap      " + RANGETEXT(gap) + ", " + bytesText(gap.length()) + "\n";
+  }
+  for (const Overlap& overlap : info.overlaps) {
+    text += "Overlap  " + RANGETEXT(overlap.range) + ", " + bytesText(overlap.range.length()) +
+            ", parts " + std::to_string(overlap.first) + " and " + std::to_string(overlap.second) +
+            "\n";
+  }
+  text += "Total    " + bytesText(info.total) + " in " +
+          COUNTTEXT(static_cast<int64_t>(info.parts.size()), "part", "parts") + ", " +
+          COUNTTEXT(info.filled, "address", "addresses") + " filled\n";
+  text += "Map      0000-FFFF, 1 KiB a mark: # full, + partly filled, . empty\n";
+  return text + "         " + mapText(info) + "\n";
+}
+
+// The length of the UTF-8 sequence that `text` starts with; 0 where it starts with a byte that
+// begins none, or with a sequence cut short, too long for its character, or a surrogate.
+size_t utf8Length(std::string_view text) {
+  const auto byte = [&text](size_t at) { return static_cast<unsigned char>(text[at]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
+  if (length == 0 || text.size() < length) return 0;
+  for (size_t at = 1; at < length; ++at) {
+    if ((byte(at) & 0xC0) != 0x80) return 0;
+  }
+  const unsigned char second = byte(1);
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+    return 0;
+  }
+  return length;
+}
+
+bool isUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = utf8Length(text.substr(at));
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+// A JSON string, valid UTF-8 whatever the text: a byte that is not part of a UTF-8 character
+// is shown as U+FFFD.
+std::string jsonString(std::string_view text) {
+  std::string quoted = "\"";
+  for (size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    const size_t length = utf8Length(text.substr(at));
+    if (length == 0) {
+      quoted += "\\ufffd";
+      ++at;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      quoted += "\\u00" + INTTOHEX(static_cast<unsigned char>(c), 2);
+    } else {
+      quoted.append(text.substr(at, length));
+    }
+    at += length;
+  }
+  return quoted + "\"";
+}
+
+// A range's fields: "start": 1024, "startHex": "0400", ...
+std::string jsonRange(int32_t start, int32_t end, int32_t length) {
+  return "\"start\": " + std::to_string(start) + ", \"startHex\": " + jsonString(hex4(start)) +
+         ", \"end\": " + std::to_string(end) + ", \"endHex\": " + jsonString(hex4(end)) +
+         ", \"length\": " + std::to_string(length);
+}
+
+template <class Item, class Show>
+std::string jsonList(const std::vector<Item>& items, Show&& show) {
+  if (items.empty()) return "[]";
+  std::string list = "[\n";
+  for (size_t i = 0; i < items.size(); ++i)
+    list += "    {" + show(items[i]) + (i + 1 < items.size() ? "},\n" : "}\n");
+  return list + "  ]";
+}
+
+// A name as JSON takes it, and where it is not UTF-8 also its bytes after `between`, so that a
+// script can find the file.
+std::string jsonName(std::string_view key, const std::string& name,
+                     std::string_view between = ", ") {
+  std::string json = "\"" + std::string(key) + "\": " + jsonString(name);
+  if (!isUtf8(name)) {
+    std::string bytes;
+    for (const char c : name)
+      bytes += INTTOHEX(static_cast<unsigned char>(c), 2);
+    json += std::string(between) + "\"" + std::string(key) + "Hex\": " + jsonString(bytes);
+  }
+  return json;
+}
+
+std::string infoJson(const Described& described, const ImageInfo& info) {
+  const Format& format = *described.formats.front();
+  std::string json = "{\n  " + jsonName("input", described.inputs.front().given, ",\n  ") + ",\n";
+  json += "  \"format\": " + jsonString(format.key) + ",\n";
+  if (described.inputs.size() > 1) {
+    json += "  \"inputs\": [";
+    for (size_t i = 0; i < described.inputs.size(); ++i) {
+      json += std::string(i > 0 ? ", " : "") + "{" + jsonName("input", described.inputs[i].given) +
+              ", \"format\": " + jsonString(described.formats[i]->key) + "}";
+    }
+    json += "],\n";
+  }
+  if (!described.steps.empty()) {
+    json += "  \"steps\": [";
+    for (size_t i = 0; i < described.steps.size(); ++i)
+      json += std::string(i > 0 ? ", " : "") + jsonString(described.steps[i]);
+    json += "],\n";
+  }
+  if (format.carriesTapeId) json += "  \"tapeId\": " + std::to_string(TAPEID) + ",\n";
+  if (EXECADDRESS.present) {
+    json += "  \"exec\": {\"address\": " + std::to_string(EXECADDRESS.address) +
+            ", \"addressHex\": " + jsonString(hex4(EXECADDRESS.address)) +
+            ", \"source\": " + jsonString(EXECADDRESS.source) + "},\n";
+  }
+  json += "  \"parts\": " + jsonList(info.parts, [](const PartInfo& part) {
+            return "\"number\": " + std::to_string(part.number) + ", " +
+                   jsonRange(part.start, part.end, part.length) +
+                   ", \"crc32\": " + std::to_string(part.crc32) +
+                   ", \"crc32Hex\": " + jsonString(INTTOHEX(static_cast<int32_t>(part.crc32), 8));
+          });
+  json += ",\n  \"gaps\": " + jsonList(info.gaps, [](const AddressRange& gap) {
+            return jsonRange(gap.start, gap.end, gap.length());
+          });
+  json += ",\n  \"overlaps\": " + jsonList(info.overlaps, [](const Overlap& overlap) {
+            return "\"parts\": [" + std::to_string(overlap.first) + ", " +
+                   std::to_string(overlap.second) + "], " +
+                   jsonRange(overlap.range.start, overlap.range.end, overlap.range.length());
+          });
+  json += ",\n  \"total\": " + std::to_string(info.total) +
+          ",\n  \"filled\": " + std::to_string(info.filled) +
+          ",\n  \"map\": " + jsonString(mapText(info)) + ",\n  \"blocks\": [";
+  for (int32_t block = 0; block < MAPBLOCKS; ++block) {
+    json += (block > 0 ? ", " : "") + std::to_string(info.blockFilled[static_cast<size_t>(block)]);
+  }
+  return json + "]\n}\n";
+}
+
+// The inputs read as a conversion reads them, merged and shaped by the steps asked for. False,
+// with the reason on standard error, where one fails; an IoError passes on.
+bool readShaped(const Options& options, Described& described, Image& image, Console& console) {
+  std::vector<std::string> names;
+  for (const Input& input : described.inputs) {
+    const Format& format = readInput(options, input, console);
+    if (!HLOADED) console.err(diagnostic(input.given + ": not read: " + EXITREASON));
+    tellOfTheRead(input.given, &format, console);
+    if (!HLOADED) return false;
+    described.formats.push_back(&format);
+    if (described.formats.size() == 1) {
+      image = TAKEIMAGE();
+      names.assign(image.parts.size(), input.given);
+    } else if (!MERGEIMAGE(image, names, TAKEIMAGE(), input.given, overlapRule(options))) {
+      console.err(diagnostic("not merged: " + EXITREASON));
+      return false;
+    }
+  }
+  if (described.inputs.size() > 1) {
+    described.steps.push_back(MERGETEXT(described.inputs.size()));
+  }
+  const bool shaped = SHAPEIMAGE(image, imageSteps(options), [&described](const std::string& line) {
+    described.steps.push_back(line);
+  });
+  if (!shaped) {
+    console.err(diagnostic("not shaped: " + EXITREASON));
+    return false;
+  }
+  APPLYEXECSTEP(runSteps(options, {}), image.exec);
+  return true;
+}
+
+std::string differenceText(const std::string& a, const std::string& b, const Image& imageA,
+                           const Image& imageB, const ImageDifference& difference) {
+  if (difference.same()) return a + " and " + b + " hold the same image\n";
+  std::string text = "A        " + a + "\nB        " + b + "\n";
+  for (const AddressRange& range : difference.onlyA)
+    text += "Only A   " + RANGETEXT(range) + ", " + bytesText(range.length()) + "\n";
+  for (const AddressRange& range : difference.onlyB)
+    text += "Only B   " + RANGETEXT(range) + ", " + bytesText(range.length()) + "\n";
+  for (const ByteDifference& bytes : difference.bytes) {
+    text += "Differ   " + RANGETEXT(bytes.range) + ", " + std::to_string(bytes.count) + " of " +
+            bytesText(bytes.range.length()) + ", first at " + hex4(bytes.first) + ": " +
+            INTTOHEX(bytes.a, 2) + " in A, " + INTTOHEX(bytes.b, 2) + " in B\n";
+  }
+  if (difference.execDiffers) {
+    text +=
+        "Exec     " + hex4(imageA.exec.address) + " in A, " + hex4(imageB.exec.address) + " in B\n";
+  }
+  return text;
+}
+
+std::string jsonExec(const TEXECADDRESS& exec) {
+  return exec.present ? std::to_string(exec.address) : "null";
+}
+
+std::string differenceJson(const std::string& a, const std::string& b, const Image& imageA,
+                           const Image& imageB, const ImageDifference& difference) {
+  const auto range = [](const AddressRange& only) {
+    return jsonRange(only.start, only.end, only.length());
+  };
+  std::string json = "{\n  " + jsonName("a", a, ",\n  ") + ",\n  " + jsonName("b", b, ",\n  ") +
+                     ",\n  \"same\": " + (difference.same() ? "true" : "false") + ",\n";
+  json += "  \"onlyA\": " + jsonList(difference.onlyA, range);
+  json += ",\n  \"onlyB\": " + jsonList(difference.onlyB, range);
+  json += ",\n  \"differ\": " + jsonList(difference.bytes, [](const ByteDifference& bytes) {
+            return jsonRange(bytes.range.start, bytes.range.end, bytes.range.length()) +
+                   ", \"differing\": " + std::to_string(bytes.count) +
+                   ", \"first\": " + std::to_string(bytes.first) +
+                   ", \"firstHex\": " + jsonString(hex4(bytes.first)) +
+                   ", \"a\": " + std::to_string(bytes.a) + ", \"b\": " + std::to_string(bytes.b);
+          });
+  return json + ",\n  \"execA\": " + jsonExec(imageA.exec) +
+         ",\n  \"execB\": " + jsonExec(imageB.exec) + "\n}\n";
+}
+
+}  // namespace
+
+int describe(const Options& options, Console& console) {
+  Described described{placedInputs(inputFiles(options)), {}, {}};
+  Image image;
+  try {
+    if (!readShaped(options, described, image, console)) return 1;
+  } catch (const IoError& error) {
+    CLOSEINPUT();
+    console.err(diagnostic(error.what()));
+    return 1;
+  }
+  PUTIMAGE(image);
+  const ImageInfo info = DESCRIBEIMAGE();
+  console.out(options.json ? infoJson(described, info) : infoText(described, info));
+  return 0;
+}
+
+int compare(const Options& options, Console& console) {
+  Image images[2];
+  std::string names[2];
+  for (size_t i = 0; i < 2; ++i) {
+    Described described{{placedInput(options.files[i])}, {}, {}};
+    names[i] = described.inputs.front().given;
+    try {
+      if (!readShaped(options, described, images[i], console)) return 2;
+    } catch (const IoError& error) {
+      CLOSEINPUT();
+      console.err(diagnostic(error.what()));
+      return 2;
+    }
+  }
+  const ImageDifference difference = DIFFIMAGES(images[0], images[1]);
+  console.out(options.json ? differenceJson(names[0], names[1], images[0], images[1], difference)
+                           : differenceText(names[0], names[1], images[0], images[1], difference));
+  return difference.same() ? 0 : 1;
+}
+
+}  // namespace zanthery::cli

@@ -1,0 +1,435 @@
+#include "options.h"
+
+#include <sys/stat.h>
+
+#include "terminal.h"
+
+namespace zanthery::cli {
+
+namespace {
+
+UsageError badValue(std::string_view option, const std::string& value, std::string_view what) {
+  return UsageError(std::string(option) + ": \"" + value + "\" is not " + std::string(what));
+}
+
+constexpr std::string_view RANGEFORM = "a range: START-END or START+LEN, in hex from 0000 to FFFF";
+
+AddressRange rangeOption(std::string_view option, const std::string& value) {
+  if (const std::optional<AddressRange> range = PARSERANGE(value)) return *range;
+  throw badValue(option, value, RANGEFORM);
+}
+
+constexpr std::string_view CHIPFORM =
+    "a chip size: 2708, 2716, 2732, 2764, 27128, 27256, 27512, or a power of two from 0100 to "
+    "10000 in hex";
+
+// The chips the options cut the image into; none without --chip.
+Chips chipSteps(const Options& options) {
+  Chips chips;
+  if (!options.chip) return chips;
+  const std::optional<int32_t> size = PARSECHIPSIZE(*options.chip);
+  if (!size) throw badValue("--chip", *options.chip, CHIPFORM);
+  chips.size = *size;
+  if (options.mirror) {
+    const std::optional<int32_t> mirror = PARSECHIPSIZE(*options.mirror);
+    if (!mirror) throw badValue("--mirror", *options.mirror, CHIPFORM);
+    if (*mirror < *size) {
+      throw UsageError("--mirror: \"" + *options.mirror + "\" is smaller than the chip of --chip");
+    }
+    chips.mirror = *mirror;
+  }
+  return chips;
+}
+
+// The format a conversion writes, where the command line names it: by --to, or by OUTPUT's
+// extension; null for a run that writes nothing or names no OUTPUT.
+const Format* formatWritten(const Options& options) {
+  if (options.info || options.diff) return nullptr;
+  if (options.outputDir) return &namedFormat(*options.to, "output");
+  return options.files.back().empty() ? nullptr : &outputFormat(options, options.files.back());
+}
+
+bool isKeep(const std::string& exec) {
+  return lowerCase(exec) == "keep";
+}
+
+// A number of data bytes a line of 1 to `most`, in decimal; 0 for any other text.
+int32_t lineBytesOf(const std::string& text, int32_t most) {
+  if (text.empty() || text.size() > 3) return 0;
+  int32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return value <= most ? value : 0;
+}
+
+// --exec, --no-exec, --line-bytes and --crlf fit each other and the format written.
+void checkShape(const Options& options) {
+  if (options.exec && options.noExec) throw UsageError("--exec and --no-exec exclude each other");
+  if (options.exec && !isKeep(*options.exec) && !VALIDATEHEXWORD(*options.exec)) {
+    throw UsageError("Not a valid execution address \"" + *options.exec +
+                     "\", must be keep or hex 0 .. FFFF");
+  }
+  if (!options.lineBytes && !options.crlf) return;
+  const std::string option = options.lineBytes ? "--line-bytes" : "--crlf";
+  if (options.info) throw UsageError("--info writes nothing: no " + option);
+  const Format* format = formatWritten(options);
+  if (!format) return;
+  const std::string key(format->key);
+  if (!format->lines()) throw UsageError(key + " writes no lines: no " + option);
+  if (options.lineBytes && lineBytesOf(*options.lineBytes, format->maxLineBytes) == 0) {
+    throw UsageError("--line-bytes " + *options.lineBytes + ": " + key + " takes 1 to " +
+                     std::to_string(format->maxLineBytes) + " data bytes a line");
+  }
+}
+
+}  // namespace
+
+std::string helpText() {
+  std::string text =
+      "Usage: zanthery-cli [OPTIONS] INPUT OUTPUT\n"
+      "       zanthery-cli [OPTIONS] -m INPUT... OUTPUT\n"
+      "       zanthery-cli [OPTIONS] -t FORMAT -o DIR INPUT...\n"
+      "       zanthery-cli [OPTIONS] --info [--json] [-m] INPUT...\n"
+      "       zanthery-cli [OPTIONS] --diff [--json] A B\n"
+      "Convert the program image in INPUT into OUTPUT, merge several INPUTs into one\n"
+      "image, convert each INPUT into DIR, describe the image in INPUT, or compare the\n"
+      "images in A and B.\n"
+      "\n"
+      "Options:\n"
+      "  -f, --from FORMAT   format of INPUT (default: from its content and extension)\n"
+      "  -t, --to FORMAT     format of OUTPUT (default: from its extension)\n"
+      "  -o, --output-dir DIR\n"
+      "                      convert each INPUT into DIR, under its own name with the\n"
+      "                      extension of the --to format\n"
+      "  -s, --start HEX     start address for input without addresses (default 0)\n"
+      "  -i, --tape-id HEX   KIM-1 tape ID of the first tape written (default 00)\n"
+      "  -d, --define TEXT   define text of assembler source lines (default \".byte $\")\n"
+      "  -m, --merge         read every INPUT into one image, written to OUTPUT\n"
+      "      --overlap RULE  with --merge, where two inputs hold different bytes at one\n"
+      "                      address: first or last keeps that input's byte (default:\n"
+      "                      fail)\n"
+      "      --offset MOVE   move every part: +HEX up, -HEX down, or =HEX so that the\n"
+      "                      lowest filled address becomes HEX\n"
+      "      --crop RANGE    keep only the bytes inside RANGE; repeatable\n"
+      "      --exclude RANGE drop the bytes inside RANGE; repeatable\n"
+      "      --join          make one part of parts that touch or overlap\n"
+      "      --fill FILL     BYTE or BYTE:RANGE: every unfilled address of RANGE\n"
+      "                      (default: from the lowest to the highest filled address)\n"
+      "                      gets BYTE, and RANGE becomes one part\n"
+      "      --chip SIZE     write each SIZE-aligned window that holds a byte as a file\n"
+      "                      of its own, from address 0000, filled: SIZE is 2708, 2716,\n"
+      "                      2732, 2764, 27128, 27256, 27512 or a power of two in hex\n"
+      "      --mirror SIZE   with --chip, repeat each chip up to SIZE bytes\n"
+      "      --exec WHERE    write an execution address where OUTPUT's format has a\n"
+      "                      place for one (Intel HEX, S-records, Apple 1 hex): WHERE\n"
+      "                      is HEX, or keep for the one INPUT names\n"
+      "      --no-exec       drop the execution address that INPUT names\n"
+      "      --line-bytes N  data bytes in each record or line of a text format\n"
+      "      --crlf          end the lines of a text format with CR LF\n"
+      "      --info          print the format read and the image the steps leave: its\n"
+      "                      parts, gaps, overlaps and map of the 64 KiB; write nothing\n"
+      "      --diff          compare the images in A and B, each read and shaped as a\n"
+      "                      conversion would: what only one holds, and where both hold\n"
+      "                      different bytes\n"
+      "      --json          with --info or --diff, print the same as one JSON object\n"
+      "  -y, --yes           overwrite an existing OUTPUT without asking\n"
+      "      --sync          flush every file written, and its directory, to the disk\n"
+      "                      before reporting success, as for removable media\n"
+      "  -q, --quiet         print no status lines and no notes; a failed run's reason\n"
+      "                      and warnings go to standard error\n"
+      "  -h, --help          show this help and exit\n"
+      "  -V, --version       show the version and exit\n"
+      "\n"
+      "Formats:\n";
+  for (const Format& format : FORMATS) {
+    std::string extensions;
+    for (const std::string_view extension : format.extensionList()) {
+      if (!extensions.empty()) extensions += ' ';
+      extensions += extension;
+    }
+    std::string line = "  " + std::string(format.key);
+    line.resize(10, ' ');
+    line += extensions;
+    line.resize(22, ' ');
+    text += line + std::string(format.helpLine) + (format.reader ? "" : " (output only)") + '\n';
+  }
+  return text +
+         "\n"
+         "Without --from, a text format that INPUT's content shows (Intel HEX, S-records,\n"
+         "MOS or TIM papertape, Apple 1 hex) is read whatever its extension; otherwise the\n"
+         "extension decides, then the layout of a KIM-1 tape, then raw binary. Content\n"
+         "does not tell PRG from raw binary, nor plain hex from a binary of digits.\n"
+         "\n"
+         "The image is shaped in this order, whatever the order of the options: each\n"
+         "INPUT read and placed, merged, --offset, --crop and --exclude, --join, --fill.\n"
+         "A RANGE is START-END (both included) or START+LEN, in hex. INPUT@HEX places\n"
+         "an INPUT without addresses (raw binary, plain hex) at HEX instead of --start;\n"
+         "a file whose whole name is NAME@HEX is read as that file.\n"
+         "\n"
+         "INPUT - is standard input; OUTPUT - is standard output, and the status lines\n"
+         "then go to standard error.\n"
+         "\n"
+         "Formats that hold one address range per file write one file per part, named\n"
+         "after OUTPUT with the part's start address before the extension.\n"
+         "\n"
+         "An OUTPUT named .hex is written as plain hex digits; -t ihex or a name ending\n"
+         "in .ihex writes Intel HEX records.\n"
+         "\n"
+         "The execution address is read from Intel HEX start records (03, 05) and\n"
+         "end-of-file records, from S-record S7, S8 and S9 records and from Apple 1 run\n"
+         "lines (0300R), and written only with --exec: in a type 05 record, in S9, or as\n"
+         "a run line that ends the last file.\n"
+         "\n"
+         "--line-bytes takes 1 to 255 (1 to 252 for S-records); without it each format\n"
+         "keeps its own: 32 for Intel HEX and plain hex, 16 for S-records and Apple 1\n"
+         "hex, 24 for papertape, 1 for assembler source.\n"
+         "\n"
+         "Every existing file a conversion would replace is asked about first, in one\n"
+         "question. Files are replaced only once every one of them is complete; a run\n"
+         "that fails leaves every file as it was. With --output-dir, inputs whose\n"
+         "outputs would collide stop the batch before anything is written.\n"
+         "\n"
+         "Exit status: 0 converted, 1 not converted, 2 usage error; with --diff, 0 the\n"
+         "same image, 1 different images, 2 usage error or an input not read.\n";
+}
+
+Options parseOptions(const std::vector<std::string>& args) {
+  Options options;
+  const auto valueOption = [&options](std::string_view name) -> std::string* {
+    if (name == "-f" || name == "--from") return &options.from.emplace();
+    if (name == "-t" || name == "--to") return &options.to.emplace();
+    if (name == "-o" || name == "--output-dir") return &options.outputDir.emplace();
+    if (name == "-s" || name == "--start") return &options.start.emplace();
+    if (name == "-i" || name == "--tape-id") return &options.tapeId;
+    if (name == "-d" || name == "--define") return &options.define;
+    if (name == "--exec") return &options.exec.emplace();
+    if (name == "--line-bytes") return &options.lineBytes.emplace();
+    if (name == "--overlap") return &options.overlap.emplace();
+    if (name == "--offset") return &options.offset.emplace();
+    if (name == "--crop") return &options.crop.emplace_back();
+    if (name == "--exclude") return &options.exclude.emplace_back();
+    if (name == "--fill") return &options.fill.emplace();
+    if (name == "--chip") return &options.chip.emplace();
+    if (name == "--mirror") return &options.mirror.emplace();
+    return nullptr;
+  };
+  const auto flagOption = [&options](std::string_view name) -> bool* {
+    if (name == "-y" || name == "--yes") return &options.yes;
+    if (name == "--sync") return &options.sync;
+    if (name == "-q" || name == "--quiet") return &options.quiet;
+    if (name == "--info") return &options.info;
+    if (name == "--json") return &options.json;
+    if (name == "--no-exec") return &options.noExec;
+    if (name == "--crlf") return &options.crlf;
+    if (name == "-h" || name == "--help") return &options.help;
+    if (name == "-V" || name == "--version") return &options.version;
+    if (name == "-m" || name == "--merge") return &options.merge;
+    if (name == "--join") return &options.join;
+    if (name == "--diff") return &options.diff;
+    return nullptr;
+  };
+  const auto takeValue = [&args](size_t& i, const std::string& name) -> const std::string& {
+    if (i + 1 >= args.size()) throw UsageError("option " + name + " needs a value");
+    return args[++i];
+  };
+  bool onlyFiles = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (onlyFiles || arg.size() < 2 || arg[0] != '-') {
+      options.files.push_back(arg);
+    } else if (arg == "--") {
+      onlyFiles = true;
+    } else if (arg.starts_with("--")) {
+      const size_t equals = arg.find('=');
+      const std::string name = arg.substr(0, equals);
+      if (std::string* value = valueOption(name)) {
+        *value = equals == std::string::npos ? takeValue(i, name) : arg.substr(equals + 1);
+      } else if (bool* flag = flagOption(name); flag && equals == std::string::npos) {
+        *flag = true;
+      } else {
+        throw UsageError("unknown option " + arg);
+      }
+    } else {
+      // Short options may be grouped (-yq), and a value may follow its letter (-s1000).
+      for (size_t letter = 1; letter < arg.size(); ++letter) {
+        const std::string name{'-', arg[letter]};
+        if (std::string* value = valueOption(name)) {
+          *value = letter + 1 < arg.size() ? arg.substr(letter + 1) : takeValue(i, name);
+          break;
+        }
+        bool* flag = flagOption(name);
+        if (!flag) throw UsageError("unknown option " + name);
+        *flag = true;
+      }
+    }
+  }
+  return options;
+}
+
+// The checks that need no file: what is given fits one of the ways to call, and every value is
+// one the run takes.
+void checkUsage(const Options& options) {
+  if (options.json && !options.info && !options.diff) {
+    throw UsageError("--json goes with --info or --diff");
+  }
+  if (options.diff) {
+    if (options.info || options.merge || options.outputDir) {
+      throw UsageError("--diff compares two images: no --info, --merge or --output-dir");
+    }
+    if (options.files.size() != 2) throw UsageError("expected A and B for --diff");
+  }
+  if (options.overlap && !options.merge) throw UsageError("--overlap goes with --merge");
+  if (options.info) {
+    if (options.outputDir) throw UsageError("--info writes nothing: no --output-dir");
+    if (options.sync) throw UsageError("--info writes nothing: no --sync");
+    if (options.files.empty() || (options.files.size() > 1 && !options.merge)) {
+      throw UsageError(options.files.empty()
+                           ? "expected one INPUT for --info"
+                           : "expected one INPUT for --info; give --merge to describe several "
+                             "INPUTs merged into one image");
+    }
+  } else if (options.outputDir) {
+    if (options.merge) throw UsageError("--merge writes one OUTPUT: no --output-dir");
+    if (!options.to) throw UsageError("--output-dir needs the format to write: give --to");
+    if (options.files.empty()) throw UsageError("expected INPUT files for --output-dir");
+    if (std::find(options.files.begin(), options.files.end(), STREAM) != options.files.end()) {
+      throw UsageError("standard input has no name to take into --output-dir");
+    }
+  } else if (options.merge) {
+    if (options.files.size() < 2) throw UsageError("expected INPUT files and OUTPUT for --merge");
+  } else if (options.files.size() != 2) {
+    throw UsageError(options.files.size() < 2
+                         ? "expected INPUT and OUTPUT"
+                         : "expected INPUT and OUTPUT; give --merge to merge several INPUTs "
+                           "into OUTPUT");
+  }
+  if (options.from) {
+    const Format& input = namedFormat(*options.from, "input");
+    if (!input.reader) throw UsageError(std::string(input.key) + " is an output format only");
+  }
+  // An extension that names a format only written is no input format, whatever follows.
+  for (const std::string& file : options.from ? std::vector<std::string>() : inputFiles(options)) {
+    const Format* byExtension = FORMATFOREXTENSION(placedInput(file).given);
+    if (byExtension && !byExtension->reader) {
+      throw UsageError(std::string(byExtension->key) + " is an output format only");
+    }
+  }
+  if (options.to) namedFormat(*options.to, "output");
+  if (!options.info && !options.outputDir && !options.diff && !options.files.back().empty()) {
+    outputFormat(options, options.files.back());
+  }
+  if (!VALIDATEHEXWORD(startText(options))) {
+    throw UsageError("Not a valid start address, must be hex 0 .. FFFF");
+  }
+  try {
+    HEXTEXTTOINT(options.tapeId);
+  } catch (const ConvertError&) {
+    throw UsageError("Not a valid tape ID \"" + options.tapeId + "\", must be hex");
+  }
+  checkShape(options);
+  imageSteps(options);
+  overlapRule(options);
+  if (options.mirror && !options.chip) throw UsageError("--mirror goes with --chip");
+  if (options.chip && (options.info || options.diff)) {
+    throw UsageError("--chip cuts what is written: no --info or --diff");
+  }
+  chipSteps(options);
+}
+
+const Format& namedFormat(const std::string& name, std::string_view role) {
+  if (const Format* format = FINDFORMAT(lowerCase(name))) return *format;
+  throw UsageError("unknown " + std::string(role) + " format \"" + name + "\"");
+}
+
+const Format* outputFormatOf(const Options& options, const std::string& path) {
+  return options.to ? &namedFormat(*options.to, "output") : FORMATFOREXTENSION(path);
+}
+
+const Format& outputFormat(const Options& options, const std::string& path) {
+  if (const Format* format = outputFormatOf(options, path)) return *format;
+  throw UsageError("no output format known for \"" + path + "\"; name one with --to");
+}
+
+std::string startText(const Options& options) {
+  return options.start.value_or("0");
+}
+
+Input placedInput(const std::string& given) {
+  Input input{given, given == STREAM ? STANDARDINPUT : given, std::nullopt};
+  const size_t at = given.rfind('@');
+  struct stat info {};
+  if (at == std::string::npos || at == 0 || ::stat(given.c_str(), &info) == 0) return input;
+  const std::string address = given.substr(at + 1);
+  if (!VALIDATEHEXWORD(address)) return input;
+  input.path = input.given = given.substr(0, at);
+  if (input.path == STREAM) input.path = STANDARDINPUT;
+  input.start = HEXTEXTTOINT(address);
+  return input;
+}
+
+std::vector<Input> placedInputs(const std::vector<std::string>& files) {
+  std::vector<Input> inputs;
+  for (const std::string& file : files)
+    inputs.push_back(placedInput(file));
+  return inputs;
+}
+
+std::vector<std::string> inputFiles(const Options& options) {
+  if (options.info || options.outputDir || options.diff) return options.files;
+  const size_t count = options.merge ? options.files.size() - 1 : 1;
+  return {options.files.begin(), options.files.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
+ImageSteps imageSteps(const Options& options) {
+  ImageSteps steps;
+  if (options.offset) {
+    steps.offset = PARSEOFFSET(*options.offset);
+    if (!steps.offset) {
+      throw badValue("--offset", *options.offset, "an offset: +HEX, -HEX or =HEX, HEX up to FFFF");
+    }
+  }
+  for (const std::string& range : options.crop)
+    steps.crop.push_back(rangeOption("--crop", range));
+  for (const std::string& range : options.exclude)
+    steps.exclude.push_back(rangeOption("--exclude", range));
+  steps.join = options.join;
+  if (options.fill) {
+    steps.fill = PARSEFILL(*options.fill);
+    if (!steps.fill) {
+      throw badValue("--fill", *options.fill,
+                     "a fill: BYTE or BYTE:RANGE, BYTE in hex from 00 to FF, RANGE START-END or "
+                     "START+LEN");
+    }
+  }
+  return steps;
+}
+
+OverlapRule overlapRule(const Options& options) {
+  if (!options.overlap) return OverlapRule::Fail;
+  if (*options.overlap == "first") return OverlapRule::First;
+  if (*options.overlap == "last") return OverlapRule::Last;
+  throw badValue("--overlap", *options.overlap, "first or last");
+}
+
+RunSteps runSteps(const Options& options, const std::vector<Input>& inputs) {
+  RunSteps steps;
+  for (size_t i = 1; i < inputs.size(); ++i)
+    steps.merged.push_back({inputs[i].path, inputs[i].start});
+  steps.overlap = overlapRule(options);
+  steps.image = imageSteps(options);
+  steps.chips = chipSteps(options);
+  if (options.noExec) steps.exec = RunSteps::Exec::Drop;
+  if (options.exec && isKeep(*options.exec)) {
+    steps.exec = RunSteps::Exec::Keep;
+  } else if (options.exec) {
+    steps.exec = RunSteps::Exec::Address;
+    steps.execAddress = {true, HEXTEXTTOINT(*options.exec), "--exec"};
+  }
+  if (options.lineBytes) steps.lineBytes = lineBytesOf(*options.lineBytes, 255);
+  steps.crlf = options.crlf;
+  return steps;
+}
+
+}  // namespace zanthery::cli

@@ -1,0 +1,36 @@
+// What every part of the command line shares: its name, the streams "-" stands for, and how its
+// lines on standard error begin.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace zanthery::cli {
+
+inline constexpr std::string_view PROGRAM = "zanthery-cli";
+
+// "-" as INPUT or OUTPUT: the process's own streams, which the file layer reads and writes
+// through these names.
+inline constexpr std::string_view STREAM = "-";
+inline const std::string STANDARDINPUT = "/dev/stdin";
+inline const std::string STANDARDOUTPUT = "/dev/stdout";
+
+// What messages call an input.
+inline std::string shownName(const std::string& input) {
+  return input == STREAM ? "standard input" : input;
+}
+
+inline std::string lowerCase(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+// A line of ours on standard error: a message, a note, a warning or a question.
+inline std::string diagnostic(std::string_view text) {
+  return std::string(PROGRAM) + ": " + std::string(text) + '\n';
+}
+
+}  // namespace zanthery::cli

@@ -1,0 +1,241 @@
+// The memory map of the image a run read, and the dump of a part's bytes.
+#include "windowtest.h"
+
+namespace zanthery::gui {
+
+class WindowMapTest : public WindowTest {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void memoryMapPicturesTheImageRead_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("parts");  // each part's tooltip, and its row
+    QTest::addColumn<QString>("description");
+    const QString widened = "\nDrawn wider than its share of the strip, so that it shows";
+    QTest::newRow("two parts and a gap")
+        << "intelhex/srec_cat-two-parts.ihex"
+        << QStringList{"Part 1: 0200-0213, 20 bytes" + widened + "|0",
+                       "Part 2: 1000-1003, 4 bytes" + widened + "|0"}
+        << "Part 1: 0200-0213, 20 bytes; Part 2: 1000-1003, 4 bytes";
+    QTest::newRow("overlapping parts")
+        << "intelhex/three-parts-gap-overlap.ihex"
+        << QStringList{"Part 1: 0400-07FF, 1024 bytes\nOverlaps part 3 at 07F0-07FF: the image "
+                       "holds part 3's bytes there|0",
+                       "Part 2: 0C00-0C1F, 32 bytes" + widened + "|0",
+                       "Part 3: 07F0-080F, 32 bytes\nOverlaps part 1 at 07F0-07FF: the image "
+                       "holds this part's bytes there" +
+                           widened + "|1"}
+        << "Part 1: 0400-07FF, 1024 bytes; Part 2: 0C00-0C1F, 32 bytes; Part 3: 07F0-080F, 32 "
+           "bytes; Parts 1 and 3 overlap at 07F0-07FF: the image holds part 3's bytes there";
+  }
+
+  // Each part where its addresses lie along the strip, in a row of its own where it shares
+  // addresses with another; its text on hover; nothing drawn over a gap. The picture stays
+  // until a run reads another image, dimmed once another input is chosen.
+  void memoryMapPicturesTheImageRead() {
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, parts);
+    QFETCH(QString, description);
+    auto* map = control<MemoryMap>("mapimage");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(map);
+    QCOMPARE(accessible->text(QAccessible::Name), QString("Memory map"));
+    QCOMPARE(accessible->text(QAccessible::Description), QString("No image yet"));
+    convertFixture(fixture);
+    showWindow();
+    QCOMPARE(accessible->text(QAccessible::Description), "Read from in.ihex: " + description);
+    QStringList drawn;
+    const QRect strip = map->rect();
+    for (const PartInfo& part : map->image().parts) {
+      const QRect shown = map->partRect(part);
+      const int row = shown.top() > strip.top() + strip.height() / 4 ? 1 : 0;
+      const double middle = (part.start + part.end + 1) / 2.0 / 65536.0;
+      QVERIFY(qAbs(shown.center().x() - middle * strip.width()) <= 3);
+      QVERIFY(shown.width() >= 4);
+      QCOMPARE(map->partAt(shown.center()), &part);
+      QHelpEvent hover(QEvent::ToolTip, shown.center(), map->mapToGlobal(shown.center()));
+      QApplication::sendEvent(map, &hover);
+      drawn << QToolTip::text() + "|" + QString::number(row);
+    }
+    QCOMPARE(drawn, parts);
+    const QPoint gap(strip.width() * 0x8000 / 0x10000,
+                     map->partRect(map->image().parts[0]).center().y());
+    QCOMPARE(map->partAt(gap), nullptr);
+
+    desktop->choices = {file("missing.ihex")};
+    click("bload");
+    QCOMPARE(
+        accessible->text(QAccessible::Description),
+        "Read from in.ihex by the last conversion, not from the file now chosen: " + description);
+    click("bconvrt");
+    QCOMPARE(status().split('\n').last(), "Not converted: Error opening " + file("missing.ihex") +
+                                              "  No such file or directory");
+    QCOMPARE(
+        accessible->text(QAccessible::Description),
+        "Read from in.ihex by the last conversion, not from the file now chosen: " + description);
+    desktop->choices = {file("in.ihex")};
+    click("bload");
+    QCOMPARE(accessible->text(QAccessible::Description), "Read from in.ihex: " + description);
+  }
+
+  // The strip and the bytes shown are those written, after the steps; where a step fails, those
+  // read.
+  void memoryMapShowsTheImageTheStepsMade() {
+    QVERIFY(QFile::copy(ZANTHERY_FIXTURES "/intelhex/srec_cat-two-parts.ihex", file("in.ihex")));
+    desktop->choices = {file("in.ihex"), file("rom.bin")};
+    click("bload");
+    click("bsave");
+    typeInto("eoffset", "+E000");
+    typeInto("efillbyte", "FF");
+    click("bconvrt");
+    auto* map = control<MemoryMap>("mapimage");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(map);
+    QCOMPARE(accessible->text(QAccessible::Description),
+             QString("Read from in.ihex, then shaped: Part 1: E200-F003, 3588 bytes"));
+    const QStringList dump = map->dump(map->image().parts[0]).lines;
+    QCOMPARE(
+        dump.mid(1, 3),
+        (QStringList{"E200  48 65 6C 6C 6F 2C 20 77  6F 72 6C 64 21 0D 0A 00  Hello, world!...",
+                     "E210  01 02 03 04 FF FF FF FF  FF FF FF FF FF FF FF FF  ................",
+                     "E220  FF FF FF FF FF FF FF FF  FF FF FF FF FF FF FF FF  ................"}));
+    QCOMPARE(dump.last(), QString("F000  A9 00 8D 20                                       ... "));
+
+    const QByteArray rom = readAll(file("rom.bin"));
+    typeInto("ecrop", "0000-0FFF");
+    click("bconvrt");
+    QCOMPARE(status().split('\n').last(),
+             QString("Not converted: Nothing of the image lies in 0000-0FFF"));
+    QCOMPARE(accessible->text(QAccessible::Description),
+             QString("Read from in.ihex: Part 1: 0200-0213, 20 bytes; Part 2: 1000-1003, 4 bytes"));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"in.ihex", "rom.bin"}));
+    QCOMPARE(readAll(file("rom.bin")), rom);
+  }
+
+  // A click on a part shows its bytes; Close puts them away. The arrow keys and Return reach
+  // the same view.
+  void partBytesShowAsAHexDump() {
+    convertFixture("intelhex/srec_cat-two-parts.ihex");
+    showActiveWindow();
+    auto* map = control<MemoryMap>("mapimage");
+    QTest::mouseClick(map, Qt::LeftButton, {}, map->partRect(map->image().parts[0]).center());
+    auto* view = control<QDialog>("FDump");
+    auto* dump = control<QPlainTextEdit>("memodump");
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->windowTitle(), QString("Part 1: 0200-0213, 20 bytes"));
+    QCOMPARE(dump->toPlainText(),
+             QString("      00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F  0123456789ABCDEF\n"
+                     "0200  48 65 6C 6C 6F 2C 20 77  6F 72 6C 64 21 0D 0A 00  Hello, world!...\n"
+                     "0210  01 02 03 04                                       ...."));
+    QVERIFY(dump->isReadOnly());
+    QCOMPARE(QAccessible::queryAccessibleInterface(dump)->text(QAccessible::Name),
+             QString("Bytes of part 1"));
+    control<QPushButton>("bdumpclose")->click();
+    QVERIFY(!view->isVisible());
+
+    map->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(map, Qt::Key_Right);
+    QTest::keyClick(map, Qt::Key_Right);
+    QTest::keyClick(map, Qt::Key_Return);
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->windowTitle(), QString("Part 2: 1000-1003, 4 bytes"));
+    QCOMPARE(dump->toPlainText(),
+             QString("      00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F  0123456789ABCDEF\n"
+                     "1000  A9 00 8D 20                                       ... "));
+    QCOMPARE(QAccessible::queryAccessibleInterface(dump)->text(QAccessible::Name),
+             QString("Bytes of part 2"));
+    QTest::keyClick(dump, Qt::Key_Escape);
+    QVERIFY(!view->isVisible());
+  }
+
+  // A part that starts between multiples of 16 keeps its bytes under their columns; a part
+  // whose addresses a later part filled says so and shows the bytes the image holds there. The
+  // bytes stay those read, whatever a later run puts into the image.
+  void dumpShowsOverlapsAndColumns() {
+    writeAll(file("in.ihex"),
+             ":0407F30001020304F8\n"
+             ":0207F500AABB9D\n"
+             ":00000001FF\n");
+    desktop->choices = {file("in.ihex"), file("out.ihex")};
+    click("bload");
+    click("bsave");
+    click("bconvrt");
+    auto* map = control<MemoryMap>("mapimage");
+    QCOMPARE(map->image().parts.size(), size_t{2});
+    QCOMPARE(
+        map->dump(map->image().parts[0]).lines,
+        (QStringList{"Overlaps part 2 at 07F5-07F6: the image holds part 2's bytes there", "",
+                     "      00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F  0123456789ABCDEF",
+                     "07F0           01 02 AA BB                                 ...."}));
+    QCOMPARE(
+        map->dump(map->image().parts[1]).lines,
+        (QStringList{"Overlaps part 1 at 07F5-07F6: the image holds this part's bytes there", "",
+                     "      00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F  0123456789ABCDEF",
+                     "07F0                 AA BB                                   .."}));
+    // A record read into the image, then a bad checksum: the read fails, the picture stays.
+    writeAll(file("bad.ihex"), ":0407F300FFFFFFFF06\n:0100000001FF\n");
+    desktop->choices = {file("bad.ihex")};
+    desktop->answerYes = true;
+    click("bload");
+    click("bconvrt");
+    QCOMPARE(BUFFER[0x07F5], 0xFF);
+    QCOMPARE(status().split('\n').last(),
+             QString("Not converted: the file to convert could not be read as Intel HEX (.ihex)"));
+    QCOMPARE(map->dump(map->image().parts[0]).lines.last(),
+             QString("07F0           01 02 AA BB                                 ...."));
+  }
+
+  void copyingADumpSelectionCopiesItsBytes_data() {
+    QTest::addColumn<int>("from");  // positions in the dump's text
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("copied");
+    const int line = 73;     // a dump line and its line end
+    const int first = line;  // the first data line
+    QTest::newRow("everything") << 0 << 3 * line
+                                << "48 65 6C 6C 6F 2C 20 77 6F 72 6C 64 21 0D 0A 00\n01 02 03 04";
+    QTest::newRow("two bytes") << first + 6 << first + 11 << "48 65";
+    QTest::newRow("part of a byte's digits") << first + 7 << first + 10 << "48 65";
+    QTest::newRow("across the groups") << first + 27 << first + 33 << "77 6F";
+    QTest::newRow("characters") << first + 56 << first + 61 << "48 65 6C 6C 6F";
+    QTest::newRow("across lines") << first + 49 << 2 * line + 8 << "0A 00\n01";
+    QTest::newRow("the header only") << 0 << 20 << "      00 01 02 03 04";
+  }
+
+  // The bytes' hex digits, whether the selection is of digits or characters; other text as is.
+  void copyingADumpSelectionCopiesItsBytes() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, copied);
+    convertFixture("intelhex/srec_cat-two-parts.ihex");
+    auto* map = control<MemoryMap>("mapimage");
+    QCOMPARE(map->image().parts.size(), size_t{2});
+    emit map->partChosen(map->image().parts[0]);
+    auto* dump = control<QPlainTextEdit>("memodump");
+    QTextCursor selection(dump->document());
+    selection.setPosition(from);
+    selection.setPosition(std::min(to, static_cast<int>(dump->toPlainText().size())),
+                          QTextCursor::KeepAnchor);
+    dump->setTextCursor(selection);
+    dump->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+  }
+
+ private:
+  // Read as Intel HEX and written as Intel HEX, whatever the detection made of it.
+  void convertFixture(const QString& fixture) {
+    QVERIFY(QFile::copy(QString(ZANTHERY_FIXTURES "/") + fixture, file("in.ihex")));
+    desktop->choices = {file("in.ihex"), file("out.ihex")};
+    click("bload");
+    click("blintelhex");
+    click("bsintelhex");
+    click("bsave");
+    click("bconvrt");
+    QCOMPARE(desktop->messages + desktop->errors, QStringList{});
+  }
+};
+
+std::unique_ptr<QObject> makeWindowMapTest() {
+  return std::make_unique<WindowMapTest>();
+}
+
+}  // namespace zanthery::gui
+
+#include "window_map_test.moc"
