@@ -130,8 +130,7 @@ void registerStepBenchmarks() {
       {"fill", 64,
        [](Image& image) {
          image.parts.erase(image.parts.begin() + 1);
-         FILLIMAGE(image, {0xFF, AddressRange{0x0000, 0xFFFF}});
-         return true;
+         return FILLIMAGE(image, {0xFF, AddressRange{0x0000, 0xFFFF}});
        }},
       {"merge", 1,
        [](Image& image) {

@@ -90,7 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   static Image unfilled;
   unfilled = image;
-  if (fill) FILLIMAGE(image, *fill);
+  // A fill refused for one part too many leaves the image as it was.
+  if (fill && !FILLIMAGE(image, *fill)) {
+    require(image.parts.size() == unfilled.parts.size() && image.bytes == unfilled.bytes);
+    return 0;
+  }
   require(image.parts.size() <= static_cast<size_t>(MAXBUF));
   // Only an image left as read may hold an empty part.
   const bool shaped = !steps.empty() || fill;

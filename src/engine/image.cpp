@@ -260,9 +260,9 @@ bool WRITECHIPS(const Format& format, const WriterArguments& arguments, const Im
                 const std::vector<AddressRange>& windows, uint8_t fill, int32_t mirror) {
   const std::string chosen = FULLSAVEFILENAME;
   const std::vector<std::string> names = CHIPFILENAMES(windows);
-  const auto restore = [&chosen, &windows] {
+  const auto restore = [&chosen, &image] {
     FULLSAVEFILENAME = chosen;
-    SETPARTS(windows);
+    PUTIMAGE(image);
   };
   try {
     WRITEHELD([&] {
@@ -485,16 +485,13 @@ std::optional<AddressRange> FILLRANGE(const Image& image, const Fill& fill) {
   return AddressRange{filled.front().start, filled.back().end};
 }
 
-void FILLIMAGE(Image& image, const Fill& fill) {
+bool FILLIMAGE(Image& image, const Fill& fill) {
   const std::optional<AddressRange> range = FILLRANGE(image, fill);
   const std::vector<AddressRange> parts = withoutEmptyParts(image.parts);
   if (!range) {
     image.parts = parts;
-    return;
+    return true;
   }
-  FOREACHGAP(JOINRANGES(parts), *range, [&image, &fill](const AddressRange& gap) {
-    std::memset(image.bytes.data() + gap.start, fill.byte, static_cast<size_t>(lengthOf(gap)));
-  });
   // The fill takes the place of the first part it takes in; where it takes in none, its place
   // in address order among parts that lie in address order.
   AddressRange whole = *range;
@@ -508,14 +505,20 @@ void FILLIMAGE(Image& image, const Fill& fill) {
       kept.push_back(part);
     }
   }
+  // A fill that takes in no part is a part more.
+  if (kept.size() + 1 > static_cast<size_t>(MAXBUF)) return TOOMANYPARTS(kept.size() + 1);
   if (!place) {
     place = static_cast<size_t>(
         std::find_if(kept.begin(), kept.end(),
                      [&whole](const AddressRange& part) { return part.start > whole.end; }) -
         kept.begin());
   }
+  FOREACHGAP(JOINRANGES(parts), *range, [&image, &fill](const AddressRange& gap) {
+    std::memset(image.bytes.data() + gap.start, fill.byte, static_cast<size_t>(lengthOf(gap)));
+  });
   kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(*place), whole);
   image.parts = std::move(kept);
+  return true;
 }
 
 std::optional<int32_t> PARSECHIPSIZE(std::string_view text) {

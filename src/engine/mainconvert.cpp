@@ -201,16 +201,24 @@ bool WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
   return true;
 }
 
-void REPORTPARTS(RunHost& host) {
+// What the report names as the parts written: the parts in use, or the windows of the chips.
+std::vector<AddressRange> WRITTENRANGES(const RunSteps& steps) {
+  if (steps.chips.size > 0) return CHIPWINDOWSOF(steps);
+  std::vector<AddressRange> ranges;
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
+    ranges.push_back({BUFFERPARTS[part].BUFFERSTART, BUFFERPARTS[part].BUFFEREND});
+  return ranges;
+}
+
+void REPORTPARTS(RunHost& host, const std::vector<AddressRange>& written) {
   int32_t TOTALBUF = 0;
-  for (BUFFERCNT = 1; BUFFERCNT <= BUFFERS_INUSE; ++BUFFERCNT) {
-    const TBUFFERPARTS& part = BUFFERPARTS[BUFFERCNT];
+  for (BUFFERCNT = 1; BUFFERCNT <= static_cast<int32_t>(written.size()); ++BUFFERCNT) {
+    const AddressRange& part = written[static_cast<size_t>(BUFFERCNT - 1)];
     const std::string number = std::to_string(BUFFERCNT);
-    host.statusLine("File part " + number +
-                        " loaded, startaddress = " + INTTOHEX(part.BUFFERSTART, 4) +
-                        " endaddress = " + INTTOHEX(part.BUFFEREND, 4),
+    host.statusLine("File part " + number + " loaded, startaddress = " + INTTOHEX(part.start, 4) +
+                        " endaddress = " + INTTOHEX(part.end, 4),
                     StatusKind::Progress);
-    const int32_t INBUF = part.BUFFEREND - part.BUFFERSTART + 1;
+    const int32_t INBUF = part.end - part.start + 1;
     TOTALBUF += INBUF;
     host.statusLine("Bytes in part " + number + " " + std::to_string(INBUF), StatusKind::Progress);
   }
@@ -218,9 +226,10 @@ void REPORTPARTS(RunHost& host) {
 }
 
 // The parts written, or the writer's failure; the tape ID of a tape read.
-void REPORTRESULT(RunHost& host, const Format& input, const std::string& saveName) {
+void REPORTRESULT(RunHost& host, const Format& input, const std::string& saveName,
+                  const RunSteps& steps) {
   if (SAVED) {
-    REPORTPARTS(host);
+    REPORTPARTS(host, WRITTENRANGES(steps));
     host.statusLine("Conversion finished to ", StatusKind::Progress);
     host.statusLine(saveName, StatusKind::Progress);
   } else {
@@ -461,7 +470,7 @@ bool CONVERT(RunHost& host, const RunSteps& steps) {
     prepared = PREPAREIMAGE(host, steps, start, input);
   }
   if (!prepared || !WRITEOUTPUT(host, steps)) return false;
-  REPORTRESULT(host, *input, saveName);
+  REPORTRESULT(host, *input, saveName, steps);
   CLOSEINPUT();
   return SAVED;
 }

@@ -1,4 +1,6 @@
 // --chip and --mirror: the image written as EPROM files, each from 0000 and filled to its size.
+#include <sys/stat.h>
+
 #include "clitest.h"
 
 namespace zanthery {
@@ -74,6 +76,25 @@ TEST(ChipFiles, EveryFormatWritesAFileForEachChip) {
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("\n   1  0000   00FF      256  "), std::string::npos) << info.out;
   }
+}
+
+// A full image in chips of 256 bytes is 256 files, more than an image holds parts: each is
+// written and reported.
+TEST(ChipFiles, OutnumberThePartsAnImageHolds) {
+  TempDir dir;
+  std::string image;
+  for (int i = 0; i < 0x10000; ++i)
+    image.push_back(static_cast<char>(i * 7));
+  writeFile(dir.file("full.bin"), image);
+  ASSERT_EQ(::mkdir(dir.file("chips").c_str(), 0755), 0);
+  const Outcome result =
+      runCli({"-t", "bin", "--chip", "0100", dir.file("full.bin"), dir.file("chips/rom.bin")});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(test::namesIn(dir.file("chips")).size(), 256u);
+  EXPECT_TRUE(readFile(dir.file("chips/romFF00.bin")) == image.substr(0xFF00));
+  EXPECT_NE(result.out.find("\nFile part 256 loaded, startaddress = FF00 endaddress = FFFF\n"
+                            "Bytes in part 256 256\nTotal bytes 65536\n"),
+            std::string::npos);
 }
 
 TEST(ChipFiles, AMirrorRepeatsEachChipToTheSocketsSize) {

@@ -288,6 +288,10 @@ TEST(ImageSteps, FillSetsUnfilledAddressesAndMakesItsRangeOnePart) {
        imageOf({{0x0100, "01"}, {0x0300, "03"}}),
        "FF:0200+1",
        {"0100-0100 01", "0200-0200 FF", "0300-0300 03"}},
+      {"a fill that takes in no part is one more",
+       imageOf(sixtyFourParts()),
+       "FF:F000-F0FF",
+       {"fails: The image would have 65 parts, at most 64"}},
       {"filled bytes are kept, an overlap's as the image holds it",
        imageOf({{0x0300, "0102"}, {0x0301, "03"}}),
        "FF:0300-0303",
@@ -295,12 +299,7 @@ TEST(ImageSteps, FillSetsUnfilledAddressesAndMakesItsRangeOnePart) {
   };
   for (const auto& c : cases) {
     const Fill fill = PARSEFILL(c.fill).value();
-    EXPECT_EQ(after(c.image,
-                    [&](Image& image) {
-                      FILLIMAGE(image, fill);
-                      return true;
-                    }),
-              c.after)
+    EXPECT_EQ(after(c.image, [&](Image& image) { return FILLIMAGE(image, fill); }), c.after)
         << c.name;
   }
 }
@@ -608,7 +607,10 @@ TEST(ImageSteps, AnyStepsKeepTheImageWhole) {
       EXPECT_EQ(shown(image), shown(before));
     }
     const Image unfilled = image;
-    if (fill) FILLIMAGE(image, *fill);
+    if (fill && !FILLIMAGE(image, *fill)) {
+      EXPECT_EQ(image.parts, unfilled.parts);
+      continue;
+    }
     EXPECT_LE(image.parts.size(), static_cast<size_t>(MAXBUF));
     for (const AddressRange& part : image.parts) {
       EXPECT_GE(part.start, 0);
@@ -632,8 +634,9 @@ TEST(ImageSteps, FillKeepsPartsSortedAndApartWhereTheyWere) {
     Image image = randomImage(rng);
     JOINIMAGE(image);
     const Fill fill{0xFF, rng() % 2 ? std::optional<AddressRange>(randomRange(rng)) : std::nullopt};
-    FILLIMAGE(image, fill);
-    EXPECT_TRUE(sortedAndApart(image.parts)) << "round " << round;
+    if (FILLIMAGE(image, fill)) {
+      EXPECT_TRUE(sortedAndApart(image.parts)) << "round " << round;
+    }
   }
 }
 

@@ -140,8 +140,9 @@ bool OFFSETIMAGE(Image& image, const Offset& offset);
 bool CROPIMAGE(Image& image, const std::vector<AddressRange>& ranges);
 bool EXCLUDEIMAGE(Image& image, const std::vector<AddressRange>& ranges);
 void JOINIMAGE(Image& image);
-// The fill becomes one part, taking in whole every part that shares an address with it.
-void FILLIMAGE(Image& image, const Fill& fill);
+// The fill becomes one part, taking in whole every part that shares an address with it. False,
+// with EXITREASON set and the image as it was, where that would make more than MAXBUF parts.
+bool FILLIMAGE(Image& image, const Fill& fill);
 
 // Every step asked for, in the fixed order; `said` gets one line for each step applied. False,
 // with EXITREASON set, where one fails; the image is then what the steps before it left.
@@ -177,8 +178,7 @@ std::vector<std::string> CHIPFILENAMES(const std::vector<AddressRange>& windows)
 // The line that says how the image was cut.
 std::string CHIPSTEXT(const Chips& chips, uint8_t fill, const std::vector<AddressRange>& windows);
 // Writes each chip of `windows` as `format`, as WRITEIMAGE writes an image: every file goes in
-// once the last is complete, or none does. The part table holds the windows afterwards, for the
-// report.
+// once the last is complete, or none does. The shared image is `image` again afterwards.
 bool WRITECHIPS(const Format& format, const WriterArguments& arguments, const Image& image,
                 const std::vector<AddressRange>& windows, uint8_t fill, int32_t mirror);
 
@@ -231,7 +231,7 @@ bool SHAPEIMAGE(Image& image, const ImageSteps& steps, Said&& said) {
   }
   if (steps.fill) {
     const std::optional<AddressRange> range = FILLRANGE(image, *steps.fill);
-    FILLIMAGE(image, *steps.fill);
+    if (!FILLIMAGE(image, *steps.fill)) return false;
     if (range) said(FILLTEXT(*steps.fill, *range));
   }
   return true;
