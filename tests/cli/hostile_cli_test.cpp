@@ -222,7 +222,8 @@ TEST(HostileEnvironments, EndAsEachCaseSaysWithEveryFileAsItShouldBe) {
     std::remove(out.c_str());
     ::chmod(dir.file("private.ihex").c_str(), 0600);
     ::chmod(dir.path().c_str(), 0700);
-    std::vector<std::string> argv = {cliPath()};
+    // One case starts the program as the user nobody.
+    std::vector<std::string> argv = {test::startableByNobody(cliPath())};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const test::ProcessResult result = runProcess(argv, "", c.inChild);
     EXPECT_EQ(result.status, c.status);

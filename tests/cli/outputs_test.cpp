@@ -65,7 +65,8 @@ std::string awaitFile(const std::string& name) {
 class PausedRun {
  public:
   PausedRun(const std::string& marker, const std::vector<std::string>& args, bool asNobody) {
-    const std::string program = test::pausingCliPath();
+    const std::string program =
+        asNobody ? test::startableByNobody(test::pausingCliPath()) : test::pausingCliPath();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args)
       argv.push_back(const_cast<char*>(arg.c_str()));

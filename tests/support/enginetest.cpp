@@ -339,6 +339,17 @@ std::string pausingCliPath() {
   return ZANTHERY_PAUSING_CLI;
 }
 
+std::string startableByNobody(const std::string& program) {
+  static const TempDir copies;
+  const std::string copy = copies.file(std::filesystem::path(program).filename());
+  if (!std::filesystem::exists(copy)) {
+    std::filesystem::copy_file(program, copy);
+    ::chmod(copy.c_str(), 0755);
+    ::chmod(copies.path().c_str(), 0755);
+  }
+  return copy;
+}
+
 void RecordingHost::chooseSaveName(const std::string& name) {
   saveName = name;
   SPLITSAVEFILENAME(name);

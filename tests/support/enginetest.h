@@ -139,6 +139,9 @@ std::string cliPath();
 // buffer of an output written: it writes the name of the file written, a replacement's hidden
 // file or a file written in place, into that file and waits for a signal.
 std::string pausingCliPath();
+// A copy of `program` that the user nobody can start, whatever the modes of the directories
+// above the build: a tree cloned into a directory of mode 0700 is closed to that user.
+std::string startableByNobody(const std::string& program);
 
 // The failure text of the writer of format `key` when it cannot create the file it would write
 // for a one-part image under the chosen name `chosenName`.
