@@ -101,7 +101,7 @@ bool TOOMANYPARTS(size_t count) {
 
 // The parts cut to what `keep` allows of them, each part's pieces in its place, in address order.
 template <class Keep>
-bool CUTPARTS(Image& image, Keep&& keep, const std::string& nothingLeftText) {
+bool KEEPPIECES(Image& image, Keep&& keep, const std::string& nothingLeftText) {
   std::vector<AddressRange> pieces;
   for (const AddressRange& part : withoutEmptyParts(image.parts))
     keep(part, pieces);
@@ -446,7 +446,7 @@ bool OFFSETIMAGE(Image& image, const Offset& offset) {
 
 bool CROPIMAGE(Image& image, const std::vector<AddressRange>& ranges) {
   const std::vector<AddressRange> kept = JOINRANGES(ranges);
-  return CUTPARTS(
+  return KEEPPIECES(
       image,
       [&kept](const AddressRange& part, std::vector<AddressRange>& pieces) {
         for (const AddressRange& range : kept) {
@@ -460,7 +460,7 @@ bool CROPIMAGE(Image& image, const std::vector<AddressRange>& ranges) {
 
 bool EXCLUDEIMAGE(Image& image, const std::vector<AddressRange>& ranges) {
   const std::vector<AddressRange> dropped = JOINRANGES(ranges);
-  return CUTPARTS(
+  return KEEPPIECES(
       image,
       [&dropped](const AddressRange& part, std::vector<AddressRange>& pieces) {
         int32_t from = part.start;

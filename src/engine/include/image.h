@@ -1,9 +1,8 @@
 // The memory image: its description (the parts with their checksums, the gaps, the overlaps and
 // how full each KiB is), the image as a value, and the steps that shape it between reading and
-// writing: merge,
-// offset, crop, exclude, join and fill. A step knows nothing of formats: it takes an image and
-// leaves the shaped image, or fails with its text in EXITREASON and the image as it was. No step
-// keeps an empty part: it holds no byte to move, keep or fill.
+// writing: merge, offset, crop, exclude, join and fill. A step knows nothing of formats: it takes
+// an image and leaves the shaped image, or fails with its text in EXITREASON and the image as it
+// was. No step keeps an empty part: it holds no byte to move, keep or fill.
 #pragma once
 
 #include <array>
@@ -144,10 +143,10 @@ void JOINIMAGE(Image& image);
 // with EXITREASON set and the image as it was, where that would make more than MAXBUF parts.
 bool FILLIMAGE(Image& image, const Fill& fill);
 
-// Every step asked for, in the fixed order; `said` gets one line for each step applied. False,
-// with EXITREASON set, where one fails; the image is then what the steps before it left.
-template <class Said>
-bool SHAPEIMAGE(Image& image, const ImageSteps& steps, Said&& said);
+// Every step asked for, in the fixed order; `stepLine` gets one line for each step applied.
+// False, with EXITREASON set, where one fails; the image is then what the steps before it left.
+template <class StepLine>
+bool SHAPEIMAGE(Image& image, const ImageSteps& steps, StepLine&& stepLine);
 
 // The lines the steps say, as the run's status lines and the description show them.
 std::string MERGETEXT(size_t files);
@@ -209,30 +208,30 @@ int32_t OFFSETAMOUNT(const Image& image, const Offset& offset);
 // The range FILLIMAGE fills for `fill`; null where the image has no byte and no range is given.
 std::optional<AddressRange> FILLRANGE(const Image& image, const Fill& fill);
 
-template <class Said>
-bool SHAPEIMAGE(Image& image, const ImageSteps& steps, Said&& said) {
+template <class StepLine>
+bool SHAPEIMAGE(Image& image, const ImageSteps& steps, StepLine&& stepLine) {
   if (steps.offset) {
     const int32_t moved = OFFSETAMOUNT(image, *steps.offset);
     if (!OFFSETIMAGE(image, *steps.offset)) return false;
-    said(OFFSETTEXT(*steps.offset, moved));
+    stepLine(OFFSETTEXT(*steps.offset, moved));
   }
   if (!steps.crop.empty()) {
     if (!CROPIMAGE(image, steps.crop)) return false;
-    said(CROPTEXT(steps.crop));
+    stepLine(CROPTEXT(steps.crop));
   }
   if (!steps.exclude.empty()) {
     if (!EXCLUDEIMAGE(image, steps.exclude)) return false;
-    said(EXCLUDETEXT(steps.exclude));
+    stepLine(EXCLUDETEXT(steps.exclude));
   }
   if (steps.join) {
     const size_t before = image.parts.size();
     JOINIMAGE(image);
-    said(JOINTEXT(before, image.parts.size()));
+    stepLine(JOINTEXT(before, image.parts.size()));
   }
   if (steps.fill) {
     const std::optional<AddressRange> range = FILLRANGE(image, *steps.fill);
     if (!FILLIMAGE(image, *steps.fill)) return false;
-    if (range) said(FILLTEXT(*steps.fill, *range));
+    if (range) stepLine(FILLTEXT(*steps.fill, *range));
   }
   return true;
 }
