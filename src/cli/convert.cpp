@@ -196,13 +196,15 @@ class UnreadConsole final : public Console {
 };
 
 // The files that converting `input` under the chosen name `output` writes: that name for a
-// format of one file; for a format of one file a part, the part files that the parts of a
-// regular input name, read for that. A stream is not read twice: its chosen name stands for its
+// format of one file; for chips, or a format of one file a part, the files that the image of a
+// regular input names, read for that. A stream is not read twice: its chosen name stands for its
 // files. An input that does not read writes none.
 std::vector<std::string> filesWritten(const Options& options, const Input& input,
                                       const std::string& output, const Format& to) {
+  const RunSteps steps = runSteps(options, {input});
   struct stat info {};
-  if (!to.onePartPerFile || ::stat(input.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if ((!to.onePartPerFile && steps.chips.size == 0) || ::stat(input.path.c_str(), &info) != 0 ||
+      !S_ISREG(info.st_mode)) {
     return {output};
   }
   try {
@@ -215,10 +217,10 @@ std::vector<std::string> filesWritten(const Options& options, const Input& input
   if (!HLOADED || BUFFERS_INUSE == 0) return {};
   // The parts the files are named after are those the steps leave.
   Image image = TAKEIMAGE();
-  if (!SHAPEIMAGE(image, imageSteps(options), [](const std::string&) {})) return {};
+  if (!SHAPEIMAGE(image, steps.image, [](const std::string&) {})) return {};
   PUTIMAGE(image);
   SPLITSAVEFILENAME(output);
-  return OUTPUTFILENAMES(to);
+  return WRITTENFILENAMES(to, steps);
 }
 
 // No two inputs of a batch write one file, and none writes over an input that is still to be

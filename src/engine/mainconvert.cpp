@@ -63,9 +63,7 @@ uint8_t CHIPFILL(const RunSteps& steps) {
 // is not yes.
 bool ASKOVERWRITE(RunHost& host, const Format& output, const RunSteps& steps) {
   std::vector<std::string> existing;
-  const std::vector<std::string> written =
-      steps.chips.size > 0 ? CHIPFILENAMES(CHIPWINDOWSOF(steps)) : OUTPUTFILENAMES(output);
-  for (const std::string& name : written) {
+  for (const std::string& name : WRITTENFILENAMES(output, steps)) {
     if (FILEEXISTS(name) && std::find(existing.begin(), existing.end(), name) == existing.end()) {
       existing.push_back(name);
     }
@@ -350,6 +348,11 @@ std::string INTTOHEX(int32_t value, int digits) {
 
 std::string COUNTTEXT(int64_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::vector<std::string> WRITTENFILENAMES(const Format& format, const RunSteps& steps) {
+  if (steps.chips.size > 0) return CHIPFILENAMES(CHIPWINDOWSOF(steps));
+  return OUTPUTFILENAMES(format);
 }
 
 void APPLYEXECSTEP(const RunSteps& steps, TEXECADDRESS& exec) {

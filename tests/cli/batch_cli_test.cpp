@@ -180,6 +180,24 @@ TEST(Batch, ChecksThePartFilesOfAFormatOfOneFileAPart) {
             (std::vector<std::string>{"a.ihex", "a0200.ahex", "a0200.bin", "out"}));
 }
 
+// Chips are named by their windows as part files are by their parts: a chip that would be written
+// over an input still to be converted stops the batch.
+TEST(Batch, ChecksTheFilesOfChips) {
+  Batch batch;
+  const std::string image = batch.input("a.bin", std::string(0x0C00, '\x5A'));
+  const std::string later = batch.input("a0800.bin", "\x01");
+  const test::Outcome refused =
+      runCli({"-y", "-t", "bin", "--chip", "2716", "-o", batch.dir.path(), image, later});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "zanthery-cli: " + image + " would be written over " + later +
+                             ", an input converted after it\n" +
+                             "zanthery-cli: nothing converted: each input needs an output of its "
+                             "own\n");
+  EXPECT_EQ(readFile(later), "\x01");
+  EXPECT_EQ(batch.dir.names(), (std::vector<std::string>{"a.bin", "a0800.bin", "out"}));
+}
+
 TEST(Batch, RefusesADirectoryThatIsNotThere) {
   TempDir dir;
   writeFile(dir.file("a.bin"), "\x01");

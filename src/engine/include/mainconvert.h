@@ -200,6 +200,11 @@ struct RunSteps {
 // Sets or drops an image's execution address as `steps` ask.
 void APPLYEXECSTEP(const RunSteps& steps, TEXECADDRESS& exec);
 
+// Every file a run of `steps` writes as `format` under the split output name, from the image in
+// the shared state as the steps leave it: the chips, the part files of a format of one file a
+// part, or the chosen name. The overwrite question and a batch's check of its names ask this.
+std::vector<std::string> WRITTENFILENAMES(const Format& format, const RunSteps& steps);
+
 // The conversion run of the Convert button. True when it reported a written conversion.
 // IoError, ConvertError and OutOfMemory leave it at the point where they arise.
 bool RUNCONVERSION(RunHost& host, const RunSteps& steps = {});
