@@ -110,6 +110,8 @@ class TerminalHost final : public RunHost {
     if (kind == StatusKind::Failure) console_.err(diagnostic("not converted: " + line));
   }
   void message(const std::string& text) override { console_.err(diagnostic(text)); }
+  // What each read noted, kept as the read left it: the next read notes its own.
+  void readFinished() override { notes_.push_back(TAKEREADNOTES()); }
   // Standard output is written whatever it is; standard input that holds the data holds no
   // answer.
   bool askYesNo(const std::string&, const std::string& text) override {
@@ -125,8 +127,11 @@ class TerminalHost final : public RunHost {
     const std::string answer = lowerCase(console_.readLine());
     return answer == "y" || answer == "yes";
   }
-  // The formats the run read its inputs as, in order.
-  const std::vector<const Format*>& inputsRead() const { return read_; }
+  // Tells what each read noted, in the order of the reads.
+  void tellOfTheReads() const {
+    for (size_t i = 0; i < notes_.size() && i < read_.size(); ++i)
+      tellOfTheRead(inputs_[std::min(i, inputs_.size() - 1)].given, read_[i], notes_[i], console_);
+  }
   // Whether the run ended at the write, which the host refused.
   bool refusedTheWrite() const { return refused_; }
   const std::vector<Input>& inputs() const { return inputs_; }
@@ -137,6 +142,7 @@ class TerminalHost final : public RunHost {
   std::vector<Input> inputs_;
   std::string outputName_;
   std::vector<const Format*> read_;
+  std::vector<ReadNotes> notes_;
   bool refused_ = false;
   Console& console_;
 
@@ -284,22 +290,22 @@ const Format& readInput(const Options& options, const Input& input, Console& con
   LOADFILEOPEN = true;
   const Format& format = chooseInput(options, input, DETECTLOADFILE(!options.from), console);
   READIMAGE(format, input.start.value_or(HEXTEXTTOINT(startText(options))));
-  if (!HLOADED) READFAILURE = READPLACE(!format.lines());
   CLOSEINPUT();
   return format;
 }
 
-void tellOfTheRead(const std::string& name, const Format* format, Console& console) {
-  const std::string skipped = SKIPPEDTEXT(HEXSKIPPED);
+void tellOfTheRead(const std::string& name, const Format* format, const ReadNotes& notes,
+                   Console& console) {
+  const std::string skipped = SKIPPEDTEXT(notes.skipped);
   if (format == &FORMAT("hex") && !skipped.empty()) {
     console.err(diagnostic(shownName(name) + ": " + skipped));
   }
-  if (UNREADAFTEREND.place.known) {
-    console.err(diagnostic(shownName(name) + ": text after the " + UNREADAFTEREND.after +
-                           ", from " + READPLACETEXT(UNREADAFTEREND.place) + " on, was not read"));
+  if (notes.unread.place.known) {
+    console.err(diagnostic(shownName(name) + ": text after the " + notes.unread.after + ", from " +
+                           READPLACETEXT(notes.unread.place) + " on, was not read"));
   }
-  if (READFAILURE.known) {
-    console.err(diagnostic(shownName(name) + ": error at " + READPLACETEXT(READFAILURE)));
+  if (notes.failure.known) {
+    console.err(diagnostic(shownName(name) + ": error at " + READPLACETEXT(notes.failure)));
   }
 }
 
@@ -324,8 +330,7 @@ bool convert(const Options& options, std::vector<Input> inputs, const std::strin
     const bool converted = RUNCONVERSION(host, steps);
     // The refusal is all that is said of a run that could not begin its write.
     if (host.refusedTheWrite()) return false;
-    const std::vector<const Format*>& read = host.inputsRead();
-    if (!read.empty()) tellOfTheRead(host.inputs()[read.size() - 1].given, read.back(), console);
+    host.tellOfTheReads();
     if (converted && !options.quiet)
       noteOfTheWrite(options, host.inputs().front().given, output, console);
     if (!converted && !options.quiet && namesCollide(options, output)) {

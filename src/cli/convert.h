@@ -8,6 +8,7 @@
 #include "cli.h"
 #include "detect.h"
 #include "options.h"
+#include "skipped.h"
 
 namespace zanthery::cli {
 
@@ -26,9 +27,10 @@ const Format& chooseInput(const Options& options, const Input& input, const Dete
 // chooses, read into the shared image and closed. The format it was read as; READFAILURE says
 // where a read that failed stopped. An IoError passes on, with the input left open.
 const Format& readInput(const Options& options, const Input& input, Console& console);
-// What the user should know of a read beyond the run's lines: what a plain hex read skipped
-// that may have spelt data, the text left unread after an end record, and where a failed read
-// stopped.
-void tellOfTheRead(const std::string& name, const Format* format, Console& console);
+// What the user should know of a read beyond the run's lines, from what it noted: what a plain
+// hex read skipped that may have spelt data, the text left unread after an end record, and where
+// a failed read stopped.
+void tellOfTheRead(const std::string& name, const Format* format, const ReadNotes& notes,
+                   Console& console);
 
 }  // namespace zanthery::cli

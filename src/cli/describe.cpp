@@ -219,8 +219,8 @@ bool readShaped(const Options& options, Described& described, Image& image, Cons
   std::vector<std::string> names;
   for (const Input& input : described.inputs) {
     const Format& format = readInput(options, input, console);
-    if (!HLOADED) console.err(diagnostic(input.given + ": not read: " + EXITREASON));
-    tellOfTheRead(input.given, &format, console);
+    if (!HLOADED) console.err(diagnostic(shownName(input.given) + ": not read: " + EXITREASON));
+    tellOfTheRead(input.given, &format, TAKEREADNOTES(), console);
     if (!HLOADED) return false;
     described.formats.push_back(&format);
     if (described.formats.size() == 1) {

@@ -197,6 +197,7 @@ bool READIMAGE(const Format& format, int32_t start) {
   format.reader();
   // A file cut short while it was read held other bytes than the reader took.
   LOADFILE.checkWhole();
+  if (!HLOADED) READFAILURE = READPLACE(!format.lines());
   return HLOADED;
 }
 

@@ -107,7 +107,6 @@ bool READINPUT(RunHost& host, const Format*& input, int32_t start) {
   host.readFinished();
   if (input->carriesTapeId) host.setTapeIdText(INTTOHEX(TAPEID, 2));
   if (!HLOADED) {
-    READFAILURE = READPLACE(!input->lines());
     host.statusLine("File is not a valid hex file, not loaded", StatusKind::Failure);
     host.statusLine("Error is " + EXITREASON, StatusKind::Failure);
     return false;
@@ -387,27 +386,36 @@ class DeferredLines final : public RunHost {
   }
   const Format& outputFormat() override { return host_.outputFormat(); }
   void statusLine(const std::string& line, StatusKind kind) override {
-    lines_.push_back({line, kind, false});
+    lines_.push_back({Line::Status, line, kind});
   }
-  void message(const std::string& text) override { host_.message(text); }
+  // An input to merge that cannot be opened is told after the line that names it.
+  void message(const std::string& text) override {
+    lines_.push_back({Line::Message, text, StatusKind::Failure});
+  }
   bool askYesNo(const std::string& title, const std::string& text) override {
     return host_.askYesNo(title, text);
   }
   // The image as the read left it, for the host to look at once it is told: the steps shape
   // the image before then.
   void readFinished() override {
-    lines_.push_back({"", StatusKind::Progress, true});
-    reads_.push_back({TAKEIMAGE(), HEXSKIPPED});
+    lines_.push_back({Line::ReadFinished, "", StatusKind::Progress});
+    reads_.push_back({TAKEIMAGE(), TAKEREADNOTES()});
   }
   // Tells the host what waited, in order; the Tape ID box is set only once the run goes on.
   void tell() {
     if (tapeId_) host_.setTapeIdText(*tapeId_);
     size_t read = 0;
     for (const Line& line : lines_) {
-      if (line.readFinished) {
-        tellRead(reads_[read++]);
-      } else {
-        host_.statusLine(line.text, line.kind);
+      switch (line.what) {
+        case Line::Status:
+          host_.statusLine(line.text, line.kind);
+          break;
+        case Line::Message:
+          host_.message(line.text);
+          break;
+        case Line::ReadFinished:
+          tellRead(reads_[read++]);
+          break;
       }
     }
   }
@@ -415,23 +423,23 @@ class DeferredLines final : public RunHost {
  private:
   struct Read {
     Image image;
-    SkippedCharacters skipped;
+    ReadNotes notes;
   };
   struct Line {
+    enum What { Status, Message, ReadFinished } what;
     std::string text;
     StatusKind kind;
-    bool readFinished;
   };
-  // The host sees the image and what was skipped as the read left them, and then the run goes
-  // on with the image the steps made.
+  // The host sees the image and what the read noted as the read left them, and then the run
+  // goes on with the image the steps made and the notes of the last read.
   void tellRead(const Read& read) {
     const Image now = TAKEIMAGE();
-    const SkippedCharacters skipped = HEXSKIPPED;
+    const ReadNotes notes = TAKEREADNOTES();
     PUTIMAGE(read.image);
-    HEXSKIPPED = read.skipped;
+    PUTREADNOTES(read.notes);
     host_.readFinished();
     PUTIMAGE(now);
-    HEXSKIPPED = skipped;
+    PUTREADNOTES(notes);
   }
   RunHost& host_;
   std::vector<Line> lines_;

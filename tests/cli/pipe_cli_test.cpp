@@ -193,6 +193,15 @@ TEST(Pipes, DescribeStandardInput) {
             "Map      0000-FFFF, 1 KiB a mark: # full, + partly filled, . empty\n"
             "         +...............................................................\n");
   EXPECT_EQ(result.err, "");
+
+  // A read that fails names standard input alike in both its lines.
+  const test::ProcessResult failed =
+      runProcess({cliPath(), "--info", "-f", "ihex", "-"}, ":0300300002337A1F\n");
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err,
+            "zanthery-cli: standard input: not read: Checksum error in data reords\n"
+            "zanthery-cli: standard input: error at line 1, column 17\n");
 }
 
 TEST(Pipes, NeedTheOutputFormatNamedAndNoDirectory) {

@@ -105,6 +105,30 @@ TEST(ShapedImages, MergedInputsMakeOneImageInInputOrder) {
   EXPECT_EQ(readFile(out), readFile(ROM));
 }
 
+// What each read of a merge noted is told under that input's name, in the order of the reads:
+// text left after an end record or characters skipped may be the user's data.
+TEST(ShapedImages, MergedInputsTellWhatEachReadNoted) {
+  TempDir dir;
+  const std::string a = dir.file("a.ihex");
+  const std::string b = dir.file("b.hex");
+  writeFile(a, ":0100100001EE\n:00000001FF\ntrailing text\n");
+  writeFile(b, "0300: zz 01\n");
+  const std::string out = dir.file("out.bin");
+  for (const std::vector<std::string>& order : {std::vector{a, b + "@0300"}, {b + "@0300", a}}) {
+    std::vector<std::string> args = {"-q", "-y", "-m", "--join", "-t", "bin"};
+    args.insert(args.end(), order.begin(), order.end());
+    args.push_back(out);
+    const Outcome result = runCli(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string unread = "zanthery-cli: " + a +
+                               ": text after the end-of-file record, from line 3, column 1 on, "
+                               "was not read\n";
+    const std::string skipped =
+        "zanthery-cli: " + b + ": 3 other characters skipped: plain hex reads hex digits only\n";
+    EXPECT_EQ(result.err, order[0] == a ? unread + skipped : skipped + unread);
+  }
+}
+
 TEST(ShapedImages, MergedBytesThatDifferFailUnlessARuleSaysWhoseToKeep) {
   TempDir dir;
   const std::string a = dir.file("a.bin");

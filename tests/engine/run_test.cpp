@@ -340,6 +340,63 @@ TEST_F(Run, TellsTheHostOfTheImageReadBeforeTheSteps) {
   }
 }
 
+// Each read of a merge is told of with what it noted itself, and an input to merge that cannot
+// be opened is named right after the line that names it, wherever the files are named from.
+TEST_F(Run, TellsTheHostOfEachMergedReadAndMessageInTheirPlace) {
+  struct LookingHost : RecordingHost {
+    void readFinished() override {
+      lines.push_back("<read " + RANGETEXT({BUFFERPARTS[1].BUFFERSTART, BUFFERPARTS[1].BUFFEREND}) +
+                      (UNREADAFTEREND.place.known ? ", text after its end>" : ">"));
+    }
+    void message(const std::string& text) override { lines.push_back("<message " + text + ">"); }
+  };
+  const std::string a = dir_.file("a.ihex");
+  const std::string b = dir_.file("b.ihex");
+  const std::string none = dir_.file("none.ihex");
+  writeFile(a, ":0100100001EE\n:00000001FF\ntrailing text\n");
+  writeFile(b, ":0100200002DD\n:00000001FF\n");
+  const auto linesUpToTheWrite = [&a](const std::string& merged, const std::string& out,
+                                      const Lines& afterMerging) {
+    return concat(
+        {"Conversion started", "File to convert : ", a, "File to merge   : " + merged,
+         "Start address   : 0000", "Save to         : " + out,
+         "<read 0010-0010, text after its end>", "Start address read  0000", "Merging " + merged},
+        afterMerging);
+  };
+  for (const std::string_view output : {"bin", "srec"}) {
+    SCOPED_TRACE(output);
+    const std::string out = dir_.file("out." + std::string(output));
+    const struct {
+      std::string merged;
+      bool converted;
+      Lines expected;
+    } cases[] = {
+        {b, true,
+         linesUpToTheWrite(b, out,
+                           {"<read 0020-0020>", "Start address read  0000",
+                            "Image merged from 2 files", "Conversion write started"})},
+        {none, false,
+         linesUpToTheWrite(none, out,
+                           {"<message Error opening " + none + "  No such file or directory>"})},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.merged);
+      test::resetEngine();
+      LookingHost host;
+      host.loadName = a;
+      host.chooseSaveName(out);
+      host.input = "ihex";
+      host.output = output;
+      host.answerYes = true;
+      RunSteps steps;
+      steps.merged = {{c.merged, std::nullopt}};
+      EXPECT_EQ(RUNCONVERSION(host, steps), c.converted);
+      ASSERT_GE(host.lines.size(), c.expected.size());
+      EXPECT_EQ(Lines(host.lines.begin(), host.lines.begin() + std::ssize(c.expected)), c.expected);
+    }
+  }
+}
+
 TEST_F(Run, ReportsAFailedWriteAndClosesBothFiles) {
   RecordingHost host = hostFor("\x01", "missing/out.bin");
   EXPECT_FALSE(RUNCONVERSION(host));

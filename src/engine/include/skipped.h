@@ -17,6 +17,22 @@ struct SkippedCharacters {
 
 inline SkippedCharacters HEXSKIPPED;
 
+// What a read noted of its input beside the image, for a host to tell: what plain hex skipped,
+// the text left after an end record, and where the read failed. The next read notes its own.
+struct ReadNotes {
+  SkippedCharacters skipped;
+  TUNREADTEXT unread;
+  TREADPLACE failure;
+};
+inline ReadNotes TAKEREADNOTES() {
+  return {HEXSKIPPED, UNREADAFTEREND, READFAILURE};
+}
+inline void PUTREADNOTES(const ReadNotes& notes) {
+  HEXSKIPPED = notes.skipped;
+  UNREADAFTEREND = notes.unread;
+  READFAILURE = notes.failure;
+}
+
 // What the hosts tell of a read that skipped something: "3 other characters skipped: plain hex
 // reads hex digits only"; empty where nothing was skipped.
 inline std::string SKIPPEDTEXT(const SkippedCharacters& skipped) {
