@@ -166,8 +166,13 @@ bool SHAPEINPUT(RunHost& host, const RunSteps& steps) {
   }
   APPLYEXECSTEP(steps, EXECADDRESS);
   if (steps.chips.size > 0) {
-    host.statusLine(CHIPSTEXT(steps.chips, CHIPFILL(steps), CHIPWINDOWSOF(steps)),
-                    StatusKind::Progress);
+    // Empty parts alone, as an end record with nothing before it gives, fill no chip.
+    const std::vector<AddressRange> windows = CHIPWINDOWSOF(steps);
+    if (windows.empty()) {
+      host.statusLine("Empty input file, nothing to convert to", StatusKind::Failure);
+      return false;
+    }
+    host.statusLine(CHIPSTEXT(steps.chips, CHIPFILL(steps), windows), StatusKind::Progress);
   }
   return true;
 }

@@ -59,6 +59,18 @@ TEST(ChipFiles, OneChipTakesTheChosenNameAndItsFillFromFill) {
   EXPECT_TRUE(readFile(dir.file("back.bin")) == filled(ROMCODE, 0x1FFA, '\xEA') + ROMVECTORS);
 }
 
+// An image of empty parts alone, as an end record with nothing before it gives, fills no chip.
+TEST(ChipFiles, NoneComeOfAnImageWithoutAByte) {
+  TempDir dir;
+  writeFile(dir.file("empty.ihex"), ":00000001FF\n");
+  const Outcome result =
+      runCli({"-q", "--chip", "2716", "-t", "bin", dir.file("empty.ihex"), dir.file("rom.bin")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, test::notConverted({"Empty input file, nothing to convert to"}));
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"empty.ihex"});
+}
+
 TEST(ChipFiles, EveryFormatWritesAFileForEachChip) {
   for (const Format& format : FORMATS) {
     SCOPED_TRACE(std::string(format.key));
