@@ -91,6 +91,17 @@ TEST(Differences, AsJsonAndWithCmpsExitStatus) {
                 "\"endHex\": \"0001\", \"length\": 2, \"differing\": 1, \"first\": 1, "
                 "\"firstHex\": \"0001\", \"a\": 2, \"b\": 3}\n  ],\n  \"execA\": null,\n"
                 "  \"execB\": null\n}\n");
+  // A name that is not UTF-8 is valid JSON all the same, with its bytes beside it.
+  writeFile(dir.file("caf\xE9.bin"), "\x01\x02"s);
+  const Outcome latin1 = runCli({"--diff", "--json", dir.file("a.bin"), dir.file("caf\xE9.bin")});
+  EXPECT_EQ(latin1.status, 0);
+  std::string hex;
+  for (const char byte : dir.file("caf\xE9.bin"))
+    hex += INTTOHEX(static_cast<unsigned char>(byte), 2);
+  EXPECT_EQ(latin1.out, "{\n  \"a\": \"" + dir.file("a.bin") + "\",\n  \"b\": \"" +
+                            dir.file("caf\\ufffd.bin") + "\",\n  \"bHex\": \"" + hex +
+                            "\",\n  \"same\": true,\n  \"onlyA\": [],\n  \"onlyB\": [],\n"
+                            "  \"differ\": [],\n  \"execA\": null,\n  \"execB\": null\n}\n");
   const Outcome missing = runCli({"--diff", dir.file("a.bin"), dir.file("none.bin")});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "");
