@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static unsigned char buffer[1 << 20];
+#define MOST (1 << 20)
+/* One byte more than the most read: a read of one byte past the input's size finds its end. */
+static unsigned char buffer[MOST + 1];
 
 static int fail(const char* what) {
   perror(what);
@@ -33,7 +35,7 @@ int main(int argc, char** argv) {
   if (in < 0) return fail(input);
   struct stat info;
   if (fstat(in, &info) != 0) return fail(input);
-  size_t have = (size_t)info.st_size < sizeof buffer ? (size_t)info.st_size : sizeof buffer;
+  size_t have = (size_t)info.st_size < MOST ? (size_t)info.st_size : MOST;
   if (read(in, buffer, have + 1) != (ssize_t)have) return fail(input);
   close(in);
 
