@@ -199,47 +199,58 @@ const CutFormat CUT_FORMATS[] = {
     {"hex", "010203\n", {0, 1, 2, 3, 4, 5, 6}, true, {}},
 };
 
-TEST(CutShortInputs, EveryBeginningOfEveryFormatEndsWithAReasonOrItsBytes) {
-  for (const CutFormat& format : CUT_FORMATS) {
-    TempDir dir;
-    const std::string in = dir.file("in");
-    const std::string out = dir.file("out.bin");
-    for (size_t length = 0; length < format.file.size(); ++length) {
-      SCOPED_TRACE(std::string(format.format) + " cut to " + std::to_string(length) + " bytes");
-      const std::string cut = format.file.substr(0, length);
-      writeFile(in, cut);
-      const test::ProcessResult result =
-          runProcess({cliPath(), "-y", "-f", format.format, "-t", "bin", in, out});
-      EXPECT_EQ(readFile(in), cut);
-      if (format.whole.contains(length)) {
-        ASSERT_EQ(result.status, 0) << result.out << result.err;
-        const std::string bytes = readFile(out);
-        if (format.readsBeginnings) {
-          EXPECT_TRUE(std::string("\x01\x02\x03").starts_with(bytes));
-        } else if (length > 0) {
-          EXPECT_EQ(bytes, "\x01\x02\x03");
-        }
-        std::remove(out.c_str());
-        continue;
+void PrintTo(const CutFormat& format, std::ostream* out) {
+  *out << format.format;
+}
+
+class CutShortInputs : public testing::TestWithParam<CutFormat> {};
+
+// One test a format, so that the formats run side by side.
+TEST_P(CutShortInputs, EveryBeginningEndsWithAReasonOrItsBytes) {
+  const CutFormat& format = GetParam();
+  TempDir dir;
+  const std::string in = dir.file("in");
+  const std::string out = dir.file("out.bin");
+  for (size_t length = 0; length < format.file.size(); ++length) {
+    SCOPED_TRACE("cut to " + std::to_string(length) + " bytes");
+    const std::string cut = format.file.substr(0, length);
+    writeFile(in, cut);
+    const test::ProcessResult result =
+        runProcess({cliPath(), "-y", "-f", format.format, "-t", "bin", in, out});
+    EXPECT_EQ(readFile(in), cut);
+    if (format.whole.contains(length)) {
+      ASSERT_EQ(result.status, 0) << result.out << result.err;
+      const std::string bytes = readFile(out);
+      if (format.readsBeginnings) {
+        EXPECT_TRUE(std::string("\x01\x02\x03").starts_with(bytes));
+      } else if (length > 0) {
+        EXPECT_EQ(bytes, "\x01\x02\x03");
       }
-      EXPECT_EQ(result.status, 1);
-      EXPECT_FALSE(fileExists(out));
-      EXPECT_EQ(dir.names(), std::vector<std::string>{"in"});
-      if (format.format == "kim"s) {
-        EXPECT_EQ(result.err, "zanthery-cli: " + in + ": Read past end of file\n");
-        continue;
-      }
-      const size_t failed = result.out.find("File is not a valid hex file, not loaded\nError is ");
-      const bool empty = result.out.ends_with("Empty input file, nothing to convert to\n");
-      EXPECT_TRUE(failed != std::string::npos || empty) << result.out;
-      if (const auto reason = format.reasons.find(length); reason != format.reasons.end()) {
-        EXPECT_EQ(result.out, headerText(in, out) +
-                                  "File is not a valid hex file, not loaded\nError is " +
-                                  reason->second + "\n");
-      }
+      std::remove(out.c_str());
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(fileExists(out));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"in"});
+    if (format.format == "kim"s) {
+      EXPECT_EQ(result.err, "zanthery-cli: " + in + ": Read past end of file\n");
+      continue;
+    }
+    const size_t failed = result.out.find("File is not a valid hex file, not loaded\nError is ");
+    const bool empty = result.out.ends_with("Empty input file, nothing to convert to\n");
+    EXPECT_TRUE(failed != std::string::npos || empty) << result.out;
+    if (const auto reason = format.reasons.find(length); reason != format.reasons.end()) {
+      EXPECT_EQ(result.out, headerText(in, out) +
+                                "File is not a valid hex file, not loaded\nError is " +
+                                reason->second + "\n");
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, CutShortInputs, testing::ValuesIn(CUT_FORMATS),
+                         [](const testing::TestParamInfo<CutFormat>& row) {
+                           return std::string(row.param.format);
+                         });
 
 // Quiet drops the progress lines but never the reason a run failed.
 TEST(QuietRuns, StillGiveTheReasonOfAFailure) {

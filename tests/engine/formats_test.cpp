@@ -17,6 +17,8 @@ namespace {
 
 using namespace std::string_literals;
 using test::addPart;
+using test::formatsWhere;
+using test::keyOf;
 using test::partsLoaded;
 using test::readFile;
 using test::readWith;
@@ -141,19 +143,6 @@ TEST_P(EveryFormatOfPartFiles, StopsAtThePartFileItCannotCreate) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{named("out1000")}));
   ASSERT_TRUE(writeWith(format(), dir.file(named("new")), 7)) << EXITREASON;
   EXPECT_EQ(readFile(dir.file(named("new0200"))), FIRSTPARTFILE.at(format().key));
-}
-
-// The rows of the table that `holds`, each named by its key.
-std::vector<const Format*> formatsWhere(bool (*holds)(const Format&)) {
-  std::vector<const Format*> rows;
-  for (const Format& format : FORMATS) {
-    if (holds(format)) rows.push_back(&format);
-  }
-  return rows;
-}
-
-std::string keyOf(const testing::TestParamInfo<const Format*>& row) {
-  return std::string(row.param->key);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EveryFormat,

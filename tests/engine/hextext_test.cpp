@@ -189,17 +189,23 @@ std::vector<hexpaths::Step> randomSteps(std::mt19937& random, size_t textSize) {
   return steps;
 }
 
+struct NamedSet {
+  const char* name;
+  const TCHARSET* set;
+};
+
+void PrintTo(const NamedSet& set, std::ostream* out) {
+  *out << set.name;
+}
+
+class HexByteNumbers : public testing::TestWithParam<NamedSet> {};
+
 // The fast paths give what one character at a time gives: the same bytes, DATABYTE, result,
 // position and EXITREASON after every step, for every set, with the buffer's ends anywhere (the
-// input is read from a file in reads of a few bytes, so refills fall inside digit pairs).
-TEST(HexByteNumbers, FastPathsReadAsOneCharacterAtATime) {
-  const struct {
-    const char* name;
-    const TCHARSET* set;
-  } sets[] = {{"HEXDIGITSET", &HEXDIGITSET},   {"COLONSET", &COLONSET},
-              {"SEMICOLONSET", &SEMICOLONSET}, {"PAPERTAPESET", &PAPERTAPESET},
-              {"SLETTERSET", &SLETTERSET},     {"ALPHANUMSET", &ALPHANUMSET},
-              {"APPLE1SET", &APPLE1SET},       {"APPLE1AFTERADDRESSSET", &APPLE1AFTERADDRESSSET}};
+// input is read from a file in reads of a few bytes, so refills fall inside digit pairs). One
+// test a set, so that the sets run side by side.
+TEST_P(HexByteNumbers, FastPathsReadAsOneCharacterAtATime) {
+  const NamedSet& set = GetParam();
   const size_t readLimits[] = {0, 1, 2, 3, 5, 16};  // 0: the whole file in one read
   test::TempDir dir;
   const std::string name = dir.file("input");
@@ -209,22 +215,29 @@ TEST(HexByteNumbers, FastPathsReadAsOneCharacterAtATime) {
     const std::string text = randomText(random);
     const std::vector<hexpaths::Step> steps = randomSteps(random, text.size());
     test::writeFile(name, text);
-    for (const auto& set : sets) {
-      const auto expected = hexpaths::describe(hexpaths::model(*set.set, text, steps));
-      for (const size_t limit : readLimits) {
-        for (const hexpaths::Path path : {hexpaths::Path::Fast, hexpaths::Path::ByCharacter}) {
-          SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << set.name << ", reads of "
-                                          << limit << ", fast " << (path == hexpaths::Path::Fast));
-          LOADFILE.open(name);
-          LOADFILE.limitReads(limit);
-          LOADFILEOPEN = true;
-          EXPECTEDSET = *set.set;
-          ASSERT_EQ(hexpaths::describe(hexpaths::run(path, steps)), expected);
-        }
+    const auto expected = hexpaths::describe(hexpaths::model(*set.set, text, steps));
+    for (const size_t limit : readLimits) {
+      for (const hexpaths::Path path : {hexpaths::Path::Fast, hexpaths::Path::ByCharacter}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", reads of " << limit << ", fast "
+                                        << (path == hexpaths::Path::Fast));
+        LOADFILE.open(name);
+        LOADFILE.limitReads(limit);
+        LOADFILEOPEN = true;
+        EXPECTEDSET = *set.set;
+        ASSERT_EQ(hexpaths::describe(hexpaths::run(path, steps)), expected);
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EverySet, HexByteNumbers,
+    testing::Values(NamedSet{"HEXDIGITSET", &HEXDIGITSET}, NamedSet{"COLONSET", &COLONSET},
+                    NamedSet{"SEMICOLONSET", &SEMICOLONSET},
+                    NamedSet{"PAPERTAPESET", &PAPERTAPESET}, NamedSet{"SLETTERSET", &SLETTERSET},
+                    NamedSet{"ALPHANUMSET", &ALPHANUMSET}, NamedSet{"APPLE1SET", &APPLE1SET},
+                    NamedSet{"APPLE1AFTERADDRESSSET", &APPLE1AFTERADDRESSSET}),
+    [](const testing::TestParamInfo<NamedSet>& row) { return std::string(row.param.name); });
 
 // The whole-record paths decode 0-9, A-F and a-f alone: every set a reader reads digits
 // through holds each of them as a digit of the same value, so a record of nothing else reads

@@ -241,47 +241,53 @@ std::string firstDifference(const std::string& got, const std::string& expected)
          "\" where \"" + expected.substr(at, 40) + "\" was expected";
 }
 
-TEST(Writers, WriteWhatTheFormatRulesSpellOut) {
+class Writers : public testing::TestWithParam<const Format*> {};
+
+// One test a format, so that the formats run side by side.
+TEST_P(Writers, WriteWhatTheFormatRulesSpellOut) {
+  const Format& format = *GetParam();
   const std::vector<Shape> shapes = {
       {0, false, std::nullopt}, {0, true, 0x1234},    {1, false, 0xFFFF}, {2, true, std::nullopt},
       {15, false, 0},           {16, false, 0x0300},  {17, true, 0x0300}, {31, false, std::nullopt},
       {33, true, std::nullopt}, {252, false, 0xABCD}, {255, true, 0xABCD}};
   Files written;
-  for (const Format& format : FORMATS) {
-    for (uint32_t image = 0; image < std::size(IMAGES); ++image) {
-      for (const Shape& shape : shapes) {
-        if (!format.lines() && (shape.lineBytes > 0 || shape.crlf)) continue;
-        if (shape.lineBytes > format.maxLineBytes) continue;
-        SCOPED_TRACE(testing::Message() << format.key << ", image " << image << ", line bytes "
-                                        << shape.lineBytes << ", crlf " << shape.crlf);
-        makeImage(image + 1, IMAGES[image]);
-        SAVEFILE.captureInMemory(&written);
-        written.clear();
-        SPLITSAVEFILENAME("out/image.x");
-        const bool saved =
-            WRITEIMAGE(format, {FIRSTID, DEFINE, shape.exec, shape.lineBytes, shape.crlf});
-        SAVEFILE.captureInMemory(nullptr);
-        const int32_t records = recordsNeeded(shape.lineBytes > 0 ? shape.lineBytes : 24);
-        if (format.key == "mos" && records > 0xFFFF) {
-          EXPECT_FALSE(saved);
-          EXPECT_EQ(EXITREASON, "Too many records for a MOS papertape: " + std::to_string(records) +
-                                    ", at most 65535");
-          EXPECT_TRUE(written.empty());
-          continue;
-        }
-        ASSERT_TRUE(saved) << EXITREASON;
-        const Files expected = expectedFiles(format, shape);
-        ASSERT_FALSE(expected.empty());
-        ASSERT_EQ(written.size(), expected.size());
-        for (const auto& [name, bytes] : expected) {
-          ASSERT_EQ(written.count(name), 1u) << name;
-          ASSERT_TRUE(written[name] == bytes)
-              << name << ": " << firstDifference(written[name], bytes);
-        }
+  for (uint32_t image = 0; image < std::size(IMAGES); ++image) {
+    for (const Shape& shape : shapes) {
+      if (!format.lines() && (shape.lineBytes > 0 || shape.crlf)) continue;
+      if (shape.lineBytes > format.maxLineBytes) continue;
+      SCOPED_TRACE(testing::Message() << "image " << image << ", line bytes " << shape.lineBytes
+                                      << ", crlf " << shape.crlf);
+      makeImage(image + 1, IMAGES[image]);
+      SAVEFILE.captureInMemory(&written);
+      written.clear();
+      SPLITSAVEFILENAME("out/image.x");
+      const bool saved =
+          WRITEIMAGE(format, {FIRSTID, DEFINE, shape.exec, shape.lineBytes, shape.crlf});
+      SAVEFILE.captureInMemory(nullptr);
+      const int32_t records = recordsNeeded(shape.lineBytes > 0 ? shape.lineBytes : 24);
+      if (format.key == "mos" && records > 0xFFFF) {
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(EXITREASON, "Too many records for a MOS papertape: " + std::to_string(records) +
+                                  ", at most 65535");
+        EXPECT_TRUE(written.empty());
+        continue;
+      }
+      ASSERT_TRUE(saved) << EXITREASON;
+      const Files expected = expectedFiles(format, shape);
+      ASSERT_FALSE(expected.empty());
+      ASSERT_EQ(written.size(), expected.size());
+      for (const auto& [name, bytes] : expected) {
+        ASSERT_EQ(written.count(name), 1u) << name;
+        ASSERT_TRUE(written[name] == bytes)
+            << name << ": " << firstDifference(written[name], bytes);
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, Writers,
+                         testing::ValuesIn(test::formatsWhere([](const Format&) { return true; })),
+                         test::keyOf);
 
 }  // namespace
 }  // namespace zanthery

@@ -134,6 +134,18 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+std::vector<const Format*> formatsWhere(bool (*holds)(const Format&)) {
+  std::vector<const Format*> rows;
+  for (const Format& format : FORMATS) {
+    if (holds(format)) rows.push_back(&format);
+  }
+  return rows;
+}
+
+std::string keyOf(const testing::TestParamInfo<const Format*>& row) {
+  return std::string(row.param->key);
+}
+
 std::vector<std::string> namesIn(const std::string& directory) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {

@@ -65,6 +65,11 @@ class TempDir {
   std::string path_;
 };
 
+// The rows of the format table that `holds`, for tests instantiated over them, each named by
+// its key (keyOf).
+std::vector<const Format*> formatsWhere(bool (*holds)(const Format&));
+std::string keyOf(const testing::TestParamInfo<const Format*>& row);
+
 // A part in use with its bytes.
 struct Part {
   int32_t start;
