@@ -58,7 +58,6 @@ class RawBuffer {
   // that are touched.
   void reserve(size_t size, bool whole = true);
   uint8_t* data() { return data_; }
-  const uint8_t* data() const { return data_; }
   size_t capacity() const { return capacity_; }
 
  private:
@@ -160,7 +159,6 @@ class LoadByteFile {
   TextPlace placeOf(int64_t offset) const;
   // A regular file, or bytes served from memory, whose size is known without reading it.
   bool regular() const { return regular_; }
-  const std::string& name() const { return name_; }
 
  private:
   bool refill();
@@ -242,12 +240,11 @@ class SaveByteFile {
   // A block of at least the buffer's size goes to the file as it stands, uncopied.
   void write(const uint8_t* bytes, size_t count);
   // Room for `count` bytes, at most 64 KiB, behind what is buffered, for the caller to fill and
-  // hand over with added().
+  // hand over with filledTo().
   uint8_t* room(size_t count) {
     if (buffer_.capacity() - used_ < count) makeRoom();
     return buffer_.data() + used_;
   }
-  void added(size_t count) { used_ += count; }
   // Hands over what the caller put into room() up to `end`.
   void filledTo(const uint8_t* end) { used_ = static_cast<size_t>(end - buffer_.data()); }
   void write(std::string_view bytes) {
@@ -269,7 +266,6 @@ class SaveByteFile {
   // is closed. Holding ends.
   void discard() noexcept;
   bool isOpen() const { return open_; }
-  const std::string& name() const { return name_; }
 
  private:
   enum class Mode { Replace, InPlace, Direct };
