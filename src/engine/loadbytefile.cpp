@@ -44,14 +44,6 @@ bool isOwnDescriptorDirectory(std::string_view directory) {
   return !thread.empty() && thread.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-ssize_t readRetrying(int fd, uint8_t* into, size_t most) {
-  ssize_t got;
-  do {
-    got = ::read(fd, into, most);
-  } while (got < 0 && errno == EINTR);
-  return got;
-}
-
 // The input mapped, for the handler of SIGBUS. A read of a mapped file past the end it was cut
 // to since it was mapped faults; the handler puts zeros in place of all of it, notes the cut and
 // lets the read go on, to where the file layer checks and raises InputCutShort.
@@ -89,22 +81,6 @@ bool guardMappedInput() {
 }
 
 }  // namespace
-
-int openRetrying(const std::string& name, int flags, mode_t mode) {
-  int fd;
-  do {
-    fd = ::open(name.c_str(), flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-int openatRetrying(int directory, const std::string& name, int flags, mode_t mode) {
-  int fd;
-  do {
-    fd = ::openat(directory, name.c_str(), flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
 
 std::string directoryOf(const std::string& name) {
   const size_t slash = name.rfind('/');
@@ -207,8 +183,7 @@ void RawBuffer::release() {
 }
 
 LoadByteFile::~LoadByteFile() {
-  unmap();
-  if (fd_ >= 0) ::close(fd_);
+  close();
 }
 
 void LoadByteFile::open(const std::string& name) {
@@ -218,7 +193,7 @@ void LoadByteFile::open(const std::string& name) {
   if (descriptor >= 0) {
     fd = duplicateFor(name, descriptor, O_RDONLY);
   } else {
-    fd = openRetrying(name, O_RDONLY | O_CLOEXEC, 0);
+    fd = openRetrying(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw IoError(name, systemDescription(errno));
   }
   struct stat info {};
@@ -315,7 +290,7 @@ size_t LoadByteFile::take(uint8_t* into, size_t most) {
   // A stream is asked for one byte past the limit at most: that byte is the proof it goes on.
   if (!regular_) most = std::min(most, static_cast<size_t>(STREAMLIMIT + 1 - taken_));
   if (readLimit_ > 0) most = std::min(most, readLimit_);
-  const ssize_t got = readRetrying(fd_, into, most);
+  const ssize_t got = retryingInterrupted([&] { return ::read(fd_, into, most); });
   if (got < 0) throw IoError(name_, systemDescription(errno));
   taken_ += got;
   if (!regular_ && taken_ > STREAMLIMIT) {

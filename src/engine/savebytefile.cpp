@@ -96,8 +96,8 @@ std::string hiddenNameFor(const std::string& base) {
 template <class Written>
 int writeAll(int fd, const uint8_t* bytes, size_t count, Written&& written) {
   while (count > 0) {
-    const ssize_t put = ::write(fd, bytes, std::min(count, SAVE_BUFFER));
-    if (put < 0 && errno == EINTR) continue;
+    const ssize_t put =
+        retryingInterrupted([&] { return ::write(fd, bytes, std::min(count, SAVE_BUFFER)); });
     if (put <= 0) return put < 0 ? errno : EIO;
     bytes += put;
     count -= static_cast<size_t>(put);
@@ -184,7 +184,7 @@ void SaveByteFile::create(const std::string& name) {
   if (S_ISDIR(info.st_mode)) throw IoError(name, systemDescription(EISDIR));
   if (!S_ISREG(info.st_mode)) {
     // A device, a FIFO or a socket takes the bytes as they come; it is never cut or replaced.
-    const int fd = openRetrying(name, O_WRONLY | O_CLOEXEC, 0);
+    const int fd = openRetrying(name, O_WRONLY | O_CLOEXEC);
     if (fd < 0) throw IoError(name, systemDescription(errno));
     openDirect(fd);
     return;
@@ -209,15 +209,15 @@ void SaveByteFile::openReplacement(const std::string& target, const struct stat*
   file.directoryName = directoryOf(target);
   file.base = target.substr(file.directoryName.size());
   file.directory = openRetrying(file.directoryName.empty() ? "." : file.directoryName,
-                                O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+                                O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (file.directory < 0) throw IoError(name_, systemDescription(errno));
   // A replacement starts private and takes the old file's bits once it is complete; a new file
   // gets what creating it under its own name would give.
   int error = EEXIST;
   for (int attempt = 0; attempt < CREATEATTEMPTS && error == EEXIST; ++attempt) {
     file.hidden = hiddenNameFor(file.base);
-    const int fd = openatRetrying(file.directory, file.hidden,
-                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
+    const int fd = openRetrying(file.hidden, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                old ? 0600 : 0666, file.directory);
     if (fd < 0) {
       error = errno;
       continue;
@@ -247,7 +247,7 @@ void SaveByteFile::openReplacement(const std::string& target, const struct stat*
 }
 
 void SaveByteFile::openInPlace(const std::string& target) {
-  const int fd = openRetrying(target, O_WRONLY | O_CLOEXEC, 0);
+  const int fd = openRetrying(target, O_WRONLY | O_CLOEXEC);
   if (fd < 0) throw IoError(name_, systemDescription(errno));
   fd_ = fd;
   mode_ = Mode::InPlace;
@@ -386,7 +386,7 @@ std::vector<int> SaveByteFile::openDirectoriesToSync() {
         std::find(names.begin(), names.end(), file.directoryName) != names.end()) {
       continue;
     }
-    const int fd = openatRetrying(file.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    const int fd = openRetrying(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, file.directory);
     if (fd < 0) {
       const int error = errno;
       for (const int opened : directories)
@@ -438,23 +438,22 @@ void SaveByteFile::dropOpen() noexcept {
   contents_.clear();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (pending_.directory >= 0) {
-    ::unlinkat(pending_.directory, pending_.hidden.c_str(), 0);
-    releasePending(pending_.slot);
-    ::close(pending_.directory);
-  }
-  pending_ = Finished{};
+  dropFinished(pending_);
 }
 
 void SaveByteFile::dropHeld() noexcept {
-  for (Finished& file : held_) {
-    // A file to be written in place that was not is closed untouched.
-    if (file.fd >= 0) ::close(file.fd);
-    if (!file.hidden.empty()) ::unlinkat(file.directory, file.hidden.c_str(), 0);
-    releasePending(file.slot);
-    if (file.directory >= 0) ::close(file.directory);
-  }
+  for (Finished& file : held_)
+    dropFinished(file);
   held_.clear();
+}
+
+void SaveByteFile::dropFinished(Finished& file) noexcept {
+  // A file to be written in place that was not is closed untouched.
+  if (file.fd >= 0) ::close(file.fd);
+  if (!file.hidden.empty()) ::unlinkat(file.directory, file.hidden.c_str(), 0);
+  releasePending(file.slot);
+  if (file.directory >= 0) ::close(file.directory);
+  file = Finished{};
 }
 
 void removeUnfinishedOutput() noexcept {

@@ -298,6 +298,8 @@ class SaveByteFile {
   std::vector<int> openDirectoriesToSync();
   void dropOpen() noexcept;
   void dropHeld() noexcept;
+  // Closes what `file` holds and removes its hidden name, if any: it takes no place.
+  static void dropFinished(Finished& file) noexcept;
 
   std::string name_;
   std::string target_;  // the file replaced or written in place, links followed
