@@ -358,8 +358,10 @@ bool LoadByteFile::refill() {
 std::span<const uint8_t> LoadByteFile::lookAhead(size_t count) {
   count = std::min(count, MIN_CHUNK);
   while (static_cast<size_t>(end_ - next_) < count && fd_ >= 0 && !ended_) {
-    // What is not taken moves to the buffer's start, and the next read goes behind it.
+    // What is not taken moves to the buffer's start, and the next read goes behind it; the
+    // lines of what is dropped count, as a refill counts them.
     const size_t kept = static_cast<size_t>(end_ - next_);
+    countLines(next_);
     consumed_ += next_ - start_;
     std::memmove(buffer_.data(), next_, kept);
     next_ = buffer_.data();

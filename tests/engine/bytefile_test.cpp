@@ -128,6 +128,33 @@ TEST(LoadByteFile, KnowsTheSizeOfAPipeWithoutLosingABite) {
   EXPECT_EQ(readAll(file), "\x08xyz");
 }
 
+// A look-ahead drops the bytes already taken from the buffer, as a refill does: the lines among
+// them count, so that the place of a byte after it, and of the last byte it dropped, is where
+// that byte stands, however the pipe hands its bytes over.
+TEST(LoadByteFile, CountsTheLinesOfWhatALookAheadDrops) {
+  const std::string text = "ab\ncd\nef\ngh";
+  for (const size_t most : {1, 2, 4}) {
+    SCOPED_TRACE("reads of " + std::to_string(most));
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(ends[1]);
+    LoadByteFile file;
+    file.open("/dev/fd/" + std::to_string(ends[0]));
+    ::close(ends[0]);
+    file.limitReads(most);
+    for (const char c : std::string("ab\nc"))
+      ASSERT_EQ(file.read(), c);
+    const std::span<const uint8_t> ahead = file.lookAhead(5);
+    ASSERT_GE(ahead.size(), 5u);
+    EXPECT_EQ(std::string(ahead.begin(), ahead.begin() + 5), "d\nef\n");
+    EXPECT_EQ(file.placeOf(3), (TextPlace{2, 1}));
+    EXPECT_EQ(file.placeOf(4), (TextPlace{2, 2}));
+    EXPECT_EQ(readAll(file), "d\nef\ngh");
+    EXPECT_EQ(file.placeOf(10), (TextPlace{4, 2}));
+  }
+}
+
 // A stream is read up to its limit, far above any image, and a byte past it fails the read
 // with its reason: an endless input is not read on and on, nor held whole to learn its size.
 TEST(LoadByteFile, ReadsAStreamUpToItsLimitAndNoFurther) {
