@@ -306,6 +306,8 @@ namespace {
 void COUNTLINEENDS(const uint8_t* from, const uint8_t* to, int64_t fromOffset, int64_t& lines,
                    int64_t& lineStart) {
   const size_t size = static_cast<size_t>(to - from);
+  // An input with no byte may have no buffer either, and memrchr takes no null pointer.
+  if (size == 0) return;
   // Counted in blocks whose count fits a byte, so that the compiler adds the compares of many
   // bytes at once.
   constexpr size_t BLOCK = 240;

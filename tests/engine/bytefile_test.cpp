@@ -155,6 +155,16 @@ TEST(LoadByteFile, CountsTheLinesOfWhatALookAheadDrops) {
   }
 }
 
+// An input with no byte, or none open, has its first place at its start; no line is counted.
+TEST(LoadByteFile, PlacesTheStartOfAnEmptyInput) {
+  LoadByteFile file;
+  EXPECT_EQ(file.placeOf(0), TextPlace{});
+  file.openMemory({}, "empty");
+  EXPECT_EQ(file.placeOf(0), TextPlace{});
+  EXPECT_TRUE(file.eof());
+  EXPECT_EQ(file.placeOf(0), TextPlace{});
+}
+
 // A stream is read up to its limit, far above any image, and a byte past it fails the read
 // with its reason: an endless input is not read on and on, nor held whole to learn its size.
 TEST(LoadByteFile, ReadsAStreamUpToItsLimitAndNoFurther) {
