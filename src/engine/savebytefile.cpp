@@ -355,8 +355,15 @@ SaveByteFile::Finished SaveByteFile::finish() {
 
 void SaveByteFile::commit() {
   holding_ = false;
+  // Closed however the commit ends: a batch commits once for each file it writes.
+  std::vector<int> directories;
+  const auto closeDirectories = [&directories]() noexcept {
+    for (const int directory : directories)
+      ::close(directory);
+    directories.clear();
+  };
   try {
-    const std::vector<int> directories = sync_ ? openDirectoriesToSync() : std::vector<int>{};
+    if (sync_) openDirectoriesToSync(directories);
     // A file written in place is the one that a full disk can still stop: it goes first, so
     // that nothing is replaced when it fails.
     for (Finished& file : held_) {
@@ -368,18 +375,20 @@ void SaveByteFile::commit() {
     int error = 0;
     for (const int directory : directories) {
       if (error == 0 && ::fsync(directory) != 0) error = errno;
-      ::close(directory);
     }
+    closeDirectories();
     if (error != 0) throw IoError(held_.front().name, systemDescription(error));
   } catch (...) {
+    closeDirectories();
     dropHeld();
     throw;
   }
   dropHeld();
 }
 
-std::vector<int> SaveByteFile::openDirectoriesToSync() {
-  std::vector<int> directories;
+void SaveByteFile::openDirectoriesToSync(std::vector<int>& directories) {
+  // Room for all first: a descriptor once open is never lost to a failed push.
+  directories.reserve(held_.size());
   std::vector<std::string> names;
   for (const Finished& file : held_) {
     if (file.directory < 0 ||
@@ -387,16 +396,10 @@ std::vector<int> SaveByteFile::openDirectoriesToSync() {
       continue;
     }
     const int fd = openRetrying(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, file.directory);
-    if (fd < 0) {
-      const int error = errno;
-      for (const int opened : directories)
-        ::close(opened);
-      throw IoError(file.name, systemDescription(error));
-    }
+    if (fd < 0) throw IoError(file.name, systemDescription(errno));
     directories.push_back(fd);
     names.push_back(file.directoryName);
   }
-  return directories;
 }
 
 void SaveByteFile::writeInPlace(Finished& file) {

@@ -793,8 +793,17 @@ TEST(SaveByteFile, ReplacesAFileWhosePathIsAsLongAsAnyOpenTakes) {
   EXPECT_EQ(namesIn(path), std::vector<std::string>{name.substr(path.size() + 1)});
 }
 
+// How many descriptors the process has open.
+size_t openDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
 // Files held until a commit: none replaces its old file or takes its new name before the commit
-// puts them all in place; a discard, or a signal's removal, leaves every file as it was.
+// puts them all in place; a discard, or a signal's removal, leaves every file as it was. However
+// it ends, flushed to the disk or not, no descriptor of it is left open.
 TEST(SaveByteFile, HoldsClosedFilesUntilACommitPutsThemAllInPlace) {
   const struct {
     const char* name;
@@ -816,30 +825,35 @@ TEST(SaveByteFile, HoldsClosedFilesUntilACommitPutsThemAllInPlace) {
        },
        false},
   };
-  for (const auto& ending : endings) {
-    SCOPED_TRACE(ending.name);
-    TempDir dir;
-    writeFile(dir.file("a"), "old a");
-    writeFile(dir.file("b"), "old b");
-    SaveByteFile file;
-    file.holdUntilCommit();
-    for (const char* name : {"a", "b", "c"}) {
-      file.create(dir.file(name));
-      file.write(std::string("new ") + name);
-      file.close();
+  for (const bool sync : {false, true}) {
+    for (const auto& ending : endings) {
+      SCOPED_TRACE(std::string(ending.name) + (sync ? ", synced" : ""));
+      TempDir dir;
+      writeFile(dir.file("a"), "old a");
+      writeFile(dir.file("b"), "old b");
+      const size_t descriptors = openDescriptors();
+      SaveByteFile file;
+      file.syncToDisk(sync);
+      file.holdUntilCommit();
+      for (const char* name : {"a", "b", "c"}) {
+        file.create(dir.file(name));
+        file.write(std::string("new ") + name);
+        file.close();
+      }
+      EXPECT_EQ(namesShowingTemporaries(dir.path()),
+                (std::vector<std::string>{"a", "b", "temporary", "temporary", "temporary"}));
+      EXPECT_EQ(readFile(dir.file("a")), "old a");
+      ending.end(file);
+      if (ending.committed) {
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"a", "b", "c"}));
+        EXPECT_EQ(readFile(dir.file("c")), "new c");
+      } else {
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(readFile(dir.file("b")), "old b");
+      }
+      EXPECT_EQ(readFile(dir.file("a")), ending.committed ? "new a" : "old a");
+      EXPECT_EQ(openDescriptors(), descriptors);
     }
-    EXPECT_EQ(namesShowingTemporaries(dir.path()),
-              (std::vector<std::string>{"a", "b", "temporary", "temporary", "temporary"}));
-    EXPECT_EQ(readFile(dir.file("a")), "old a");
-    ending.end(file);
-    if (ending.committed) {
-      EXPECT_EQ(dir.names(), (std::vector<std::string>{"a", "b", "c"}));
-      EXPECT_EQ(readFile(dir.file("c")), "new c");
-    } else {
-      EXPECT_EQ(dir.names(), (std::vector<std::string>{"a", "b"}));
-      EXPECT_EQ(readFile(dir.file("b")), "old b");
-    }
-    EXPECT_EQ(readFile(dir.file("a")), ending.committed ? "new a" : "old a");
   }
 }
 

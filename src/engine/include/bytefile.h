@@ -294,8 +294,9 @@ class SaveByteFile {
   Finished finish();
   void writeInPlace(Finished& file);
   void putInPlace(Finished& file);
-  // Opens each directory of a held replacement for the flush that follows its renames.
-  std::vector<int> openDirectoriesToSync();
+  // Opens each directory of a held replacement, once, for the flush that follows its renames:
+  // into `directories`, which the caller closes, whether this fails or not.
+  void openDirectoriesToSync(std::vector<int>& directories);
   void dropOpen() noexcept;
   void dropHeld() noexcept;
   // Closes what `file` holds and removes its hidden name, if any: it takes no place.
