@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/auxv.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -365,7 +366,8 @@ void SaveByteFile::commit() {
   try {
     if (sync_) openDirectoriesToSync(directories);
     // A file written in place is the one that a full disk can still stop: it goes first, so
-    // that nothing is replaced when it fails.
+    // that nothing is replaced when it fails, and is cut only once all of them are known to fit.
+    checkRoomInPlace();
     for (Finished& file : held_) {
       if (file.fd >= 0) writeInPlace(file);
     }
@@ -399,6 +401,36 @@ void SaveByteFile::openDirectoriesToSync(std::vector<int>& directories) {
     if (fd < 0) throw IoError(file.name, systemDescription(errno));
     directories.push_back(fd);
     names.push_back(file.directoryName);
+  }
+}
+
+void SaveByteFile::checkRoomInPlace() const {
+  // The blocks left on each file system that files are written in place on, as an unprivileged
+  // writer may take them, less what the files so far take after their cuts free their old
+  // blocks. Quotas are not covered: a user's quota may run out where the file system has room,
+  // and the write then fails part of the way, as it does for any other failure of a write.
+  struct Room {
+    dev_t device;
+    uint64_t left;
+  };
+  std::vector<Room> rooms;
+  for (const Finished& file : held_) {
+    if (file.fd < 0) continue;
+    struct stat info {};
+    struct statvfs space {};
+    // A file system that tells no room is written as before.
+    if (::fstat(file.fd, &info) != 0 || ::fstatvfs(file.fd, &space) != 0 || space.f_frsize == 0 ||
+        space.f_blocks == 0) {
+      continue;
+    }
+    auto room = std::find_if(rooms.begin(), rooms.end(),
+                             [&info](const Room& r) { return r.device == info.st_dev; });
+    if (room == rooms.end()) room = rooms.insert(rooms.end(), Room{info.st_dev, space.f_bavail});
+    // st_blocks counts units of 512 bytes, whatever the file system's block.
+    room->left += static_cast<uint64_t>(info.st_blocks) * 512 / space.f_frsize;
+    const uint64_t takes = (file.contents.size() + space.f_frsize - 1) / space.f_frsize;
+    if (takes > room->left) throw IoError(file.name, systemDescription(ENOSPC));
+    room->left -= takes;
   }
 }
 

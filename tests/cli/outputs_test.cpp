@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,6 +182,39 @@ TEST(FullFileSystems, WithNoInodeLeftLeaveTheOldFileWhole) {
                                 "Error creating " + out + "  No space left on device"}));
   EXPECT_EQ(readFile(out), old);
   EXPECT_EQ(test::namesIn(mounted), Names{"out.bin"});
+}
+
+// Where the directory refuses a new file and the file system has no room for the new contents
+// of the old file, even once its old contents are cut, it is not written over in place: the run
+// fails with the reason and leaves the old file whole.
+TEST(FullFileSystems, LeaveAFileThatWouldBeWrittenInPlaceWhole) {
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string mounted = dir.file("small");
+  const test::SmallFileSystem small(mounted, 64, 16);
+  if (!small.why().empty()) GTEST_SKIP() << small.why();
+  const std::string in = dir.file("in.bin");
+  writeFile(in, inputBytes());
+  const std::string closed = mounted + "/closed";
+  ASSERT_EQ(::mkdir(closed.c_str(), 0755), 0);
+  const std::string out = closed + "/out.bin";
+  const std::string old(8192, 'o');
+  writeFile(out, old);
+  ASSERT_EQ(::chmod(out.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
+  // Two blocks left, and the old file's own: the new contents need more.
+  struct statvfs space {};
+  ASSERT_EQ(::statvfs(mounted.c_str(), &space), 0);
+  ASSERT_GT(space.f_bavail, 2u);
+  writeFile(mounted + "/filler", std::string((space.f_bavail - 2) * space.f_frsize, 'f'));
+  const test::ProcessResult result =
+      runProcess({test::startableByNobody(cliPath()), "-q", "-y", in, out}, "", test::becomeNobody);
+  ::chmod(closed.c_str(), 0755);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "zanthery-cli: " + out + ": No space left on device\n");
+  EXPECT_EQ(readFile(out), old);
+  EXPECT_EQ(test::namesIn(closed), Names{"out.bin"});
 }
 
 // A writer of one file a part whose second part finds the disk full: every old file as it was,

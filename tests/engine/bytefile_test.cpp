@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -33,6 +34,14 @@ std::string readAll(LoadByteFile& file) {
   while (!file.eof())
     bytes.push_back(static_cast<char>(file.read()));
   return bytes;
+}
+
+// How many descriptors the process has open.
+size_t openDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
 }
 
 TEST(LoadByteFile, TellsTheEndExactlyAndRefusesToReadPastIt) {
@@ -708,6 +717,117 @@ TEST(SaveByteFile, WritesInPlaceWhereTheDirectoryTakesNoNewFile) {
   EXPECT_EQ(namesIn(closed), (std::vector<std::string>{"out", "read-only"}));
 }
 
+// Bytes as the runs of equal bytes they are made of, as "16384 o, 1 a": short, however long.
+std::string runsOf(const std::string& bytes) {
+  std::string runs;
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t end = std::min(bytes.find_first_not_of(bytes[at], at), bytes.size());
+    runs += (runs.empty() ? "" : ", ") + std::to_string(end - at) + " " + bytes[at];
+    at = end;
+  }
+  return runs;
+}
+
+// A file written in place is cut only where its file system has room for the new contents, the
+// blocks that the cut frees counted: where the files to be written in place would not all fit,
+// each is left whole, with the reason, and so is a replacement held with them. No descriptor of
+// a commit that fails is left open.
+TEST(SaveByteFile, WritesInPlaceOnlyWhereTheNewContentsFit) {
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string mounted = dir.file("small");
+  const test::SmallFileSystem small(mounted, 64, 16);
+  if (!small.why().empty()) GTEST_SKIP() << small.why();
+  const std::string closed = mounted + "/closed";
+  ASSERT_EQ(::mkdir(closed.c_str(), 0755), 0);
+  const std::string inPlace[] = {closed + "/out", closed + "/out2"};
+  const std::string old(16384, 'o');
+  for (const std::string& name : inPlace) {
+    writeFile(name, old);
+    ASSERT_EQ(::chmod(name.c_str(), 0666), 0);
+  }
+  ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
+  // All of the file system but two blocks taken: a new file fits where it needs no more than
+  // those and the old file's own.
+  struct statvfs space {};
+  ASSERT_EQ(::statvfs(mounted.c_str(), &space), 0);
+  ASSERT_GT(space.f_bavail, 2u);
+  writeFile(mounted + "/filler", std::string((space.f_bavail - 2) * space.f_frsize, 'f'));
+  ASSERT_EQ(::statvfs(mounted.c_str(), &space), 0);
+  ASSERT_EQ(space.f_bavail, 2u);
+  const size_t block = space.f_frsize;
+  const size_t fits = old.size() + 2 * block;
+  // A replacement in a directory that takes new files, to be held with them.
+  const std::string open = dir.file("open");
+  ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  const std::string replaced = open + "/other";
+  writeFile(replaced, "old other");
+  ASSERT_EQ(::chmod(replaced.c_str(), 0666), 0);
+  const struct {
+    const char* name;
+    std::vector<size_t> sizes;  // of the new contents of each file written in place
+    bool withReplacement;       // held with a replacement, all flushed to the disk
+    int failing;                // the file that does not fit, or -1
+  } cases[] = {
+      {"as much as fits", {fits}, false, -1},
+      {"a byte more", {fits + 1}, false, 0},
+      {"a byte more, with a replacement", {fits + 1}, true, 0},
+      {"two that fit one at a time, not together", {fits, old.size() + 1}, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> contents;
+    for (size_t k = 0; k < c.sizes.size(); ++k)
+      contents.push_back(std::string(c.sizes[k], static_cast<char>('a' + k)));
+    // The superuser writes into any directory: the child takes the rights of the user nobody, and
+    // tells by its exit status what it found that it should not.
+    const pid_t child = ::fork();
+    if (child == 0) {
+      test::becomeNobody();
+      const size_t descriptors = openDescriptors();
+      int status = 0;
+      {
+        SaveByteFile file;
+        file.syncToDisk(c.withReplacement);
+        if (c.withReplacement || contents.size() > 1) file.holdUntilCommit();
+        try {
+          if (c.withReplacement) {
+            file.create(replaced);
+            file.write("new other");
+            file.close();
+          }
+          for (size_t k = 0; k < contents.size(); ++k) {
+            file.create(inPlace[k]);
+            file.write(contents[k]);
+            file.close();
+          }
+          file.commit();
+          if (c.failing >= 0) status = 10;
+        } catch (const IoError& error) {
+          if (c.failing < 0 || error.fileName() != inPlace[c.failing]) status = 11;
+          if (error.description() != "No space left on device") status = 12;
+        }
+      }
+      if (openDescriptors() != descriptors) status = 13;
+      ::_exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (size_t k = 0; k < contents.size(); ++k) {
+      EXPECT_EQ(runsOf(readFile(inPlace[k])), runsOf(c.failing < 0 ? contents[k] : old))
+          << inPlace[k];
+      writeFile(inPlace[k], old);
+    }
+    EXPECT_EQ(readFile(replaced), "old other");
+    EXPECT_EQ(namesIn(closed), (std::vector<std::string>{"out", "out2"}));
+    EXPECT_EQ(namesIn(open), std::vector<std::string>{"other"});
+  }
+  ::chmod(closed.c_str(), 0755);
+}
+
 // Where the hidden file cannot be made for any other reason than the directory's permission, the
 // old file is left as it was, with the reason: nothing is written in place.
 TEST(SaveByteFile, LeavesTheOldFileWhereNoHiddenFileCanBeMade) {
@@ -791,14 +911,6 @@ TEST(SaveByteFile, ReplacesAFileWhosePathIsAsLongAsAnyOpenTakes) {
   ASSERT_EQ(::stat(name.c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
   EXPECT_EQ(namesIn(path), std::vector<std::string>{name.substr(path.size() + 1)});
-}
-
-// How many descriptors the process has open.
-size_t openDescriptors() {
-  size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-    ++count;
-  return count;
 }
 
 // Files held until a commit: none replaces its old file or takes its new name before the commit

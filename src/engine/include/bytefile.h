@@ -200,7 +200,7 @@ class LoadByteFile {
 // process's own descriptors (/dev/stdout, /dev/fd/1 ...) is written through that descriptor at
 // its position, and only where it is open for writing. Where the directory refuses a new file
 // for permission, a writable old file is written in place, from new contents held whole in
-// memory until then.
+// memory until then, and only where its file system has room for them.
 class SaveByteFile {
  public:
   SaveByteFile() = default;
@@ -259,7 +259,8 @@ class SaveByteFile {
   // closed. A file whose write failed earlier is discarded without a further error.
   void close();
   // Puts every file held in place: those written in place first, then the renames. Holding ends.
-  // A failure raises IoError and discards the files not yet in place.
+  // A failure raises IoError and discards the files not yet in place; where those to be written
+  // in place would not fit, that is before any file is touched.
   void commit();
   // Drops the open file and every held one: no replacement takes the place of an old file and
   // no new name is left; a file to be written in place keeps its old contents; a direct output
@@ -292,6 +293,10 @@ class SaveByteFile {
   void openInPlace(const std::string& target);
   // The open file, flushed, given what it takes of the old one and closed.
   Finished finish();
+  // Raises IoError with the description of ENOSPC, before any file is cut, where the held files
+  // to be written in place would not all fit on their file systems, counting what their cuts
+  // free.
+  void checkRoomInPlace() const;
   void writeInPlace(Finished& file);
   void putInPlace(Finished& file);
   // Opens each directory of a held replacement, once, for the flush that follows its renames:
