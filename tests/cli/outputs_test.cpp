@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,10 +202,7 @@ TEST(FullFileSystems, LeaveAFileThatWouldBeWrittenInPlaceWhole) {
   ASSERT_EQ(::chmod(out.c_str(), 0666), 0);
   ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
   // Two blocks left, and the old file's own: the new contents need more.
-  struct statvfs space {};
-  ASSERT_EQ(::statvfs(mounted.c_str(), &space), 0);
-  ASSERT_GT(space.f_bavail, 2u);
-  writeFile(mounted + "/filler", std::string((space.f_bavail - 2) * space.f_frsize, 'f'));
+  ASSERT_GT(test::fillAllButBlocks(mounted, 2), 0u);
   const test::ProcessResult result =
       runProcess({test::startableByNobody(cliPath()), "-q", "-y", in, out}, "", test::becomeNobody);
   ::chmod(closed.c_str(), 0755);

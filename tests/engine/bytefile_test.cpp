@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -749,13 +748,8 @@ TEST(SaveByteFile, WritesInPlaceOnlyWhereTheNewContentsFit) {
   ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
   // All of the file system but two blocks taken: a new file fits where it needs no more than
   // those and the old file's own.
-  struct statvfs space {};
-  ASSERT_EQ(::statvfs(mounted.c_str(), &space), 0);
-  ASSERT_GT(space.f_bavail, 2u);
-  writeFile(mounted + "/filler", std::string((space.f_bavail - 2) * space.f_frsize, 'f'));
-  ASSERT_EQ(::statvfs(mounted.c_str(), &space), 0);
-  ASSERT_EQ(space.f_bavail, 2u);
-  const size_t block = space.f_frsize;
+  const size_t block = test::fillAllButBlocks(mounted, 2);
+  ASSERT_GT(block, 0u);
   const size_t fits = old.size() + 2 * block;
   // A replacement in a directory that takes new files, to be held with them.
   const std::string open = dir.file("open");

@@ -9,6 +9,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -318,6 +319,14 @@ SmallFileSystem::SmallFileSystem(const std::string& path, size_t kib, size_t ino
 
 SmallFileSystem::~SmallFileSystem() {
   if (why_.empty()) ::umount2(path_.c_str(), MNT_DETACH);
+}
+
+size_t fillAllButBlocks(const std::string& directory, size_t blocks) {
+  struct statvfs space {};
+  if (::statvfs(directory.c_str(), &space) != 0 || space.f_bavail <= blocks) return 0;
+  writeFile(directory + "/filler", std::string((space.f_bavail - blocks) * space.f_frsize, 'f'));
+  if (::statvfs(directory.c_str(), &space) != 0 || space.f_bavail != blocks) return 0;
+  return space.f_frsize;
 }
 
 void becomeNobody() {

@@ -122,6 +122,11 @@ class SmallFileSystem {
   std::string why_;
 };
 
+// Takes all but `blocks` of the free blocks of the file system that `directory` lies on, by a
+// file named "filler" in it: the size of a block, or 0 where fewer are free or the filler did not
+// leave exactly that many.
+size_t fillAllButBlocks(const std::string& directory, size_t blocks);
+
 // In a child about to start a program: the rights of the user nobody, for whom a directory's
 // permission bits count as they do for any user but the superuser.
 void becomeNobody();
