@@ -82,6 +82,8 @@ bool guardMappedInput() {
 
 }  // namespace
 
+// How names are read, for the output as well (filenames.h), and the file layer's errors.
+
 std::string directoryOf(const std::string& name) {
   const size_t slash = name.rfind('/');
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
