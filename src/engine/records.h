@@ -45,7 +45,6 @@ class RecordParts {
   }
   // Ends the current part one below the next address to fill.
   void finish();
-  int32_t next() const { return next_; }
 
  private:
   const char* tooManyPartsText_;
