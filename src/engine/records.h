@@ -1,10 +1,13 @@
 // What the record formats share: how a reader forms parts from records that do or do not
-// continue one another, and how a writer cuts a part into records.
+// continue one another, how a writer cuts the parts into records, and how each format lays a
+// record out.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
+#include <string_view>
 
 #include "hextext.h"
 #include "mainconvert.h"
@@ -75,6 +78,89 @@ inline int32_t BYTESUM(const uint8_t* bytes, size_t count) {
   return sum;
 }
 
+// How a record's checksum is made from the sum of the bytes before it, from its count on.
+enum class TCHECKSUMRULE : uint8_t {
+  TWOSCOMPLEMENT,  // a byte, the two's complement of the 8-bit sum: the record sums to 00
+  ONESCOMPLEMENT,  // a byte, the one's complement of the 8-bit sum: the record sums to FF
+  SUM16,           // a word, the sum itself in 16 bits
+};
+
+// How a record format lays a record out behind its mark: a count byte, the address high byte
+// first, a type byte where the format has one, the data, and the checksum.
+struct TRECORDLAYOUT {
+  int32_t addressBytes;
+  bool typeByte;   // a type byte follows the address
+  bool countsAll;  // the count counts the address and the checksum as well as the data
+  TCHECKSUMRULE checksumRule;
+};
+
+inline constexpr int32_t CHECKSUMBYTES(const TRECORDLAYOUT& layout) {
+  return layout.checksumRule == TCHECKSUMRULE::SUM16 ? 2 : 1;
+}
+
+// What the count counts besides the data.
+inline constexpr int32_t COUNTEDBEYONDDATA(const TRECORDLAYOUT& layout) {
+  return layout.countsAll ? layout.addressBytes + CHECKSUMBYTES(layout) : 0;
+}
+
+// The bytes of a record besides its data: the count, the address, the type and the checksum.
+inline constexpr int32_t FIELDBYTES(const TRECORDLAYOUT& layout) {
+  return 1 + layout.addressBytes + (layout.typeByte ? 1 : 0) + CHECKSUMBYTES(layout);
+}
+
+// The checksum of a record whose bytes before it sum to `sum`.
+inline constexpr int32_t CHECKSUMOF(const TRECORDLAYOUT& layout, int32_t sum) {
+  switch (layout.checksumRule) {
+    case TCHECKSUMRULE::TWOSCOMPLEMENT:
+      return -sum & 0xFF;
+    case TCHECKSUMRULE::ONESCOMPLEMENT:
+      return ~sum & 0xFF;
+    case TCHECKSUMRULE::SUM16:
+      break;
+  }
+  return sum & 0xFFFF;
+}
+
+// A record as a writer hands it over: the count is that of the data.
+struct TRECORDFIELDS {
+  std::string_view mark;
+  int32_t address;  // its low bytes, as many as the layout has
+  std::span<const uint8_t> data = {};
+  uint8_t type = 0;  // where the layout has a type byte
+};
+
+// The `count` bytes of the image from `address` on, as a data record carries them.
+inline std::span<const uint8_t> IMAGEBYTES(int32_t address, int32_t count) {
+  return {BUFFER.data() + address, static_cast<size_t>(count)};
+}
+
+// Builds the record and its line end in the output buffer, summing its bytes as it puts them.
+// Built into each call, where its layout and mark are constants: a record of 16 or 32 bytes takes
+// a few nanoseconds, and a call that found them out as it ran took half as long again.
+template <TRECORDLAYOUT LAYOUT>
+[[gnu::always_inline]] inline void WRITERECORD(const TRECORDFIELDS& record, bool crlf) {
+  const size_t count = record.data.size();
+  const int32_t countField = static_cast<int32_t>(count) + COUNTEDBEYONDDATA(LAYOUT);
+  uint8_t* at =
+      SAVEFILE.room(record.mark.size() + 2 * (static_cast<size_t>(FIELDBYTES(LAYOUT)) + count) + 2);
+  at = PUTHEXBYTE(PUTTEXT(at, record.mark), static_cast<uint8_t>(countField));
+  int32_t sum = countField;
+  for (int32_t shift = 8 * (LAYOUT.addressBytes - 1); shift >= 0; shift -= 8) {
+    const auto byte = static_cast<uint8_t>(record.address >> shift);
+    at = PUTHEXBYTE(at, byte);
+    sum += byte;
+  }
+  if constexpr (LAYOUT.typeByte) {
+    at = PUTHEXBYTE(at, record.type);
+    sum += record.type;
+  }
+  at = PUTHEXBYTES(at, record.data.data(), count, sum);
+  const int32_t checksum = CHECKSUMOF(LAYOUT, sum);
+  at = CHECKSUMBYTES(LAYOUT) == 2 ? PUTHEXWORD(at, checksum)
+                                  : PUTHEXBYTE(at, static_cast<uint8_t>(checksum));
+  SAVEFILE.filledTo(PUTLINEEND(at, crlf));
+}
+
 // Two digits into `byte`, added to the record's 8-bit sum; false with `text` where they cannot
 // be read.
 inline bool GETSUMMEDBYTE(uint8_t& sum, uint8_t& byte, const char* text) {
@@ -119,6 +205,20 @@ void CUTRECORDS(int32_t part, int32_t perRecord, Record&& record) {
     address += count;
     left -= count;
   }
+}
+
+// CUTRECORDS for every part in use, in the order of the part table, as the formats that put
+// every part into one file write them; returns how many records they are cut into.
+template <class Record>
+int32_t CUTPARTS(int32_t perRecord, Record&& record) {
+  int32_t records = 0;
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+    CUTRECORDS(part, perRecord, [&record, &records](int32_t address, int32_t count) {
+      record(address, count);
+      ++records;
+    });
+  }
+  return records;
 }
 
 }  // namespace zanthery

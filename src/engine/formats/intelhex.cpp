@@ -13,6 +13,11 @@ namespace {
 
 constexpr int32_t NRDATABYTESONLINE = 32;
 
+constexpr TRECORDLAYOUT INTELHEX{.addressBytes = 2,
+                                 .typeByte = true,
+                                 .countsAll = false,
+                                 .checksumRule = TCHECKSUMRULE::TWOSCOMPLEMENT};
+
 struct TRECORD {
   uint8_t TOTALINLINE = 0;
   int32_t LSTARTADDR = 0;
@@ -156,40 +161,13 @@ bool READRECORD(RecordParts& parts, bool& MORERECORDS) {
   }
 }
 
-// The longest record: the mark, the count, address and type, 255 data bytes, the checksum and
-// CR LF.
-constexpr size_t MAXRECORD = 1 + 2 * (4 + 255 + 1) + 2;
-
-void WRITEINTELHEXBUFFERPART(int32_t PART, const TLINESHAPE& shape) {
-  CUTRECORDS(PART, shape.perLine, [&shape](int32_t RECORDADDRESS, int32_t TOTALINLINE) {
-    const uint8_t* const data = BUFFER.data() + RECORDADDRESS;
-    const auto count = static_cast<size_t>(TOTALINLINE);
-    uint8_t* at = SAVEFILE.room(MAXRECORD);
-    *at++ = ':';
-    at = PUTHEXBYTE(at, static_cast<uint8_t>(TOTALINLINE));
-    at = PUTHEXWORD(at, RECORDADDRESS);
-    at = PUTHEXBYTES(PUTTEXT(at, "00"), data, count);
-    const int32_t CHECKSUM = TOTALINLINE + WORDBYTESUM(RECORDADDRESS) + BYTESUM(data, count);
-    at = PUTHEXBYTE(at, static_cast<uint8_t>(256 - (CHECKSUM & 255)));
-    SAVEFILE.filledTo(PUTLINEEND(at, shape.crlf));
-  });
-}
-
 // A start linear address record (05) of EIP 0000HHHH. srec_cat, objcopy and Python's intelhex
 // all read it back as the start address, as they do a start segment address record (03) of
 // CS 0000; this one carries the address itself as one linear value, as the image holds it,
 // where 03 would split it into a segment and an offset for 8086 loaders.
 void WRITESTARTRECORD(int32_t address, const TLINESHAPE& shape) {
-  SAVEFILE.write(":04000005");
-  WRITEHEXWORD(0);
-  WRITEHEXWORD(address);
-  WRITEHEXBYTE(static_cast<uint8_t>(256 - ((4 + 5 + WORDBYTESUM(address)) & 255)));
-  WRITECRLF(shape.crlf);
-}
-
-void WRITETOTALLINERECORD(const TLINESHAPE& shape) {
-  SAVEFILE.write(":00000001FF");
-  WRITECRLF(shape.crlf);
+  const uint8_t EIP[4] = {0, 0, static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)};
+  WRITERECORD<INTELHEX>({.mark = ":", .address = 0, .data = EIP, .type = 0x05}, shape.crlf);
 }
 
 }  // namespace
@@ -210,10 +188,13 @@ void LOADINTELHEXFILE() {
 void SAVEINTELHEXFILE(const WriterArguments& arguments) {
   if (!OPENCHOSENFILE("Error writing to Intel hex file " + FULLSAVEFILENAME)) return;
   const TLINESHAPE shape = LINESHAPE(arguments, NRDATABYTESONLINE);
-  for (BUFFERCNT = 1; BUFFERCNT <= BUFFERS_INUSE; ++BUFFERCNT)
-    WRITEINTELHEXBUFFERPART(BUFFERCNT, shape);
+  CUTPARTS(shape.perLine, [&shape](int32_t address, int32_t count) {
+    WRITERECORD<INTELHEX>(
+        {.mark = ":", .address = address, .data = IMAGEBYTES(address, count), .type = 0x00},
+        shape.crlf);
+  });
   if (arguments.execAddress) WRITESTARTRECORD(*arguments.execAddress, shape);
-  WRITETOTALLINERECORD(shape);
+  WRITERECORD<INTELHEX>({.mark = ":", .address = 0, .type = 0x01}, shape.crlf);
   SAVED = true;
   CLOSESAVEFILE();
 }

@@ -14,6 +14,11 @@ namespace {
 
 constexpr int32_t NRDATABYTESONLINE = 24;
 
+// The final record is laid out as a data record of count 00 whose address is the number of
+// data records.
+constexpr TRECORDLAYOUT PAPERTAPE{
+    .addressBytes = 2, .typeByte = false, .countsAll = false, .checksumRule = TCHECKSUMRULE::SUM16};
+
 // The rest of a final record, after its count 00. A record that ends before a full record
 // count ends the tape without further tests.
 bool READFINALRECORD(int32_t TOTALLINES) {
@@ -100,38 +105,14 @@ void LOADPAPERTAPE(bool TIMTAPE) {
   HLOADED = true;
 }
 
-// The longest data record: ";", the count, the address, 255 data bytes, the 16-bit checksum and
-// CR LF.
-constexpr size_t MAXRECORD = 1 + 2 * (3 + 255 + 2) + 2;
-
-void WRITEDATARECORD(int32_t RECORDADDRESS, int32_t TOTALINLINE, const TLINESHAPE& shape) {
-  const uint8_t* const data = BUFFER.data() + RECORDADDRESS;
-  const auto count = static_cast<size_t>(TOTALINLINE);
-  uint8_t* at = SAVEFILE.room(MAXRECORD);
-  *at++ = ';';
-  at = PUTHEXBYTE(at, static_cast<uint8_t>(TOTALINLINE));
-  at = PUTHEXBYTES(PUTHEXWORD(at, RECORDADDRESS), data, count);
-  const int32_t CHECKSUM = TOTALINLINE + WORDBYTESUM(RECORDADDRESS) + BYTESUM(data, count);
-  at = PUTHEXWORD(at, CHECKSUM & 0xFFFF);
-  SAVEFILE.filledTo(PUTLINEEND(at, shape.crlf));
-}
-
-// The data records the parts are cut into.
-int32_t RECORDSNEEDED(const TLINESHAPE& shape) {
-  int32_t records = 0;
-  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
-    CUTRECORDS(part, shape.perLine, [&records](int32_t, int32_t) { ++records; });
-  }
-  return records;
-}
-
 // A TIM tape ends with an empty line instead of the final record. A MOS tape's final record
 // holds the record count in 16 bits: a tape of more records could not be read back, and is
 // refused before any file is opened.
 void SAVEPAPERTAPE(bool TIMTAPE, const WriterArguments& arguments) {
   const TLINESHAPE shape = LINESHAPE(arguments, NRDATABYTESONLINE);
   if (!TIMTAPE) {
-    if (const int32_t records = RECORDSNEEDED(shape); records > 0xFFFF) {
+    if (const int32_t records = CUTPARTS(shape.perLine, [](int32_t, int32_t) {});
+        records > 0xFFFF) {
       SAVED = false;
       EXITREASON =
           "Too many records for a MOS papertape: " + std::to_string(records) + ", at most 65535";
@@ -143,19 +124,15 @@ void SAVEPAPERTAPE(bool TIMTAPE, const WriterArguments& arguments) {
                       FULLSAVEFILENAME)) {
     return;
   }
-  int32_t TOTALLINES = 0;
-  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
-    CUTRECORDS(part, shape.perLine, [&TOTALLINES, &shape](int32_t address, int32_t count) {
-      WRITEDATARECORD(address, count, shape);
-      ++TOTALLINES;
-    });
+  const int32_t TOTALLINES = CUTPARTS(shape.perLine, [&shape](int32_t address, int32_t count) {
+    WRITERECORD<PAPERTAPE>({.mark = ";", .address = address, .data = IMAGEBYTES(address, count)},
+                           shape.crlf);
+  });
+  if (TIMTAPE) {
+    WRITECRLF(shape.crlf);
+  } else {
+    WRITERECORD<PAPERTAPE>({.mark = ";", .address = TOTALLINES}, shape.crlf);
   }
-  if (!TIMTAPE) {
-    SAVEFILE.write(";00");
-    WRITEHEXWORD(TOTALLINES);
-    WRITEHEXWORD(WORDBYTESUM(TOTALLINES));
-  }
-  WRITECRLF(shape.crlf);
   CLOSESAVEFILE();
   SAVED = true;
 }

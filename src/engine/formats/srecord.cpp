@@ -13,6 +13,17 @@ namespace {
 
 constexpr int32_t NRDATABYTESONLINE = 16;
 
+// The layouts of the widths of address the writer puts: S0, S1, S5 and S9 records have two bytes,
+// S6 three.
+constexpr TRECORDLAYOUT SRECORD16{.addressBytes = 2,
+                                  .typeByte = false,
+                                  .countsAll = true,
+                                  .checksumRule = TCHECKSUMRULE::ONESCOMPLEMENT};
+constexpr TRECORDLAYOUT SRECORD24{.addressBytes = 3,
+                                  .typeByte = false,
+                                  .countsAll = true,
+                                  .checksumRule = TCHECKSUMRULE::ONESCOMPLEMENT};
+
 struct TSRECREADER {
   RecordParts parts{"Too many parts in S record file", "Data past address FFFF in S record file",
                     true};
@@ -193,42 +204,14 @@ bool READRECORD(TSRECREADER& reader) {
   }
 }
 
-// The longest data record: "S1", the count, the address, 252 data bytes, the checksum and
-// CR LF.
-constexpr size_t MAXRECORD = 2 + 2 * (3 + 252 + 1) + 2;
-
-void WRITEDATARECORD(int32_t RECORDADDRESS, int32_t TOTALINLINE, const TLINESHAPE& shape) {
-  const uint8_t* const data = BUFFER.data() + RECORDADDRESS;
-  const auto count = static_cast<size_t>(TOTALINLINE);
-  uint8_t* at = PUTTEXT(SAVEFILE.room(MAXRECORD), "S1");
-  at = PUTHEXBYTE(at, static_cast<uint8_t>(TOTALINLINE + 3));
-  at = PUTHEXBYTES(PUTHEXWORD(at, RECORDADDRESS), data, count);
-  const int32_t CHECKSUM = TOTALINLINE + 3 + WORDBYTESUM(RECORDADDRESS) + BYTESUM(data, count);
-  at = PUTHEXBYTE(at, static_cast<uint8_t>(255 - (CHECKSUM & 255)));
-  SAVEFILE.filledTo(PUTLINEEND(at, shape.crlf));
-}
-
-// An S5 or S9 record: "S503" or "S903", the word and its checksum.
-void WRITEWORDRECORD(const char* head, int32_t word, const TLINESHAPE& shape) {
-  SAVEFILE.write(head);
-  WRITEHEXWORD(word);
-  WRITEHEXBYTE(static_cast<uint8_t>(255 - (3 + WORDBYTESUM(word))));
-  WRITECRLF(shape.crlf);
-}
-
 // The count of data records: S5 while it fits 16 bits, S6 with a 24-bit count beyond, as the
 // S-record convention has it, where S5 would wrap to a count that fails the file's own check.
 void WRITECOUNTRECORD(int32_t TOTALLINES, const TLINESHAPE& shape) {
   if (TOTALLINES <= 0xFFFF) {
-    WRITEWORDRECORD("S503", TOTALLINES, shape);
-    return;
+    WRITERECORD<SRECORD16>({.mark = "S5", .address = TOTALLINES}, shape.crlf);
+  } else {
+    WRITERECORD<SRECORD24>({.mark = "S6", .address = TOTALLINES}, shape.crlf);
   }
-  const auto high = static_cast<uint8_t>(TOTALLINES >> 16);
-  SAVEFILE.write("S604");
-  WRITEHEXBYTE(high);
-  WRITEHEXWORD(TOTALLINES);
-  WRITEHEXBYTE(static_cast<uint8_t>(255 - (4 + high + WORDBYTESUM(TOTALLINES))));
-  WRITECRLF(shape.crlf);
 }
 
 }  // namespace
@@ -248,17 +231,15 @@ void LOADMOTOROLASREC() {
 void SAVEMOTOROLASREC(const WriterArguments& arguments) {
   if (!OPENCHOSENFILE("Error writing to S-record file " + FULLSAVEFILENAME)) return;
   const TLINESHAPE shape = LINESHAPE(arguments, NRDATABYTESONLINE);
-  SAVEFILE.write("S00600004844521B");
-  WRITECRLF(shape.crlf);
-  int32_t TOTALLINES = 0;
-  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
-    CUTRECORDS(part, shape.perLine, [&TOTALLINES, &shape](int32_t address, int32_t count) {
-      WRITEDATARECORD(address, count, shape);
-      ++TOTALLINES;
-    });
-  }
+  constexpr uint8_t HEADER[] = {'H', 'D', 'R'};
+  WRITERECORD<SRECORD16>({.mark = "S0", .address = 0, .data = HEADER}, shape.crlf);
+  const int32_t TOTALLINES = CUTPARTS(shape.perLine, [&shape](int32_t address, int32_t count) {
+    WRITERECORD<SRECORD16>({.mark = "S1", .address = address, .data = IMAGEBYTES(address, count)},
+                           shape.crlf);
+  });
   WRITECOUNTRECORD(TOTALLINES, shape);
-  WRITEWORDRECORD("S903", arguments.execAddress.value_or(STARTADDRESS), shape);
+  WRITERECORD<SRECORD16>({.mark = "S9", .address = arguments.execAddress.value_or(STARTADDRESS)},
+                         shape.crlf);
   SAVED = true;
   CLOSESAVEFILE();
 }
