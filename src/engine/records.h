@@ -1,6 +1,6 @@
 // What the record formats share: how a reader forms parts from records that do or do not
 // continue one another, how a writer cuts the parts into records, and how each format lays a
-// record out.
+// record out, which the writer, the reader and the detector of the format all follow.
 #pragma once
 
 #include <algorithm>
@@ -121,6 +121,26 @@ inline constexpr int32_t CHECKSUMOF(const TRECORDLAYOUT& layout, int32_t sum) {
   return sum & 0xFFFF;
 }
 
+// The one rule by which the readers and the detectors hold a checksum read against the sum of
+// the record's bytes before it.
+inline constexpr bool CHECKSUMHOLDS(const TRECORDLAYOUT& layout, int32_t sum, int32_t checksum) {
+  return CHECKSUMOF(layout, sum) == checksum;
+}
+
+// A record's bytes decoded whole, from its count to its checksum, as a detector takes a line: as
+// many as its count says, with a checksum that holds.
+inline bool RECORDHOLDS(const TRECORDLAYOUT& layout, std::span<const uint8_t> record) {
+  const auto fields = static_cast<size_t>(FIELDBYTES(layout));
+  if (record.size() < fields ||
+      record.size() + static_cast<size_t>(COUNTEDBEYONDDATA(layout)) != fields + record[0]) {
+    return false;
+  }
+  const size_t body = record.size() - static_cast<size_t>(CHECKSUMBYTES(layout));
+  const int32_t checksum =
+      CHECKSUMBYTES(layout) == 2 ? record[body] * 256 + record[body + 1] : record[body];
+  return CHECKSUMHOLDS(layout, BYTESUM(record.data(), body), checksum);
+}
+
 // A record as a writer hands it over: the count is that of the data.
 struct TRECORDFIELDS {
   std::string_view mark;
@@ -187,6 +207,24 @@ bool READRECORDDATA(RecordParts& parts, int32_t count, Sum& sum) {
   if (taken == count) return true;
   if (taken >= 0) EXITREASON = "Error in reading databytes";
   return false;
+}
+
+// A record's checksum, a byte or a word as the layout has it; false where it can't be read.
+inline bool GETCHECKSUM(const TRECORDLAYOUT& layout, int32_t& checksum) {
+  if (CHECKSUMBYTES(layout) == 2) return GETHEXWORD(checksum);
+  uint8_t byte = 0;
+  if (!GETHEXBYTENUMBER(byte)) return false;
+  checksum = byte;
+  return true;
+}
+
+// The checksum that closes a record whose bytes before it sum to `sum`: false with `missingText`
+// where it can't be read, and with `wrongText` where it does not hold.
+inline bool READCHECKSUM(const TRECORDLAYOUT& layout, int32_t sum, std::string_view missingText,
+                         std::string_view wrongText) {
+  int32_t checksum = 0;
+  if (!GETCHECKSUM(layout, checksum)) return FAILWITH(missingText);
+  return CHECKSUMHOLDS(layout, sum, checksum) || FAILWITH(wrongText);
 }
 
 // After the end record `after`: notes in UNREADAFTEREND where text begins that the reader leaves

@@ -47,7 +47,9 @@ bool READWHOLEDATARECORD(RecordParts& parts) {
       text.size() < length
           ? -1
           : DECODEHEXPAIRS(text.data() + 8, static_cast<size_t>(count) + 1, record + 4);
-  if (restSum < 0 || ((headSum + restSum) & 0xFF) != 0 || !parts.accepts(address, count)) {
+  const uint8_t checksum = record[4 + count];
+  if (restSum < 0 || !CHECKSUMHOLDS(INTELHEX, headSum + restSum - checksum, checksum) ||
+      !parts.accepts(address, count)) {
     return false;
   }
   parts.begin(address);
@@ -67,11 +69,8 @@ bool READRECORDHEAD(TRECORD& record) {
 
 // The checksum that closes a record whose bytes have all been summed.
 bool READRECORDCHECKSUM(const TRECORD& record) {
-  uint8_t RCHECKSUM = 0;
-  if (!GETHEXBYTENUMBER(RCHECKSUM)) return FAILWITH("Error reading checksum data records");
-  const uint8_t BCHECKSUM = static_cast<uint8_t>(256 - record.CHECKSUM);
-  if (BCHECKSUM != RCHECKSUM) return FAILWITH("Checksum error in data reords");
-  return true;
+  return READCHECKSUM(INTELHEX, record.CHECKSUM, "Error reading checksum data records",
+                      "Checksum error in data reords");
 }
 
 bool READDATARECORD(TRECORD& record, RecordParts& parts) {
@@ -129,8 +128,8 @@ bool READSTARTRECORD(TRECORD& record) {
 // a rule, is where the program starts in the files of tools that write no start record.
 bool READENDRECORD(const TRECORD& record) {
   if (record.TOTALINLINE != 0) return FAILWITH("Invalid end of file record linecount");
-  uint8_t RCHECKSUM = 0;
-  if (GETHEXBYTENUMBER(RCHECKSUM) && RCHECKSUM != static_cast<uint8_t>(256 - record.CHECKSUM)) {
+  int32_t RCHECKSUM = 0;
+  if (GETCHECKSUM(INTELHEX, RCHECKSUM) && !CHECKSUMHOLDS(INTELHEX, record.CHECKSUM, RCHECKSUM)) {
     return FAILWITH("Invalid end of file record");
   }
   return record.LSTARTADDR == 0 || SETEXECADDRESS(record.LSTARTADDR, "end-of-file record");
@@ -205,11 +204,7 @@ Likeness DETECTINTELHEXFILE(std::span<const uint8_t> bytes, bool whole) {
   std::vector<uint8_t> record;
   const int lines = DETECTLINES(bytes, whole, ':', [&record](std::span<const uint8_t> line) {
     if (line[0] != ':' || !HEXPAIRBYTES(line.subspan(1), record)) return false;
-    if (record.size() < 5 || record.size() != record[0] + 5u || record[3] > 5) return false;
-    uint8_t sum = 0;
-    for (const uint8_t byte : record)
-      sum += byte;
-    return sum == 0;
+    return RECORDHOLDS(INTELHEX, record) && record[3] <= 5;
   });
   return lines > 0 ? Likeness::Marked : Likeness::No;
 }

@@ -19,6 +19,13 @@ constexpr int32_t NRDATABYTESONLINE = 24;
 constexpr TRECORDLAYOUT PAPERTAPE{
     .addressBytes = 2, .typeByte = false, .countsAll = false, .checksumRule = TCHECKSUMRULE::SUM16};
 
+// Tapes carry the final record's checksum in two forms: the sum of the count's two bytes, as a
+// data record's checksum is made and as the KIM-1 monitor checks it, and the record count
+// repeated. They differ from 256 records on.
+bool FINALCHECKSUMHOLDS(int32_t records, int32_t checksum) {
+  return CHECKSUMHOLDS(PAPERTAPE, WORDBYTESUM(records), checksum) || checksum == records;
+}
+
 // The rest of a final record, after its count 00. A record that ends before a full record
 // count ends the tape without further tests.
 bool READFINALRECORD(int32_t TOTALLINES) {
@@ -26,13 +33,8 @@ bool READFINALRECORD(int32_t TOTALLINES) {
   if (!GETHEXWORD(READLINES)) return true;
   if (READLINES != TOTALLINES) return FAILWITH("Error in number of records in papertape");
   int32_t RCHECKSUM = 0;
-  if (!GETHEXWORD(RCHECKSUM)) return FAILWITH("Error reading checksum eof record");
-  // Tapes carry the checksum in two forms: the sum of the count's two bytes, as the KIM-1
-  // monitor checks it, and the record count repeated. They differ from 256 records on.
-  if (RCHECKSUM != WORDBYTESUM(READLINES) && RCHECKSUM != READLINES) {
-    return FAILWITH("Error in checksum eof record");
-  }
-  return true;
+  if (!GETCHECKSUM(PAPERTAPE, RCHECKSUM)) return FAILWITH("Error reading checksum eof record");
+  return FINALCHECKSUMHOLDS(READLINES, RCHECKSUM) || FAILWITH("Error in checksum eof record");
 }
 
 // The rest of a data record of TOTALINLINE bytes, after its count.
@@ -41,11 +43,9 @@ bool READDATARECORD(RecordParts& parts, uint8_t TOTALINLINE) {
   if (!GETHEXWORD(LSTARTADDR)) return FAILWITH("error reading in MOS startaddress ");
   if (!parts.begin(LSTARTADDR)) return false;
   int32_t CHECKSUM = TOTALINLINE + WORDBYTESUM(LSTARTADDR);
-  if (!READRECORDDATA(parts, TOTALINLINE, CHECKSUM)) return false;
-  int32_t RCHECKSUM = 0;
-  if (!GETHEXWORD(RCHECKSUM)) return FAILWITH("Error reading checksum data records");
-  if ((CHECKSUM & 0xFFFF) != RCHECKSUM) return FAILWITH("Checksum error in data reords");
-  return true;
+  return READRECORDDATA(parts, TOTALINLINE, CHECKSUM) &&
+         READCHECKSUM(PAPERTAPE, CHECKSUM, "Error reading checksum data records",
+                      "Checksum error in data reords");
 }
 
 // A data record that the buffer holds whole, its digits side by side, that holds together and
@@ -66,7 +66,7 @@ bool READWHOLEDATARECORD(RecordParts& parts) {
     return false;
   }
   const int32_t address = record[1] * 256 + record[2];
-  if (((count + sum) & 0xFFFF) != checksum[0] * 256 + checksum[1] ||
+  if (!CHECKSUMHOLDS(PAPERTAPE, count + sum, checksum[0] * 256 + checksum[1]) ||
       !parts.accepts(address, count)) {
     return false;
   }
@@ -146,14 +146,8 @@ TapeLine DETECTTAPELINE(std::span<const uint8_t> line, std::vector<uint8_t>& rec
   if (line[0] != ';') return TapeLine::NotARecord;
   const std::span<const uint8_t> digits = line.subspan(1);
   if (digits.size() < 2 || HEXVALUE(digits[0]) != 0 || HEXVALUE(digits[1]) != 0) {
-    if (!HEXPAIRBYTES(digits, record) || record.empty() || record.size() != record[0] + 5u) {
-      return TapeLine::NotARecord;
-    }
-    int32_t sum = 0;
-    for (size_t i = 0; i + 2 < record.size(); ++i)
-      sum += record[i];
-    const int32_t checksum = record[record.size() - 2] * 256 + record.back();
-    return (sum & 0xFFFF) == checksum ? TapeLine::Data : TapeLine::NotARecord;
+    return HEXPAIRBYTES(digits, record) && RECORDHOLDS(PAPERTAPE, record) ? TapeLine::Data
+                                                                          : TapeLine::NotARecord;
   }
   if (digits.size() < 10) {
     for (const uint8_t digit : digits) {
@@ -162,10 +156,9 @@ TapeLine DETECTTAPELINE(std::span<const uint8_t> line, std::vector<uint8_t>& rec
     return TapeLine::Final;
   }
   if (!HEXPAIRBYTES(digits, record) || record.size() != 5) return TapeLine::NotARecord;
-  const int32_t count = record[1] * 256 + record[2];
-  const int32_t checksum = record[3] * 256 + record[4];
-  return checksum == WORDBYTESUM(count) || checksum == count ? TapeLine::Final
-                                                             : TapeLine::NotARecord;
+  return FINALCHECKSUMHOLDS(record[1] * 256 + record[2], record[3] * 256 + record[4])
+             ? TapeLine::Final
+             : TapeLine::NotARecord;
 }
 
 struct TapeSeen {

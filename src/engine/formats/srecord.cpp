@@ -13,8 +13,8 @@ namespace {
 
 constexpr int32_t NRDATABYTESONLINE = 16;
 
-// The layouts of the widths of address the writer puts: S0, S1, S5 and S9 records have two bytes,
-// S6 three.
+// The layouts of the three widths of address: S0, S1, S5 and S9 records have two bytes, S2, S6
+// and S8 three, S3 and S7 four.
 constexpr TRECORDLAYOUT SRECORD16{.addressBytes = 2,
                                   .typeByte = false,
                                   .countsAll = true,
@@ -23,58 +23,60 @@ constexpr TRECORDLAYOUT SRECORD24{.addressBytes = 3,
                                   .typeByte = false,
                                   .countsAll = true,
                                   .checksumRule = TCHECKSUMRULE::ONESCOMPLEMENT};
+constexpr TRECORDLAYOUT SRECORD32{.addressBytes = 4,
+                                  .typeByte = false,
+                                  .countsAll = true,
+                                  .checksumRule = TCHECKSUMRULE::ONESCOMPLEMENT};
+
+const TRECORDLAYOUT& SRECORDLAYOUT(uint8_t RECORDTYPE) {
+  switch (RECORDTYPE) {
+    case '2':
+    case '6':
+    case '8':
+      return SRECORD24;
+    case '3':
+    case '7':
+      return SRECORD32;
+    default:
+      return SRECORD16;
+  }
+}
 
 struct TSRECREADER {
   RecordParts parts{"Too many parts in S record file", "Data past address FFFF in S record file",
                     true};
   bool MORERECORDS = true;
-  bool MOREDATA = true;      // until an S5 record
-  uint8_t RECORDTYPE = 0;    // of the last record until the next type is read
-  int32_t TOTALLINES = 0;    // data records accepted
-  uint8_t TOTALINLINE = 0;   // count - the address bytes - 1: the data bytes
-  uint8_t CHECKSUM = 0;      // of the record being read
-  int32_t ADDRESSBYTES = 2;  // of the record being read
+  bool MOREDATA = true;                      // until an S5 record
+  uint8_t RECORDTYPE = 0;                    // of the last record until the next type is read
+  int32_t TOTALLINES = 0;                    // data records accepted
+  uint8_t TOTALINLINE = 0;                   // count - the address bytes - 1: the data bytes
+  uint8_t CHECKSUM = 0;                      // of the record being read
+  const TRECORDLAYOUT* LAYOUT = &SRECORD16;  // of the record being read
 };
-
-// The bytes of a record's address field: S1, S5 and S9 two, S2 and S8 three, S3 and S7 four.
-int32_t ADDRESSBYTES(uint8_t RECORDTYPE) {
-  switch (RECORDTYPE) {
-    case '2':
-    case '8':
-      return 3;
-    case '3':
-    case '7':
-      return 4;
-    default:
-      return 2;
-  }
-}
 
 // The failure texts of the data and termination records name their type, as in "S1 record".
 std::string TYPENAMED(const char* before, uint8_t RECORDTYPE, const char* after) {
   return before + std::string(1, static_cast<char>(RECORDTYPE)) + after;
 }
 
-bool GETCHECKSUM(TSRECREADER& reader, std::string_view missingText, std::string_view wrongText) {
-  uint8_t RCHECKSUM = 0;
-  if (!GETHEXBYTENUMBER(RCHECKSUM)) return FAILWITH(missingText);
-  const uint8_t BCHECKSUM = static_cast<uint8_t>(255 - reader.CHECKSUM);
-  if (BCHECKSUM != RCHECKSUM) return FAILWITH(wrongText);
-  return true;
+// The checksum that closes the record being read.
+bool READRECORDCHECKSUM(const TSRECREADER& reader, std::string_view missingText,
+                        std::string_view wrongText) {
+  return READCHECKSUM(*reader.LAYOUT, reader.CHECKSUM, missingText, wrongText);
 }
 
 // The address field of the current record, added to its sum; false where it can't be read.
 // The 16-bit field of most records is one word.
 bool GETADDRESS(TSRECREADER& reader, int64_t& address) {
   int32_t word = 0;
-  if (reader.ADDRESSBYTES == 2) {
+  if (reader.LAYOUT->addressBytes == 2) {
     if (!GETHEXWORD(word)) return false;
     reader.CHECKSUM += static_cast<uint8_t>(WORDBYTESUM(word));
     address = word;
     return true;
   }
   address = 0;
-  for (int32_t i = reader.ADDRESSBYTES; i > 0; --i) {
+  for (int32_t i = reader.LAYOUT->addressBytes; i > 0; --i) {
     uint8_t byte = 0;
     if (!GETHEXBYTENUMBER(byte)) return false;
     reader.CHECKSUM += byte;
@@ -106,7 +108,7 @@ bool READDATARECORD(TSRECREADER& reader) {
   if (LSTARTADDR > 0xFFFF) return FAILWITH("Data past address FFFF in S record file");
   if (!reader.parts.begin(static_cast<int32_t>(LSTARTADDR))) return false;
   if (!READRECORDDATA(reader.parts, reader.TOTALINLINE, reader.CHECKSUM)) return false;
-  if (!GETCHECKSUM(reader, "Error reading checksum", "Checksum error in data record")) {
+  if (!READRECORDCHECKSUM(reader, "Error reading checksum", "Checksum error in data record")) {
     return false;
   }
   ++reader.TOTALLINES;
@@ -119,7 +121,7 @@ bool READCOUNTRECORD(TSRECREADER& reader) {
   int32_t READLINES = 0;
   if (!GETSUMMEDWORD(reader.CHECKSUM, READLINES, "Error in nr of lines S5 record")) return false;
   if (READLINES != reader.TOTALLINES) return FAILWITH("Error in number of records in S record");
-  return GETCHECKSUM(reader, "Error reading checksum", "Checksum error in S5 record");
+  return READRECORDCHECKSUM(reader, "Error reading checksum", "Checksum error in S5 record");
 }
 
 // S9, S8 or S7: the address a program starts at, which the image carries. STARTADDRESS stays
@@ -132,8 +134,8 @@ bool READTERMINATIONRECORD(TSRECREADER& reader) {
   if (!GETADDRESS(reader, STARTADDR)) {
     return FAILWITH(TYPENAMED("Error in start address S", type, " record"));
   }
-  if (!GETCHECKSUM(reader, TYPENAMED("Error reading checksum S", type, " record"),
-                   TYPENAMED("Checksum error in S", type, " record"))) {
+  if (!READRECORDCHECKSUM(reader, TYPENAMED("Error reading checksum S", type, " record"),
+                          TYPENAMED("Checksum error in S", type, " record"))) {
     return false;
   }
   if (STARTADDR > 0xFFFF) {
@@ -152,25 +154,30 @@ bool READWHOLEDATARECORD(TSRECREADER& reader) {
   const std::span<const uint8_t> text = LOADFILE.buffered();
   if (!reader.MOREDATA || text.size() < 3 || text[0] < '1' || text[0] > '3') return false;
   const uint8_t type = text[0];
-  const int32_t addressBytes = ADDRESSBYTES(type);
+  const TRECORDLAYOUT& layout = SRECORDLAYOUT(type);
   uint8_t record[256];  // count, address, data, checksum
-  if (DECODEHEXPAIRS(text.data() + 1, 1, record) < 0 || record[0] < addressBytes + 1) return false;
+  if (DECODEHEXPAIRS(text.data() + 1, 1, record) < 0 || record[0] < COUNTEDBEYONDDATA(layout)) {
+    return false;
+  }
   const size_t count = record[0];
   const size_t length = 1 + 2 * (count + 1);
   const int32_t sum =
       text.size() < length ? -1 : DECODEHEXPAIRS(text.data() + 3, count, record + 1);
-  if (sum < 0 || ((count + static_cast<size_t>(sum)) & 0xFF) != 0xFF) return false;
+  if (sum < 0 ||
+      !CHECKSUMHOLDS(layout, static_cast<int32_t>(count) + sum - record[count], record[count])) {
+    return false;
+  }
   int64_t address = 0;
-  for (int32_t i = 1; i <= addressBytes; ++i)
+  for (int32_t i = 1; i <= layout.addressBytes; ++i)
     address = address * 256 + record[i];
-  const int32_t data = static_cast<int32_t>(count) - addressBytes - 1;
+  const int32_t data = static_cast<int32_t>(count) - COUNTEDBEYONDDATA(layout);
   if (address > 0xFFFF || !reader.parts.accepts(static_cast<int32_t>(address), data)) {
     return false;
   }
   reader.parts.begin(static_cast<int32_t>(address));
-  reader.parts.storeAll(record + 1 + addressBytes, data);
+  reader.parts.storeAll(record + 1 + layout.addressBytes, data);
   reader.RECORDTYPE = type;
-  reader.ADDRESSBYTES = addressBytes;
+  reader.LAYOUT = &layout;
   reader.TOTALINLINE = static_cast<uint8_t>(data);
   ++reader.TOTALLINES;
   LOADFILE.skip(length);
@@ -185,8 +192,8 @@ bool READRECORD(TSRECREADER& reader) {
   // An input that ends here fails at the count.
   GETBYTE(reader.RECORDTYPE);
   if (!GETSUMMEDBYTE(reader.CHECKSUM, reader.TOTALINLINE, "Invalid count in srec")) return false;
-  reader.ADDRESSBYTES = ADDRESSBYTES(reader.RECORDTYPE);
-  reader.TOTALINLINE -= static_cast<uint8_t>(reader.ADDRESSBYTES + 1);
+  reader.LAYOUT = &SRECORDLAYOUT(reader.RECORDTYPE);
+  reader.TOTALINLINE -= static_cast<uint8_t>(COUNTEDBEYONDDATA(*reader.LAYOUT));
   switch (reader.RECORDTYPE) {
     case '1':
     case '2':
@@ -247,17 +254,13 @@ void SAVEMOTOROLASREC(const WriterArguments& arguments) {
 // Lines of "S", a type digit and hex digit pairs: the count of the bytes after it, an address
 // as wide as the type says and the data, whose bytes sum to FF with the checksum.
 Likeness DETECTMOTOROLASREC(std::span<const uint8_t> bytes, bool whole) {
-  constexpr int ADDRESSBYTES[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};  // S4 is reserved
   std::vector<uint8_t> record;
   const int lines = DETECTLINES(bytes, whole, 'S', [&](std::span<const uint8_t> line) {
-    if (line.size() < 2 || line[0] != 'S' || line[1] < '0' || line[1] > '9') return false;
-    const int addressBytes = ADDRESSBYTES[line[1] - '0'];
-    if (addressBytes == 0 || !HEXPAIRBYTES(line.subspan(2), record)) return false;
-    if (record.size() < addressBytes + 2u || record.size() != record[0] + 1u) return false;
-    uint8_t sum = 0;
-    for (const uint8_t byte : record)
-      sum += byte;
-    return sum == 0xFF;
+    // S4 is reserved.
+    if (line.size() < 2 || line[0] != 'S' || line[1] < '0' || line[1] > '9' || line[1] == '4') {
+      return false;
+    }
+    return HEXPAIRBYTES(line.subspan(2), record) && RECORDHOLDS(SRECORDLAYOUT(line[1]), record);
   });
   return lines > 0 ? Likeness::Marked : Likeness::No;
 }
