@@ -3,6 +3,7 @@
 
 #include "enginetest.h"
 #include "loadhexformats.h"
+#include "recordtext.h"
 #include "savehexformats.h"
 
 namespace zanthery {
@@ -10,30 +11,16 @@ namespace {
 
 using namespace std::string_literals;
 using test::addPart;
+using test::apple1Line;
+using test::counting;
 using test::fixture;
 using test::partsLoaded;
 using test::readFile;
 using test::readWith;
 using test::TempDir;
 
-std::string counting(int32_t size, int32_t from = 0) {
-  std::string bytes;
-  for (int32_t i = 0; i < size; ++i)
-    bytes.push_back(static_cast<char>(from + i));
-  return bytes;
-}
-
-// The bytes as a line holds them, each after a blank.
-std::string spaced(std::string_view bytes) {
-  std::string text;
-  for (const char byte : bytes) {
-    text += ' ';
-    text += INTTOHEX(static_cast<uint8_t>(byte), 2);
-  }
-  return text;
-}
-
-const std::string FULLLINEATFFF0 = "FFF0:" + spaced(counting(16)) + " \r\n";
+// A full line as the writer ends it.
+const std::string FULLLINEATFFF0 = apple1Line(0xFFF0, counting(16), " \r\n");
 
 TEST(Apple1Reader, ReadsTheWorkedExample) {
   ASSERT_TRUE(readWith(LOADAPPLE1HEX, readFile(fixture("apple1/eighteen-bytes.ahex"))))
@@ -53,7 +40,7 @@ TEST(Apple1Reader, ReadsLinesAndRefusesWhatIsNotAnAppleOneFile) {
   } cases[] = {
       {"EmptyFileGivesNoPart", "", {}, nullptr},
       {"FullLineThenTheAddressOnlyLine",
-       "0300:" + spaced(counting(16)) + " \r\n0310:\n",
+       apple1Line(0x300, counting(16), " \r\n") + "0310:\n",
        {{0x300, 0x30F, counting(16)}},
        nullptr},
       {"CrLfLineEnds", "0300: 01 02\r\n0302: 03\r\n", {{0x300, 0x302, "\x01\x02\x03"}}, nullptr},
@@ -176,10 +163,12 @@ TEST(Apple1Writer, WritesSixteenBytesToALine) {
     std::string file;
   } cases[] = {
       {"WorkedExample", 0x300, counting(18), readFile(fixture("apple1/eighteen-bytes.ahex"))},
-      {"SixteenBytes", 0x300, counting(16), "0300:" + spaced(counting(16)) + " \r\n0310:\n"},
-      {"SeventeenBytes", 0x300, counting(17), "0300:" + spaced(counting(16)) + " \r\n0310: 10\n"},
+      {"SixteenBytes", 0x300, counting(16), apple1Line(0x300, counting(16), " \r\n") + "0310:\n"},
+      {"SeventeenBytes", 0x300, counting(17),
+       apple1Line(0x300, counting(16), " \r\n") + "0310: 10\n"},
       {"ThirtyTwoBytes", 0x300, counting(32),
-       "0300:" + spaced(counting(16)) + " \r\n0310:" + spaced(counting(16, 16)) + " \r\n0320:\n"},
+       apple1Line(0x300, counting(16), " \r\n") + apple1Line(0x310, counting(16, 16), " \r\n") +
+           "0320:\n"},
       {"NoBytes", 0x300, "", "0300:\n"},
       {"FullLineEndingAtFFFF", 0xFFF0, counting(16), FULLLINEATFFF0 + "0000:\n"},
   };
@@ -199,10 +188,11 @@ TEST(Apple1Writer, WritesOneFilePerPart) {
   addPart(0x300, "\xA9");
   TempDir dir;
   writeFiles(dir);
-  EXPECT_EQ(filesIn(dir),
-            (std::map<std::string, std::string>{
-                {"out0300.ahex", "0300: A9\n"},
-                {"out1008.ahex", "1008:" + spaced(counting(16)) + " \r\n1018: 10 11 12 13\n"}}));
+  EXPECT_EQ(
+      filesIn(dir),
+      (std::map<std::string, std::string>{
+          {"out0300.ahex", "0300: A9\n"},
+          {"out1008.ahex", apple1Line(0x1008, counting(16), " \r\n") + "1018: 10 11 12 13\n"}}));
 }
 
 TEST(Apple1RoundTrip, GivesBackAPartEndingAtFFFFWithAFullLastLine) {

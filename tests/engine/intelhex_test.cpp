@@ -1,44 +1,22 @@
-#include <cstdio>
-
 #include "enginetest.h"
 #include "loadhexformats.h"
+#include "recordtext.h"
 #include "savehexformats.h"
 
 namespace zanthery {
 namespace {
 
 using namespace std::string_literals;
+using test::counting;
+using test::intelHexRecord;
 using test::Part;
 using test::partsLoaded;
 using test::TempDir;
 
-// One record with its count and checksum, and a line end.
-std::string ihex(int32_t address, int type, const std::string& data) {
-  char field[16];
-  std::snprintf(field, sizeof field, ":%02X%04X%02X", static_cast<unsigned>(data.size()),
-                static_cast<unsigned>(address), static_cast<unsigned>(type));
-  std::string record = field;
-  unsigned sum = static_cast<unsigned>(data.size()) + (address >> 8) + (address & 255) + type;
-  for (const char byte : data) {
-    std::snprintf(field, sizeof field, "%02X", static_cast<uint8_t>(byte));
-    record += field;
-    sum += static_cast<uint8_t>(byte);
-  }
-  std::snprintf(field, sizeof field, "%02X\n", (256 - sum % 256) % 256);
-  return record + field;
-}
-
 const std::string EOFRECORD = ":00000001FF\n";
 
-std::string bytesFrom(int first, int count) {
-  std::string bytes;
-  for (int i = 0; i < count; ++i)
-    bytes.push_back(static_cast<char>(first + i));
-  return bytes;
-}
-
 TEST(IntelHexReader, PlacesEachRecordAtItsAddress) {
-  const std::string sixteen = bytesFrom(0x40, 16);
+  const std::string sixteen = counting(16, 0x40);
   const struct {
     const char* name;
     std::string text;
@@ -51,22 +29,22 @@ TEST(IntelHexReader, PlacesEachRecordAtItsAddress) {
        "written by hand\r\n\r\n:03 0200 00\r\n010203 F5\r\n:00000001FF\r\n",
        {{0x0200, 0x0202, "\x01\x02\x03"}}},
       {"a record not continuing the last opens a part",
-       ihex(0x0100, 0, sixteen) + ihex(0x0110, 0, sixteen) + ihex(0x0200, 0, "\x01\x02") +
-           ihex(0x0000, 0, "\x03") + EOFRECORD,
+       intelHexRecord(0x0100, 0, sixteen) + intelHexRecord(0x0110, 0, sixteen) +
+           intelHexRecord(0x0200, 0, "\x01\x02") + intelHexRecord(0x0000, 0, "\x03") + EOFRECORD,
        {{0x0100, 0x011F, sixteen + sixteen}, {0x0200, 0x0201, "\x01\x02"}, {0, 0, "\x03"}}},
       {"count 00 opens a part that stays empty unless continued",
-       ihex(0x0300, 0, "") + ihex(0x0300, 0, "\x11") + ihex(0x0400, 0, "") +
-           ihex(0x0500, 0, "\x22") + EOFRECORD,
+       intelHexRecord(0x0300, 0, "") + intelHexRecord(0x0300, 0, "\x11") +
+           intelHexRecord(0x0400, 0, "") + intelHexRecord(0x0500, 0, "\x22") + EOFRECORD,
        {{0x0300, 0x0300, "\x11"}, {0x0400, 0x03FF, ""}, {0x0500, 0x0500, "\x22"}}},
       {"overlapping parts keep their ranges, the image the byte read last",
-       ihex(0x0100, 0, "\xAA\xBB") + ihex(0x0101, 0, "\xCC") + EOFRECORD,
+       intelHexRecord(0x0100, 0, "\xAA\xBB") + intelHexRecord(0x0101, 0, "\xCC") + EOFRECORD,
        {{0x0100, 0x0101, "\xAA\xCC"}, {0x0101, 0x0101, "\xCC"}}},
       {"segment and linear address 0000 change nothing",
-       ":020000040000FA\n" + ihex(0x0200, 0, "\x01") + ":020000020000FC\n" +
-           ihex(0x0201, 0, "\x02") + EOFRECORD,
+       ":020000040000FA\n" + intelHexRecord(0x0200, 0, "\x01") + ":020000020000FC\n" +
+           intelHexRecord(0x0201, 0, "\x02") + EOFRECORD,
        {{0x0200, 0x0201, "\x01\x02"}}},
       {"a record may end at FFFF",
-       ihex(0xFFF0, 0, sixteen) + EOFRECORD,
+       intelHexRecord(0xFFF0, 0, sixteen) + EOFRECORD,
        {{0xFFF0, 0xFFFF, sixteen}}},
       {"lower-case digits", ":03020000010203f5\n:00000001ff\n", {{0x0200, 0x0202, "\x01\x02\x03"}}},
       {"nothing after the end-of-file record is read",
@@ -87,7 +65,7 @@ TEST(IntelHexReader, FailsWithTheTextOfTheFirstFault) {
     const char* exitreason;
   } cases[] = {
       {"empty input", "", "Record start : expected in Intel hex file"},
-      {"no end-of-file record", ihex(0x0200, 0, "\x01"),
+      {"no end-of-file record", intelHexRecord(0x0200, 0, "\x01"),
        "Record start : expected in Intel hex file"},
       {"end within the count", ":0", "Invalid count field in Intel hex"},
       {"end within the address", ":03020", "Error reading startaddress in datarecord"},
@@ -97,21 +75,21 @@ TEST(IntelHexReader, FailsWithTheTextOfTheFirstFault) {
       {"end within the data", ":0302000001", "Error in reading databytes"},
       {"end before the checksum", ":03020000010203", "Error reading checksum data records"},
       {"wrong checksum", ":03020000010203F6", "Checksum error in data reords"},
-      {"data past FFFF", ihex(0xFFF8, 0, bytesFrom(1, 16)) + EOFRECORD,
+      {"data past FFFF", intelHexRecord(0xFFF8, 0, counting(16, 1)) + EOFRECORD,
        "Data past address FFFF in Intel hex file"},
       {"type 06", ":00000006FA\n" + EOFRECORD, "Invalid record type"},
       {"segment 1000", ":020000021000EC\n" + EOFRECORD, "Invalid record type"},
       {"upper linear address 0001", ":020000040001F9\n" + EOFRECORD,
        "Extended linear address 00010000 is past FFFF in Intel hex file"},
-      {"upper linear address FFFF", ihex(0, 4, "\xFF\xFF") + EOFRECORD,
+      {"upper linear address FFFF", intelHexRecord(0, 4, "\xFF\xFF") + EOFRECORD,
        "Extended linear address FFFF0000 is past FFFF in Intel hex file"},
-      {"start linear address past FFFF", ihex(0, 5, "\x00\x01\x00\x00"s) + EOFRECORD,
+      {"start linear address past FFFF", intelHexRecord(0, 5, "\x00\x01\x00\x00"s) + EOFRECORD,
        "Start address 00010000 is past FFFF in Intel hex file"},
-      {"start segment address past FFFF", ihex(0, 3, "\x0F\xFF\x00\x10"s) + EOFRECORD,
+      {"start segment address past FFFF", intelHexRecord(0, 3, "\x0F\xFF\x00\x10"s) + EOFRECORD,
        "Start address 00010000 is past FFFF in Intel hex file"},
-      {"start address record of two bytes", ihex(0, 5, "\x03\x00") + EOFRECORD,
+      {"start address record of two bytes", intelHexRecord(0, 5, "\x03\x00") + EOFRECORD,
        "Invalid start address record in Intel hex file"},
-      {"start address record at 0001", ihex(1, 5, "\x00\x00\x03\x00"s) + EOFRECORD,
+      {"start address record at 0001", intelHexRecord(1, 5, "\x00\x00\x03\x00"s) + EOFRECORD,
        "Invalid start address record in Intel hex file"},
       {"start address record with a wrong checksum", ":0400000500000300F5\n" + EOFRECORD,
        "Checksum error in data reords"},
@@ -135,7 +113,7 @@ TEST(IntelHexReader, FailsWithTheTextOfTheFirstFault) {
 // The start address of start segment (03) and start linear (05) records, and of an end-of-file
 // record whose address is not 0000, is where the image starts; the last one read counts.
 TEST(IntelHexReader, TakesTheExecutionAddressOfStartAndEndRecords) {
-  const std::string data = ihex(0x0300, 0, "\xA9\x00\x60"s);
+  const std::string data = intelHexRecord(0x0300, 0, "\xA9\x00\x60"s);
   const std::vector<Part> parts = {{0x0300, 0x0302, "\xA9\x00\x60"s}};
   const struct {
     const char* name;
@@ -144,10 +122,10 @@ TEST(IntelHexReader, TakesTheExecutionAddressOfStartAndEndRecords) {
   } cases[] = {
       {"no start record", data + EOFRECORD, "none"},
       {"start segment address", data + ":0400000300000300F6\n" + EOFRECORD, "0300, type 03 record"},
-      {"start segment address of CS and IP", data + ihex(0, 3, "\x00\x20\x01\x00"s) + EOFRECORD,
-       "0300, type 03 record"},
+      {"start segment address of CS and IP",
+       data + intelHexRecord(0, 3, "\x00\x20\x01\x00"s) + EOFRECORD, "0300, type 03 record"},
       {"start linear address", data + ":0400000500000300F4\n" + EOFRECORD, "0300, type 05 record"},
-      {"start linear address FFFF", data + ihex(0, 5, "\x00\x00\xFF\xFF"s) + EOFRECORD,
+      {"start linear address FFFF", data + intelHexRecord(0, 5, "\x00\x00\xFF\xFF"s) + EOFRECORD,
        "FFFF, type 05 record"},
       {"start record before the data", ":0400000500000300F4\n" + data + EOFRECORD,
        "0300, type 05 record"},
@@ -191,7 +169,7 @@ TEST(IntelHexReader, ReadsFilesAsToolsWriteThem) {
     const char* exec;         // or the failure text
   } cases[] = {
       {"intelhex/linear-address-0000-crlf.ihex",
-       {{0x0200, 0x023F, bytesFrom(0, 64)}, {0xE000, 0xE004, bytesFrom(0xA0, 5)}},
+       {{0x0200, 0x023F, counting(64)}, {0xE000, 0xE004, counting(5, 0xA0)}},
        "none"},
       {"intelhex/objcopy-start-0300.hex", at0300, "0300, type 03 record"},
       {"intelhex/srec_cat-from-s9-start-0300.ihex", at0300, "0300, type 05 record"},
@@ -219,8 +197,9 @@ TEST(IntelHexReader, ReadsFilesAsToolsWriteThem) {
 }
 
 TEST(IntelHexReader, StoresNothingPastFFFF) {
-  EXPECT_FALSE(test::readWith(LOADINTELHEXFILE, ihex(0xFFF8, 0, bytesFrom(1, 16)) + EOFRECORD));
-  EXPECT_EQ(test::imageBytes(0xFFF8, 0xFFFF), bytesFrom(1, 8));
+  EXPECT_FALSE(
+      test::readWith(LOADINTELHEXFILE, intelHexRecord(0xFFF8, 0, counting(16, 1)) + EOFRECORD));
+  EXPECT_EQ(test::imageBytes(0xFFF8, 0xFFFF), counting(8, 1));
   EXPECT_EQ(test::imageBytes(0x0000, 0x0007), std::string(8, '\0'));
 }
 
@@ -228,13 +207,14 @@ TEST(IntelHexReader, ReadsAtMost64Parts) {
   std::string records;
   std::vector<Part> parts;
   for (int32_t i = 0; i < 64; ++i) {
-    records += ihex(i * 0x100, 0, std::string(1, static_cast<char>(i)));
+    records += intelHexRecord(i * 0x100, 0, std::string(1, static_cast<char>(i)));
     parts.push_back({i * 0x100, i * 0x100, std::string(1, static_cast<char>(i))});
   }
   EXPECT_TRUE(test::readWith(LOADINTELHEXFILE, records + EOFRECORD));
   EXPECT_EQ(partsLoaded(), parts);
 
-  EXPECT_FALSE(test::readWith(LOADINTELHEXFILE, records + ihex(0x8000, 0, "\x01") + EOFRECORD));
+  EXPECT_FALSE(
+      test::readWith(LOADINTELHEXFILE, records + intelHexRecord(0x8000, 0, "\x01") + EOFRECORD));
   EXPECT_EQ(EXITREASON, "Too many parts in Intel hex file");
   EXPECT_EQ(BUFFERS_INUSE, 64);
   EXPECT_EQ(BUFFER[0x8000], 0);
@@ -252,7 +232,7 @@ TEST(IntelHexWriter, Writes32BytesToARecordAndTheEndOfFileRecordOnce) {
        ":20010000" + std::string(64, '0') + "DF\n:0101200000DE\n" + EOFRECORD},
       {"an empty part", {{0, -1, ""}}, EOFRECORD},
       {"32 bytes",
-       {{0x4000, 0x401F, bytesFrom(0, 32)}},
+       {{0x4000, 0x401F, counting(32)}},
        ":20400000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1FB0\n" + EOFRECORD},
       {"parts in table order",
        {{0xE000, 0xE000, "\xAB"}, {0x0300, 0x02FF, ""}, {0x0200, 0x0201, "\x01\x02"}},
@@ -289,9 +269,10 @@ TEST(IntelHexRoundTrip, TouchingPartsMergeAndEmptyPartsVanish) {
 TEST(IntelHexRun, WritesOneBinaryFileForEachPart) {
   test::resetEngine();
   TempDir dir;
-  const std::string records = ihex(0x0200, 0, std::string(128, 'a')) +
-                              ihex(0x0280, 0, std::string(128, 'b')) +
-                              ihex(0x1000, 0, bytesFrom(0, 16)) + ihex(0xE000, 0, "\xEA\x60");
+  const std::string records = intelHexRecord(0x0200, 0, std::string(128, 'a')) +
+                              intelHexRecord(0x0280, 0, std::string(128, 'b')) +
+                              intelHexRecord(0x1000, 0, counting(16)) +
+                              intelHexRecord(0xE000, 0, "\xEA\x60");
   test::writeFile(dir.file("in.ihex"), records + EOFRECORD);
   test::RecordingHost host;
   host.loadName = dir.file("in.ihex");
@@ -313,7 +294,7 @@ TEST(IntelHexRun, WritesOneBinaryFileForEachPart) {
   EXPECT_EQ(dir.names(),
             (std::vector<std::string>{"in.ihex", "out0200.bin", "out1000.bin", "outE000.bin"}));
   EXPECT_EQ(test::readFile(dir.file("out0200.bin")), std::string(128, 'a') + std::string(128, 'b'));
-  EXPECT_EQ(test::readFile(dir.file("out1000.bin")), bytesFrom(0, 16));
+  EXPECT_EQ(test::readFile(dir.file("out1000.bin")), counting(16));
   EXPECT_EQ(test::readFile(dir.file("outE000.bin")), "\xEA\x60");
 }
 

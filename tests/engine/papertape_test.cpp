@@ -2,6 +2,7 @@
 
 #include "enginetest.h"
 #include "loadhexformats.h"
+#include "recordtext.h"
 #include "savehexformats.h"
 
 namespace zanthery {
@@ -9,41 +10,20 @@ namespace {
 
 using namespace std::string_literals;
 using test::addPart;
+using test::counting;
+using test::papertapeFinalRecord;
+using test::papertapeRecord;
 using test::Parts;
 using test::partsLoaded;
 using test::readFile;
 using test::readWith;
 using test::TempDir;
 
-// A data record as the format defines it, formatted here apart from the writer.
-std::string record(int32_t address, std::string_view bytes) {
-  int32_t sum = static_cast<int32_t>(bytes.size()) + (address >> 8) + (address & 255);
-  std::string text(";");
-  text += INTTOHEX(static_cast<int32_t>(bytes.size()), 2) + INTTOHEX(address, 4);
-  for (const char byte : bytes) {
-    sum += static_cast<uint8_t>(byte);
-    text += INTTOHEX(static_cast<uint8_t>(byte), 2);
-  }
-  return text + INTTOHEX(sum & 0xFFFF, 4) + "\n";
-}
-
-std::string finalRecord(int32_t count, int32_t checksum) {
-  std::string text(";00");
-  return text + INTTOHEX(count, 4) + INTTOHEX(checksum, 4) + "\n";
-}
-
-std::string counting(int32_t size, int32_t from = 0) {
-  std::string bytes;
-  for (int32_t i = 0; i < size; ++i)
-    bytes.push_back(static_cast<char>(from + i));
-  return bytes;
-}
-
 // One record of `size` bytes at each of `count` addresses 0100 apart.
 std::string scatteredRecords(int32_t count, int32_t size = 1) {
   std::string text;
   for (int32_t i = 0; i < count; ++i)
-    text += record(0x100 * i, counting(size, i));
+    text += papertapeRecord(0x100 * i, counting(size, i));
   return text;
 }
 
@@ -152,8 +132,9 @@ TEST(PapertapeReaders, StoreNothingPastFFFF) {
 TEST(PapertapeReaders, OpenANewPartWhereARecordDoesNotContinueTheLast) {
   const std::string a = counting(24);
   const std::string b = counting(24, 24);
-  const std::string input = record(0x200, a) + record(0x218, b) + record(0x300, "\x01\x02") +
-                            record(0x100, "\x03") + record(0x201, "\x09") + finalRecord(5, 5);
+  const std::string input = papertapeRecord(0x200, a) + papertapeRecord(0x218, b) +
+                            papertapeRecord(0x300, "\x01\x02") + papertapeRecord(0x100, "\x03") +
+                            papertapeRecord(0x201, "\x09") + papertapeFinalRecord(5, 5);
   const Parts expected{{0x200, 0x22F, a.substr(0, 1) + "\x09" + (a + b).substr(2)},
                        {0x300, 0x301, "\x01\x02"},
                        {0x100, 0x100, "\x03"},
@@ -166,12 +147,13 @@ TEST(PapertapeReaders, OpenANewPartWhereARecordDoesNotContinueTheLast) {
 
 TEST(PapertapeReaders, AcceptSixtyFourPartsAndRefuseTheSixtyFifth) {
   for (void (*reader)() : {LOADMOSPAPERTAPE, LOADTIMPAPERTAPE}) {
-    EXPECT_TRUE(readWith(reader, scatteredRecords(64) + finalRecord(64, 64))) << EXITREASON;
+    EXPECT_TRUE(readWith(reader, scatteredRecords(64) + papertapeFinalRecord(64, 64)))
+        << EXITREASON;
     EXPECT_EQ(BUFFERS_INUSE, 64);
     EXPECT_EQ(BUFFERPARTS[64].BUFFERSTART, 0x3F00);
     EXPECT_EQ(BUFFERPARTS[64].BUFFEREND, 0x3F00);
 
-    EXPECT_FALSE(readWith(reader, scatteredRecords(65) + finalRecord(65, 65)));
+    EXPECT_FALSE(readWith(reader, scatteredRecords(65) + papertapeFinalRecord(65, 65)));
     EXPECT_EQ(EXITREASON, "Too many parts in papertape");
   }
 }
@@ -181,7 +163,7 @@ TEST(PapertapeReaders, AcceptTheFinalChecksumInBothForms) {
   const std::string body = [] {
     std::string text;
     for (int32_t i = 0; i < 257; ++i)
-      text += record(i, std::string(1, static_cast<char>(i)));
+      text += papertapeRecord(i, std::string(1, static_cast<char>(i)));
     return text;
   }();
   const Parts image{{0, 0x100, counting(257)}};
@@ -231,19 +213,21 @@ TEST(PapertapeWriters, CutEachPartIntoRecordsOf24Bytes) {
   } cases[] = {
       {"ThirtyAndTen",
        {{0x200, thirty}, {0x1000, ten}},
-       record(0x200, thirty.substr(0, 24)) + record(0x218, thirty.substr(24)) + record(0x1000, ten),
+       papertapeRecord(0x200, thirty.substr(0, 24)) + papertapeRecord(0x218, thirty.substr(24)) +
+           papertapeRecord(0x1000, ten),
        3},
       {"FortyEight",
        {{0x200, counting(48)}},
-       record(0x200, counting(24)) + record(0x218, counting(24, 24)),
+       papertapeRecord(0x200, counting(24)) + papertapeRecord(0x218, counting(24, 24)),
        2},
       {"FortyNine",
        {{0x200, counting(49)}},
-       record(0x200, counting(24)) + record(0x218, counting(24, 24)) + record(0x230, "\x30"),
+       papertapeRecord(0x200, counting(24)) + papertapeRecord(0x218, counting(24, 24)) +
+           papertapeRecord(0x230, "\x30"),
        3},
       {"InTableOrder",
        {{0xE000, "\x01\x02"}, {0x0200, "\x03"}},
-       record(0xE000, "\x01\x02") + record(0x200, "\x03"),
+       papertapeRecord(0xE000, "\x01\x02") + papertapeRecord(0x200, "\x03"),
        2},
       {"EmptyPartGivesNoRecord", {{0, ""}}, "", 0},
       {"TwoHundredFiftySixRecords",
@@ -251,7 +235,7 @@ TEST(PapertapeWriters, CutEachPartIntoRecordsOf24Bytes) {
        [&many] {
          std::string text;
          for (int32_t i = 0; i < 256; ++i)
-           text += record(24 * i, many.substr(24 * static_cast<size_t>(i), 24));
+           text += papertapeRecord(24 * i, many.substr(24 * static_cast<size_t>(i), 24));
          return text;
        }(),
        256},
@@ -263,7 +247,7 @@ TEST(PapertapeWriters, CutEachPartIntoRecordsOf24Bytes) {
       addPart(start, bytes);
     // Our final record sums the count's two bytes: 0100 has the checksum 0001.
     const int32_t checksum = (c.count >> 8) + (c.count & 255);
-    EXPECT_EQ(writtenBy(SAVEMOSPAPERTAPE), c.records + finalRecord(c.count, checksum));
+    EXPECT_EQ(writtenBy(SAVEMOSPAPERTAPE), c.records + papertapeFinalRecord(c.count, checksum));
     EXPECT_EQ(writtenBy(SAVETIMPAPERTAPE), c.records + "\n");
   }
 }

@@ -6,56 +6,21 @@
 
 #include "enginetest.h"
 #include "recordpaths.h"
+#include "recordtext.h"
 
 namespace zanthery {
 namespace {
 
-std::string hex2(int32_t byte) {
-  return INTTOHEX(byte & 0xFF, 2);
-}
+using namespace std::string_literals;
+using test::intelHexRecord;
+using test::papertapeRecord;
+using test::sRecord;
 
-// A record's digits: each byte as two, with the sum of them, as the caller's checksum rule
-// takes it, added last.
-std::string digits(const std::vector<int32_t>& bytes) {
-  std::string text;
-  for (const int32_t byte : bytes)
-    text += hex2(byte);
-  return text;
-}
-
-int32_t sumOf(const std::vector<int32_t>& bytes) {
-  int32_t sum = 0;
-  for (const int32_t byte : bytes)
-    sum += byte & 0xFF;
-  return sum;
-}
-
-// An Intel HEX record of `type` at `address`, its checksum off by `wrong`.
-std::string ihex(int32_t type, int32_t address, const std::vector<int32_t>& data,
-                 int32_t wrong = 0) {
-  std::vector<int32_t> bytes = {static_cast<int32_t>(data.size()), address >> 8, address, type};
-  bytes.insert(bytes.end(), data.begin(), data.end());
-  return ":" + digits(bytes) + hex2(256 - sumOf(bytes) + wrong) + "\n";
-}
-
-// An S-record of `type` whose address field is `address` (already as its bytes).
-std::string srec(char type, const std::vector<int32_t>& fields, int32_t wrong = 0) {
-  std::vector<int32_t> bytes = {static_cast<int32_t>(fields.size()) + 1};
-  bytes.insert(bytes.end(), fields.begin(), fields.end());
-  return std::string("S") + type + digits(bytes) + hex2(255 - sumOf(bytes) + wrong) + "\n";
-}
-
-std::string papertape(int32_t address, const std::vector<int32_t>& data, int32_t wrong = 0) {
-  std::vector<int32_t> bytes = {static_cast<int32_t>(data.size()), address >> 8, address};
-  bytes.insert(bytes.end(), data.begin(), data.end());
-  const int32_t sum = sumOf(bytes) + wrong;
-  return ";" + digits(bytes) + hex2(sum >> 8) + hex2(sum) + "\n";
-}
-
-std::vector<int32_t> bytesFrom(int32_t first, int32_t count) {
-  std::vector<int32_t> bytes;
+// Bytes that change from one to the next, as data records carry them.
+std::string bytesFrom(int32_t first, int32_t count) {
+  std::string bytes;
   for (int32_t i = 0; i < count; ++i)
-    bytes.push_back((first + 37 * i) & 0xFF);
+    bytes.push_back(static_cast<char>((first + 37 * i) & 0xFF));
   return bytes;
 }
 
@@ -88,33 +53,34 @@ struct Case {
 };
 
 std::vector<Case> cases() {
-  const auto ihexData = [](int32_t address, const std::vector<int32_t>& data) {
-    return ihex(0, address, data);
+  const auto ihexData = [](int32_t address, const std::string& data) {
+    return intelHexRecord(address, 0, data);
   };
-  const auto s1 = [](int32_t address, const std::vector<int32_t>& data) {
-    std::vector<int32_t> fields = {address >> 8, address & 0xFF};
-    fields.insert(fields.end(), data.begin(), data.end());
-    return srec('1', fields);
+  const auto s1 = [](int32_t address, const std::string& data) {
+    return sRecord('1', static_cast<uint32_t>(address), data);
   };
-  const auto mos = [](int32_t address, const std::vector<int32_t>& data) {
-    return papertape(address, data);
+  const auto mos = [](int32_t address, const std::string& data) {
+    return papertapeRecord(address, data);
   };
-  const std::string s9 = srec('9', {0x03, 0x00});
-  const std::string s503 = srec('5', {0x00, 0x03});
+  const std::string s9 = sRecord('9', 0x0300, "");
+  const std::string s503 = sRecord('5', 0x0003, "");
   const std::string mosEnd = ";0000030003\n";
   const std::string twoRecords =
-      ihex(0, 0x0300, bytesFrom(1, 16)) + ihex(0, 0x0310, bytesFrom(2, 16));
+      intelHexRecord(0x0300, 0, bytesFrom(1, 16)) + intelHexRecord(0x0310, 0, bytesFrom(2, 16));
   return {
       {"ihex", "records side by side", twoRecords + IHEXEND, ""},
       {"ihex", "records of every length",
        records(40, 0, ihexData) + records(4, 255, ihexData) + IHEXEND, ""},
       {"ihex", "lower case and CR LF", "\xEF\xBB\xBF" + lowerCaseCrLf(twoRecords) + IHEXEND, ""},
       {"ihex", "blanks inside a record",
-       ihex(0, 0x0300, bytesFrom(5, 16)).insert(3, " ").insert(8, " ").insert(11, " ") + IHEXEND,
+       intelHexRecord(0x0300, 0, bytesFrom(5, 16)).insert(3, " ").insert(8, " ").insert(11, " ") +
+           IHEXEND,
        ""},
       {"ihex", "records behind comments", "; built\n" + twoRecords + "xx" + IHEXEND, ""},
       {"ihex", "a segment and a start record",
-       ihex(2, 0, {0, 0}) + twoRecords + ihex(5, 0, {0, 0, 3, 0}) + IHEXEND, ""},
+       intelHexRecord(0, 2, "\x00\x00"s) + twoRecords + intelHexRecord(0, 5, "\x00\x00\x03\x00"s) +
+           IHEXEND,
+       ""},
       {"ihex", "text after the end", twoRecords + IHEXEND + twoRecords, ""},
       {"ihex", "no end record", twoRecords, "Record start : expected in Intel hex file"},
       {"ihex", "a mark at the end", twoRecords + ":", "Invalid count field in Intel hex"},
@@ -122,32 +88,35 @@ std::vector<Case> cases() {
        "Error reading startaddress in datarecord"},
       {"ihex", "cut in the type", twoRecords + ":100300", "Error reading record type"},
       {"ihex", "cut in the data", twoRecords + ":10031000A900", "Error in reading databytes"},
-      {"ihex", "cut before the checksum", twoRecords + ihex(0, 0x0320, {1, 2}).substr(0, 13),
+      {"ihex", "cut before the checksum",
+       twoRecords + intelHexRecord(0x0320, 0, "\x01\x02").substr(0, 13),
        "Error reading checksum data records"},
-      {"ihex", "a wrong checksum", twoRecords + ihex(0, 0x0320, bytesFrom(3, 16), 1) + IHEXEND,
+      {"ihex", "a wrong checksum",
+       twoRecords + intelHexRecord(0x0320, 0, bytesFrom(3, 16), 1) + IHEXEND,
        "Checksum error in data reords"},
       {"ihex", "a digit that is no hex digit",
-       twoRecords + ihex(0, 0x0320, bytesFrom(3, 16)).replace(20, 1, "G") + IHEXEND,
+       twoRecords + intelHexRecord(0x0320, 0, bytesFrom(3, 16)).replace(20, 1, "G") + IHEXEND,
        "Checksum error in data reords"},
-      {"ihex", "data past FFFF", ihex(0, 0xFFF0, bytesFrom(4, 32)) + IHEXEND,
+      {"ihex", "data past FFFF", intelHexRecord(0xFFF0, 0, bytesFrom(4, 32)) + IHEXEND,
        "Data past address FFFF in Intel hex file"},
       {"ihex", "65 parts", records(65, 2, ihexData) + IHEXEND, "Too many parts in Intel hex file"},
-      {"ihex", "an end record with data", twoRecords + ihex(1, 0, {0}),
+      {"ihex", "an end record with data", twoRecords + intelHexRecord(0, 1, "\x00"s),
        "Invalid end of file record linecount"},
       {"ihex", "an end record with a wrong checksum", twoRecords + ":00000001FE\n",
        "Invalid end of file record"},
-      {"ihex", "a record of type 06", twoRecords + ihex(6, 0, {}), "Invalid record type"},
-      {"ihex", "a linear address past FFFF", ihex(4, 0, {0, 1}) + twoRecords + IHEXEND,
+      {"ihex", "a record of type 06", twoRecords + intelHexRecord(0, 6, ""), "Invalid record type"},
+      {"ihex", "a linear address past FFFF",
+       intelHexRecord(0, 4, "\x00\x01"s) + twoRecords + IHEXEND,
        "Extended linear address 00010000 is past FFFF in Intel hex file"},
-      {"ihex", "a short start record", ihex(5, 0, {3, 0}) + IHEXEND,
+      {"ihex", "a short start record", intelHexRecord(0, 5, "\x03\x00"s) + IHEXEND,
        "Invalid start address record in Intel hex file"},
-      {"ihex", "a start past FFFF", ihex(5, 0, {0, 1, 0, 0}) + IHEXEND,
+      {"ihex", "a start past FFFF", intelHexRecord(0, 5, "\x00\x01\x00\x00"s) + IHEXEND,
        "Start address 00010000 is past FFFF in Intel hex file"},
 
-      {"srec", "records side by side", srec('0', {0, 0, 'H'}) + records(3, 16, s1) + s503 + s9, ""},
+      {"srec", "records side by side", sRecord('0', 0, "H") + records(3, 16, s1) + s503 + s9, ""},
       {"srec", "records of every length", records(30, 0, s1) + records(3, 252, s1) + s9, ""},
       {"srec", "S2 and S3 records",
-       srec('2', {0, 0x03, 0, 1, 2}) + srec('3', {0, 0, 0x03, 2, 3}) + s9, ""},
+       sRecord('2', 0x000300, "\x01\x02") + sRecord('3', 0x00000302, "\x03") + s9, ""},
       {"srec", "lower case and CR LF", lowerCaseCrLf(records(3, 16, s1)) + s9, ""},
       {"srec", "letters past F as digits", "S1G30300A9" + s9, "Checksum error in data record"},
       {"srec", "no termination", records(3, 16, s1), "Record start S expected in S record file"},
@@ -155,36 +124,36 @@ std::vector<Case> cases() {
       {"srec", "cut in the address", records(3, 16, s1) + "S10503",
        "error reading startaddres in S1 record"},
       {"srec", "cut in the data", records(3, 16, s1) + "S1130300A9", "Error in reading databytes"},
-      {"srec", "cut before the checksum", records(3, 16, s1) + s1(0x2000, {1, 2}).substr(0, 12),
+      {"srec", "cut before the checksum", records(3, 16, s1) + s1(0x2000, "\x01\x02").substr(0, 12),
        "Error reading checksum"},
-      {"srec", "a wrong checksum", records(3, 16, s1) + srec('1', {0x20, 0, 1, 2, 3}, 1) + s9,
+      {"srec", "a wrong checksum",
+       records(3, 16, s1) + sRecord('1', 0x2000, "\x01\x02\x03", 1) + s9,
        "Checksum error in data record"},
       {"srec", "data past FFFF",
-       srec('1', {0xFF, 0xF0, 1, 2}) +
-           srec('1', {0xFF, 0xF2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) + s9,
+       sRecord('1', 0xFFF0, "\x01\x02") + sRecord('1', 0xFFF2, test::counting(15, 1)) + s9,
        "Data past address FFFF in S record file"},
-      {"srec", "an S3 address past FFFF", srec('3', {0, 1, 0, 0, 1, 2}) + s9,
+      {"srec", "an S3 address past FFFF", sRecord('3', 0x00010000, "\x01\x02") + s9,
        "Data past address FFFF in S record file"},
       {"srec", "65 parts", records(65, 2, s1) + s9, "Too many parts in S record file"},
       {"srec", "data after the count", records(3, 16, s1) + s503 + records(1, 4, s1) + s9,
        "Data records following S5 record"},
-      {"srec", "a count with data", records(3, 16, s1) + srec('5', {0, 3, 1}) + s9,
+      {"srec", "a count with data", records(3, 16, s1) + sRecord('5', 0x0003, "\x01") + s9,
        "Error line count S5 record"},
       {"srec", "a count cut short", records(3, 16, s1) + "S503", "Error in nr of lines S5 record"},
-      {"srec", "a wrong count", records(3, 16, s1) + srec('5', {0, 2}) + s9,
+      {"srec", "a wrong count", records(3, 16, s1) + sRecord('5', 0x0002, "") + s9,
        "Error in number of records in S record"},
-      {"srec", "a count with a wrong checksum", records(3, 16, s1) + srec('5', {0, 3}, 1) + s9,
-       "Checksum error in S5 record"},
+      {"srec", "a count with a wrong checksum",
+       records(3, 16, s1) + sRecord('5', 0x0003, "", 1) + s9, "Checksum error in S5 record"},
       {"srec", "a count at the end", records(3, 16, s1) + s503, ""},
-      {"srec", "a termination with data", records(3, 16, s1) + srec('9', {3, 0, 1}),
+      {"srec", "a termination with data", records(3, 16, s1) + sRecord('9', 0x0300, "\x01"),
        "Error line count S9 record"},
       {"srec", "a termination cut short", records(3, 16, s1) + "S9030",
        "Error in start address S9 record"},
       {"srec", "a termination without checksum", records(3, 16, s1) + "S9030300",
        "Error reading checksum S9 record"},
-      {"srec", "a termination with a wrong checksum", records(3, 16, s1) + srec('9', {3, 0}, 1),
-       "Checksum error in S9 record"},
-      {"srec", "a start past FFFF", records(3, 16, s1) + srec('7', {0, 1, 0, 0}),
+      {"srec", "a termination with a wrong checksum",
+       records(3, 16, s1) + sRecord('9', 0x0300, "", 1), "Checksum error in S9 record"},
+      {"srec", "a start past FFFF", records(3, 16, s1) + sRecord('7', 0x00010000, ""),
        "Start address 00010000 is past FFFF in S7 record"},
 
       {"mos", "records side by side", records(3, 24, mos) + mosEnd, ""},
@@ -197,11 +166,12 @@ std::vector<Case> cases() {
        "error reading in MOS startaddress "},
       {"mos", "cut in the data", records(3, 24, mos) + ";180300A9", "Error in reading databytes"},
       {"mos", "cut before the checksum",
-       records(3, 24, mos) + papertape(0x2000, {1, 2}).substr(0, 11) + "\n",
+       records(3, 24, mos) + papertapeRecord(0x2000, "\x01\x02").substr(0, 11) + "\n",
        "Error reading checksum data records"},
-      {"mos", "a wrong checksum", records(3, 24, mos) + papertape(0x2000, {1, 2}, 1) + mosEnd,
+      {"mos", "a wrong checksum",
+       records(3, 24, mos) + papertapeRecord(0x2000, "\x01\x02", 1) + mosEnd,
        "Checksum error in data reords"},
-      {"mos", "data past FFFF", papertape(0xFFF0, bytesFrom(1, 24)) + mosEnd,
+      {"mos", "data past FFFF", papertapeRecord(0xFFF0, bytesFrom(1, 24)) + mosEnd,
        "Data past address FFFF in papertape"},
       {"mos", "65 parts", records(65, 2, mos) + ";0000410041\n", "Too many parts in papertape"},
       {"mos", "a wrong record count", records(3, 24, mos) + ";0000020002\n",
@@ -212,7 +182,7 @@ std::vector<Case> cases() {
        "Error in checksum eof record"},
       {"tim", "records and an empty line", records(3, 24, mos) + "\n", ""},
       {"tim", "records to the end", records(3, 24, mos), ""},
-      {"tim", "a wrong checksum", records(3, 24, mos) + papertape(0x2000, {1, 2}, 1),
+      {"tim", "a wrong checksum", records(3, 24, mos) + papertapeRecord(0x2000, "\x01\x02", 1),
        "Checksum error in data reords"},
 
       {"apple1", "lines as written",

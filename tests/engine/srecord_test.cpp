@@ -1,50 +1,20 @@
-#include <cstdio>
-
 #include "enginetest.h"
 #include "loadhexformats.h"
+#include "recordtext.h"
 #include "savehexformats.h"
 
 namespace zanthery {
 namespace {
 
 using namespace std::string_literals;
+using test::counting;
 using test::Part;
 using test::partsLoaded;
+using test::sRecord;
 using test::TempDir;
-
-// One record with an address field of `addressBytes` bytes, its count and checksum, and a line
-// end.
-std::string srecWide(char type, int addressBytes, uint32_t address, const std::string& data) {
-  char field[16];
-  const unsigned count = static_cast<unsigned>(data.size() + addressBytes) + 1;
-  std::snprintf(field, sizeof field, "S%c%02X%0*X", type, count, 2 * addressBytes, address);
-  std::string record = field;
-  unsigned sum = count;
-  for (int i = 0; i < addressBytes; ++i)
-    sum += address >> (8 * i) & 255;
-  for (const char byte : data) {
-    std::snprintf(field, sizeof field, "%02X", static_cast<uint8_t>(byte));
-    record += field;
-    sum += static_cast<uint8_t>(byte);
-  }
-  std::snprintf(field, sizeof field, "%02X\n", 255 - sum % 256);
-  return record + field;
-}
-
-// One record with a 16-bit address field.
-std::string srec(char type, int32_t address, const std::string& data) {
-  return srecWide(type, 2, static_cast<uint32_t>(address), data);
-}
 
 const std::string HEADER = "S00600004844521B\n";
 const std::string TERMINATION = "S9030000FC\n";
-
-std::string bytesFrom(int first, int count) {
-  std::string bytes;
-  for (int i = 0; i < count; ++i)
-    bytes.push_back(static_cast<char>(first + i));
-  return bytes;
-}
 
 // Reads `text` with the window's start address at 1234; true when it loaded.
 // A start address that no record carries, so a read that took one would show it.
@@ -53,7 +23,7 @@ bool readSrec(const std::string& text) {
 }
 
 TEST(SRecordReader, PlacesEachDataRecordAtItsAddress) {
-  const std::string sixteen = bytesFrom(0x40, 16);
+  const std::string sixteen = counting(16, 0x40);
   const std::string three = "\x01\x02\x03";
   const struct {
     const char* name;
@@ -71,37 +41,36 @@ TEST(SRecordReader, PlacesEachDataRecordAtItsAddress) {
        {{0x0200, 0x0202, three}}},
       {"termination alone", TERMINATION, {{0, -1, ""}}},
       {"the input may end after a matching count record",
-       HEADER + srec('1', 0x0200, three) + srec('1', 0x0203, "\x04") + "S5030002FA\n",
+       HEADER + sRecord('1', 0x0200, three) + sRecord('1', 0x0203, "\x04") + "S5030002FA\n",
        {{0x0200, 0x0203, three + "\x04"}}},
       {"a count of 0000 alone", "S5030000FC", {{0, -1, ""}}},
       {"S4 and S6 change nothing",
-       srec('1', 0x0200, "\x01") + "S4030000FC\nS6030000FC\n" + srec('1', 0x0201, "\x02") +
+       sRecord('1', 0x0200, "\x01") + "S4030000FC\nS6030000FC\n" + sRecord('1', 0x0201, "\x02") +
            TERMINATION,
        {{0x0200, 0x0201, "\x01\x02"}}},
       {"S2 records and S8",
-       srecWide('2', 3, 0x000200, three) + srecWide('2', 3, 0x00FFFF, "\x04") +
-           srecWide('8', 3, 0, ""),
+       sRecord('2', 0x000200, three) + sRecord('2', 0x00FFFF, "\x04") + sRecord('8', 0, ""),
        {{0x0200, 0x0202, three}, {0xFFFF, 0xFFFF, "\x04"}}},
       {"S3 records among S1 records and S7",
-       srec('1', 0x0200, "\x01") + srecWide('3', 4, 0x00000201, "\x02\x03") +
-           srec('1', 0x0203, "\x04") + srecWide('7', 4, 0, ""),
+       sRecord('1', 0x0200, "\x01") + sRecord('3', 0x00000201, "\x02\x03") +
+           sRecord('1', 0x0203, "\x04") + sRecord('7', 0, ""),
        {{0x0200, 0x0203, "\x01\x02\x03\x04"}}},
       {"the count record counts S2 and S3 records too",
-       srec('1', 0x0200, "\x01") + srecWide('2', 3, 0x000201, "\x02") +
-           srecWide('3', 4, 0x00000202, "\x03") + "S5030003F9\n",
+       sRecord('1', 0x0200, "\x01") + sRecord('2', 0x000201, "\x02") +
+           sRecord('3', 0x00000202, "\x03") + "S5030003F9\n",
        {{0x0200, 0x0202, three}}},
       {"text, blank lines, CR LF, blanks and a split record",
        "written by hand\r\n\r\nS1 06 0200\r\n 010203 F1\r\n\r\nS9030200FA\r\n",
        {{0x0200, 0x0202, three}}},
       {"a record not continuing the last opens a part",
-       srec('1', 0x0100, sixteen) + srec('1', 0x0110, sixteen) + srec('1', 0x0200, "\x01\x02") +
-           srec('1', 0x0000, "\x03") + TERMINATION,
+       sRecord('1', 0x0100, sixteen) + sRecord('1', 0x0110, sixteen) +
+           sRecord('1', 0x0200, "\x01\x02") + sRecord('1', 0x0000, "\x03") + TERMINATION,
        {{0x0100, 0x011F, sixteen + sixteen}, {0x0200, 0x0201, "\x01\x02"}, {0, 0, "\x03"}}},
       {"overlapping parts keep their ranges, the image the byte read last",
-       srec('1', 0x0100, "\xAA\xBB") + srec('1', 0x0101, "\xCC") + TERMINATION,
+       sRecord('1', 0x0100, "\xAA\xBB") + sRecord('1', 0x0101, "\xCC") + TERMINATION,
        {{0x0100, 0x0101, "\xAA\xCC"}, {0x0101, 0x0101, "\xCC"}}},
       {"a record may end at FFFF",
-       srec('1', 0xFFF0, sixteen) + TERMINATION,
+       sRecord('1', 0xFFF0, sixteen) + TERMINATION,
        {{0xFFF0, 0xFFFF, sixteen}}},
       {"letters past F count as digits",
        "S1040100G0FA\n" + TERMINATION,
@@ -120,7 +89,7 @@ TEST(SRecordReader, PlacesEachDataRecordAtItsAddress) {
 }
 
 TEST(SRecordReader, FailsWithTheTextOfTheFirstFault) {
-  const std::string data = srec('1', 0x0200, "\x01");
+  const std::string data = sRecord('1', 0x0200, "\x01");
   const struct {
     const char* name;
     std::string text;
@@ -139,19 +108,19 @@ TEST(SRecordReader, FailsWithTheTextOfTheFirstFault) {
        "Error in reading databytes"},
       {"end before the checksum", "S104020011", "Error reading checksum"},
       {"wrong checksum", "S104020011E9\n" + TERMINATION, "Checksum error in data record"},
-      {"data past FFFF", srec('1', 0xFFF8, bytesFrom(1, 16)) + TERMINATION,
+      {"data past FFFF", sRecord('1', 0xFFF8, counting(16, 1)) + TERMINATION,
        "Data past address FFFF in S record file"},
-      {"S2 record past FFFF", srecWide('2', 3, 0x010000, "\x01") + srecWide('8', 3, 0, ""),
+      {"S2 record past FFFF", sRecord('2', 0x010000, "\x01") + sRecord('8', 0, ""),
        "Data past address FFFF in S record file"},
-      {"S3 record without data past FFFF", srecWide('3', 4, 0x80000000, "") + TERMINATION,
+      {"S3 record without data past FFFF", sRecord('3', 0x80000000, "") + TERMINATION,
        "Data past address FFFF in S record file"},
-      {"S3 record running past FFFF", srecWide('3', 4, 0xFFFF, "\x01\x02") + TERMINATION,
+      {"S3 record running past FFFF", sRecord('3', 0xFFFF, "\x01\x02") + TERMINATION,
        "Data past address FFFF in S record file"},
       {"end within the address of an S2 record", "S2050002",
        "error reading startaddres in S2 record"},
       {"end within the address of an S3 record", "S307000002",
        "error reading startaddres in S3 record"},
-      {"S2 record after the count record", "S5030000FC\n" + srecWide('2', 3, 0x0200, "\x01"),
+      {"S2 record after the count record", "S5030000FC\n" + sRecord('2', 0x0200, "\x01"),
        "Data records following S5 record"},
       {"S8 of count 03", "S8030000FC\n", "Error line count S8 record"},
       {"S7 of count 04", "S704000000FB\n", "Error line count S7 record"},
@@ -159,9 +128,9 @@ TEST(SRecordReader, FailsWithTheTextOfTheFirstFault) {
       {"end before the checksum of an S7 record", "S70500000000",
        "Error reading checksum S7 record"},
       {"S8 with a wrong checksum", "S804000000FA\n", "Checksum error in S8 record"},
-      {"S7 start address past FFFF", srecWide('7', 4, 0x00010000, ""),
+      {"S7 start address past FFFF", sRecord('7', 0x00010000, ""),
        "Start address 00010000 is past FFFF in S7 record"},
-      {"S8 start address past FFFF", srecWide('8', 3, 0xFFFFFF, ""),
+      {"S8 start address past FFFF", sRecord('8', 0xFFFFFF, ""),
        "Start address 00FFFFFF is past FFFF in S8 record"},
       {"count record of count 04", "S504000000FB\n", "Error line count S5 record"},
       {"end within the count record", "S50300", "Error in nr of lines S5 record"},
@@ -183,7 +152,7 @@ TEST(SRecordReader, FailsWithTheTextOfTheFirstFault) {
 
 // The termination record's address, whatever its width, is where the image starts.
 TEST(SRecordReader, TakesTheExecutionAddressOfTheTermination) {
-  const std::string data = srec('1', 0x0300, "\xA9\x00\x60"s);
+  const std::string data = sRecord('1', 0x0300, "\xA9\x00\x60"s);
   const struct {
     const char* name;
     std::string text;
@@ -191,8 +160,8 @@ TEST(SRecordReader, TakesTheExecutionAddressOfTheTermination) {
   } cases[] = {
       {"S9", data + "S9030300F9\n", "0300, S9 record"},
       {"S9 at 0000", data + TERMINATION, "0000, S9 record"},
-      {"S8", data + srecWide('8', 3, 0x00FFFF, ""), "FFFF, S8 record"},
-      {"S7", data + srecWide('7', 4, 0x00000300, ""), "0300, S7 record"},
+      {"S8", data + sRecord('8', 0x00FFFF, ""), "FFFF, S8 record"},
+      {"S7", data + sRecord('7', 0x00000300, ""), "0300, S7 record"},
       {"a count record and no termination", data + "S5030001FB\n", "none"},
   };
   for (const auto& c : cases) {
@@ -222,9 +191,9 @@ TEST(SRecordReader, ReadsFilesAsToolsWriteThem) {
     const char* exec;
   } cases[] = {
       {"srecord/count-without-termination.srec",
-       {{0x0200, 0x023F, bytesFrom(0, 64)}, {0xE000, 0xE004, bytesFrom(0xA0, 5)}},
+       {{0x0200, 0x023F, counting(64)}, {0xE000, 0xE004, counting(5, 0xA0)}},
        "none"},
-      {"srecord/s3-records.srec", {{0x0200, 0x0204, bytesFrom(0xA0, 5)}}, "0000, S7 record"},
+      {"srecord/s3-records.srec", {{0x0200, 0x0204, counting(5, 0xA0)}}, "0000, S7 record"},
       {"srecord/objcopy-start-0300.srec", at0300, "0300, S9 record"},
       {"srecord/objcopy-force-s3-start-0300.srec", at0300, "0300, S7 record"},
       {"srecord/srec_cat-address-length-3-start-0300.srec", at0300, "0300, S8 record"},
@@ -240,8 +209,8 @@ TEST(SRecordReader, ReadsFilesAsToolsWriteThem) {
 }
 
 TEST(SRecordReader, StoresNothingPastFFFF) {
-  EXPECT_FALSE(readSrec(srec('1', 0xFFF8, bytesFrom(1, 16)) + TERMINATION));
-  EXPECT_EQ(test::imageBytes(0xFFF8, 0xFFFF), bytesFrom(1, 8));
+  EXPECT_FALSE(readSrec(sRecord('1', 0xFFF8, counting(16, 1)) + TERMINATION));
+  EXPECT_EQ(test::imageBytes(0xFFF8, 0xFFFF), counting(8, 1));
   EXPECT_EQ(test::imageBytes(0x0000, 0x0007), std::string(8, '\0'));
 }
 
@@ -249,13 +218,13 @@ TEST(SRecordReader, ReadsAtMost64Parts) {
   std::string records;
   std::vector<Part> parts;
   for (int32_t i = 0; i < 64; ++i) {
-    records += srec('1', i * 0x100, std::string(1, static_cast<char>(i)));
+    records += sRecord('1', i * 0x100, std::string(1, static_cast<char>(i)));
     parts.push_back({i * 0x100, i * 0x100, std::string(1, static_cast<char>(i))});
   }
   EXPECT_TRUE(readSrec(records + TERMINATION));
   EXPECT_EQ(partsLoaded(), parts);
 
-  EXPECT_FALSE(readSrec(records + srec('1', 0x8000, "\x01") + TERMINATION));
+  EXPECT_FALSE(readSrec(records + sRecord('1', 0x8000, "\x01") + TERMINATION));
   EXPECT_EQ(EXITREASON, "Too many parts in S record file");
   EXPECT_EQ(BUFFERS_INUSE, 64);
   EXPECT_EQ(BUFFER[0x8000], 0);
@@ -279,7 +248,7 @@ TEST(SRecordWriter, Writes16BytesToARecordBetweenHeaderCountAndTermination) {
        0,
        HEADER + "S104020011E8\nS5030001FB\n" + TERMINATION},
       {"16 bytes",
-       {{0x4000, 0x400F, bytesFrom(0, 16)}},
+       {{0x4000, 0x400F, counting(16)}},
        0,
        HEADER + "S1134000000102030405060708090A0B0C0D0E0F34\nS5030001FB\n" + TERMINATION},
       {"parts in table order, all counted",

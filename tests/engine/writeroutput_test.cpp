@@ -5,6 +5,7 @@
 #include <random>
 
 #include "enginetest.h"
+#include "recordtext.h"
 #include "savehexformats.h"
 
 namespace zanthery {
@@ -36,75 +37,67 @@ class Reference {
         eol_(shape.crlf ? "\r\n" : "\n"),
         exec_(shape.exec) {}
 
-  // The records of `perLine_` bytes each part is cut into: their address, their bytes as hex
-  // digits and the sum of those bytes.
+  // The records of `perLine_` bytes each part is cut into: their address and their bytes.
   template <class Record>
   void records(int32_t part, Record&& record) const {
     const TBUFFERPARTS& range = BUFFERPARTS[part];
     for (int32_t address = range.BUFFERSTART; address <= range.BUFFEREND; address += perLine_) {
       const int32_t count = std::min(perLine_, range.BUFFEREND - address + 1);
-      std::string digits;
-      int32_t sum = 0;
-      for (int32_t i = 0; i < count; ++i) {
-        digits += hex2(BUFFER[static_cast<size_t>(address + i)]);
-        sum += BUFFER[static_cast<size_t>(address + i)];
-      }
-      record(address, count, digits, sum);
+      record(address, test::imageBytes(address, address + count - 1));
     }
+  }
+
+  // The records of every part, as `record(address, bytes)` spells one; returns how many.
+  template <class Record>
+  int32_t everyRecord(Record&& record) const {
+    int32_t count = 0;
+    for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+      records(part, [&](int32_t address, const std::string& bytes) {
+        record(address, bytes);
+        ++count;
+      });
+    }
+    return count;
   }
 
   std::string intelHex() const {
     std::string file;
-    for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
-      records(part, [&](int32_t address, int32_t count, const std::string& digits, int32_t sum) {
-        file += ":" + hex2(count) + hex4(address) + "00" + digits +
-                hex2(256 - ((count + byteSum(address) + sum) & 0xFF)) + eol_;
-      });
+    everyRecord([&](int32_t address, const std::string& bytes) {
+      file += test::intelHexRecord(address, 0x00, bytes, 0, eol_);
+    });
+    if (exec_) {
+      const std::string eip = {0, 0, static_cast<char>(*exec_ >> 8), static_cast<char>(*exec_)};
+      file += test::intelHexRecord(0, 0x05, eip, 0, eol_);
     }
-    if (exec_) file += ":040000050000" + hex4(*exec_) + hex2(256 - (9 + byteSum(*exec_))) + eol_;
     return file + ":00000001FF" + eol_;
   }
 
   std::string sRecord() const {
     std::string file = "S00600004844521B" + eol_;
-    int32_t records = 0;
-    for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
-      this->records(part,
-                    [&](int32_t address, int32_t count, const std::string& digits, int32_t sum) {
-                      file += "S1" + hex2(count + 3) + hex4(address) + digits +
-                              hex2(255 - (count + 3 + byteSum(address) + sum)) + eol_;
-                      ++records;
-                    });
-    }
-    if (records <= 0xFFFF) {
-      file += "S503" + hex4(records) + hex2(255 - (3 + byteSum(records))) + eol_;
-    } else {
-      file += "S604" + hex2(records >> 16) + hex4(records) +
-              hex2(255 - (4 + (records >> 16) + byteSum(records))) + eol_;
-    }
+    const int32_t records = everyRecord([&](int32_t address, const std::string& bytes) {
+      file += test::sRecord('1', static_cast<uint32_t>(address), bytes, 0, eol_);
+    });
+    file += records <= 0xFFFF ? test::sRecord('5', static_cast<uint32_t>(records), "", 0, eol_)
+                              : test::sRecord('6', static_cast<uint32_t>(records), "", 0, eol_);
     const int32_t start = exec_.value_or(STARTADDRESS);
-    return file + "S903" + hex4(start) + hex2(255 - (3 + byteSum(start))) + eol_;
+    return file + test::sRecord('9', static_cast<uint32_t>(start), "", 0, eol_);
   }
 
   std::string papertape(bool tim) const {
     std::string file;
-    int32_t records = 0;
-    for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
-      this->records(part,
-                    [&](int32_t address, int32_t count, const std::string& digits, int32_t sum) {
-                      file += ";" + hex2(count) + hex4(address) + digits +
-                              hex4(count + byteSum(address) + sum) + eol_;
-                      ++records;
-                    });
-    }
-    if (!tim) file += ";00" + hex4(records) + hex4(byteSum(records));
-    return file + eol_;
+    const int32_t records = everyRecord([&](int32_t address, const std::string& bytes) {
+      file += test::papertapeRecord(address, bytes, 0, eol_);
+    });
+    if (tim) return file + eol_;
+    return file + test::papertapeFinalRecord(records, byteSum(records), eol_);
   }
 
   std::string plainHex(int32_t part) const {
     std::string file;
-    records(part, [&](int32_t, int32_t count, const std::string& digits, int32_t) {
-      file += digits + (count == perLine_ ? eol_ : "");
+    records(part, [&](int32_t, const std::string& bytes) {
+      for (const char byte : bytes)
+        file += hex2(static_cast<uint8_t>(byte));
+      file += static_cast<int32_t>(bytes.size()) == perLine_ ? eol_ : "";
     });
     return file + eol_;
   }
@@ -132,10 +125,10 @@ class Reference {
     for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
       const TBUFFERPARTS& range = BUFFERPARTS[part];
       file += "; " + hex4(range.BUFFERSTART) + "-" + hex4(range.BUFFEREND) + eol_;
-      records(part, [&](int32_t, int32_t count, const std::string& digits, int32_t) {
+      records(part, [&](int32_t, const std::string& bytes) {
         file += "        " + define;
-        for (int32_t i = 0; i < count; ++i)
-          file += (i > 0 ? "," + prefix : "") + digits.substr(2 * static_cast<size_t>(i), 2);
+        for (size_t i = 0; i < bytes.size(); ++i)
+          file += (i > 0 ? "," + prefix : "") + hex2(static_cast<uint8_t>(bytes[i]));
         file += eol_;
       });
     }

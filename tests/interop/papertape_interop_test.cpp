@@ -2,6 +2,7 @@
 #include <random>
 
 #include "enginetest.h"
+#include "recordtext.h"
 
 namespace zanthery {
 namespace {
@@ -30,8 +31,7 @@ void run(const std::vector<std::string>& argv) {
 // writes it; from 256 records on it differs from the sum of the count's bytes.
 std::string finalRecordRepeatingTheCount(const std::string& tape, int32_t& records) {
   records = static_cast<int32_t>(std::count(tape.begin(), tape.end(), ';')) - 1;
-  const std::string count = INTTOHEX(records, 4);
-  return ";00" + count + count + "\n";
+  return test::papertapeFinalRecord(records, records);
 }
 
 std::string lastLine(const std::string& text) {
