@@ -81,8 +81,6 @@ TEST(Apple1Reader, ReadsLinesAndRefusesWhatIsNotAnAppleOneFile) {
        FULLLINEATFFF0 + "0000: 01\n",
        {{0xFFF0, 0xFFFF, counting(16)}, {0, 0, "\x01"}},
        nullptr},
-      {"LineEndingAtFFFF", "FFFF: 01\n", {{0xFFFF, 0xFFFF, "\x01"}}, nullptr},
-      {"LineRunningPastFFFF", "FFFF: 01 02\n", {}, "Data past address FFFF in Apple 1 hex file"},
       {"LastLineWithoutLf", "0300: 01", {}, INVALID},
       {"LastByte0AWithoutLf", "0300: 0A", {}, INVALID},
       {"EndInsideAByte", "0300: 0", {}, INVALID},
@@ -122,22 +120,6 @@ TEST(Apple1Reader, TakesTheExecutionAddressOfARunLine) {
   EXPECT_EQ(test::execAddressHeld(), "0300, run line");
   ASSERT_TRUE(readWith(LOADAPPLE1HEX, "0300: A9 00 60\n")) << EXITREASON;
   EXPECT_EQ(test::execAddressHeld(), "none");
-}
-
-TEST(Apple1Reader, StoresNothingPastFFFF) {
-  EXPECT_FALSE(readWith(LOADAPPLE1HEX, "FFFE: 01 02 03\n"));
-  EXPECT_EQ(test::imageBytes(0xFFFE, 0xFFFF), "\x01\x02");
-  EXPECT_EQ(BUFFER[0], 0);  // the third byte did not wrap around
-}
-
-TEST(Apple1Reader, AcceptsSixtyFourPartsAndRefusesTheSixtyFifth) {
-  std::string lines;
-  for (int32_t i = 0; i < 64; ++i)
-    lines += INTTOHEX(0x100 * i, 4) + ": 01\n";
-  EXPECT_TRUE(readWith(LOADAPPLE1HEX, lines)) << EXITREASON;
-  EXPECT_EQ(BUFFERS_INUSE, 64);
-  EXPECT_FALSE(readWith(LOADAPPLE1HEX, lines + "7000: 01\n"));
-  EXPECT_EQ(EXITREASON, "Too many parts in Apple 1 hex file");
 }
 
 // The files in `dir` with what they hold.

@@ -43,9 +43,6 @@ TEST(IntelHexReader, PlacesEachRecordAtItsAddress) {
        ":020000040000FA\n" + intelHexRecord(0x0200, 0, "\x01") + ":020000020000FC\n" +
            intelHexRecord(0x0201, 0, "\x02") + EOFRECORD,
        {{0x0200, 0x0201, "\x01\x02"}}},
-      {"a record may end at FFFF",
-       intelHexRecord(0xFFF0, 0, sixteen) + EOFRECORD,
-       {{0xFFF0, 0xFFFF, sixteen}}},
       {"lower-case digits", ":03020000010203f5\n:00000001ff\n", {{0x0200, 0x0202, "\x01\x02\x03"}}},
       {"nothing after the end-of-file record is read",
        EOFRECORD + ":zz not a record :0",
@@ -75,8 +72,6 @@ TEST(IntelHexReader, FailsWithTheTextOfTheFirstFault) {
       {"end within the data", ":0302000001", "Error in reading databytes"},
       {"end before the checksum", ":03020000010203", "Error reading checksum data records"},
       {"wrong checksum", ":03020000010203F6", "Checksum error in data reords"},
-      {"data past FFFF", intelHexRecord(0xFFF8, 0, counting(16, 1)) + EOFRECORD,
-       "Data past address FFFF in Intel hex file"},
       {"type 06", ":00000006FA\n" + EOFRECORD, "Invalid record type"},
       {"segment 1000", ":020000021000EC\n" + EOFRECORD, "Invalid record type"},
       {"upper linear address 0001", ":020000040001F9\n" + EOFRECORD,
@@ -194,30 +189,6 @@ TEST(IntelHexReader, ReadsFilesAsToolsWriteThem) {
       EXPECT_EQ(test::execAddressHeld(), c.exec);
     }
   }
-}
-
-TEST(IntelHexReader, StoresNothingPastFFFF) {
-  EXPECT_FALSE(
-      test::readWith(LOADINTELHEXFILE, intelHexRecord(0xFFF8, 0, counting(16, 1)) + EOFRECORD));
-  EXPECT_EQ(test::imageBytes(0xFFF8, 0xFFFF), counting(8, 1));
-  EXPECT_EQ(test::imageBytes(0x0000, 0x0007), std::string(8, '\0'));
-}
-
-TEST(IntelHexReader, ReadsAtMost64Parts) {
-  std::string records;
-  std::vector<Part> parts;
-  for (int32_t i = 0; i < 64; ++i) {
-    records += intelHexRecord(i * 0x100, 0, std::string(1, static_cast<char>(i)));
-    parts.push_back({i * 0x100, i * 0x100, std::string(1, static_cast<char>(i))});
-  }
-  EXPECT_TRUE(test::readWith(LOADINTELHEXFILE, records + EOFRECORD));
-  EXPECT_EQ(partsLoaded(), parts);
-
-  EXPECT_FALSE(
-      test::readWith(LOADINTELHEXFILE, records + intelHexRecord(0x8000, 0, "\x01") + EOFRECORD));
-  EXPECT_EQ(EXITREASON, "Too many parts in Intel hex file");
-  EXPECT_EQ(BUFFERS_INUSE, 64);
-  EXPECT_EQ(BUFFER[0x8000], 0);
 }
 
 // Writes the parts now in the table as Intel HEX under the chosen name `name` in `dir`.

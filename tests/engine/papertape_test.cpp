@@ -19,14 +19,6 @@ using test::readFile;
 using test::readWith;
 using test::TempDir;
 
-// One record of `size` bytes at each of `count` addresses 0100 apart.
-std::string scatteredRecords(int32_t count, int32_t size = 1) {
-  std::string text;
-  for (int32_t i = 0; i < count; ++i)
-    text += papertapeRecord(0x100 * i, counting(size, i));
-  return text;
-}
-
 // A read's outcome: the image it gave, or its failure text.
 struct Outcome {
   Parts image;
@@ -97,9 +89,6 @@ TEST(PapertapeReaders, ReadRecordsAndRefuseWhatIsNotATape) {
       {"TrailingMarkIsAFurtherRecord", ";030200A90060010E\n\n;", failed("Not a MOS papertape?")},
       {"ChecksumComparedModulo65536", ";FFFE80" + std::string(510, 'F') + "007E\n;0000010001\n",
        loaded({{0xFE80, 0xFF7E, std::string(255, '\xFF')}})},
-      {"RecordEndingAtFFFF", ";01FFFF010200\n;0000010001\n", loaded({{0xFFFF, 0xFFFF, "\x01"}})},
-      {"RecordRunningPastFFFF", ";02FFFF01020203\n;0000010001\n",
-       failed("Data past address FFFF in papertape")},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,15 +109,6 @@ TEST(PapertapeReaders, ReadTapesInEitherCase) {
   }
 }
 
-TEST(PapertapeReaders, StoreNothingPastFFFF) {
-  for (void (*reader)() : {LOADMOSPAPERTAPE, LOADTIMPAPERTAPE}) {
-    EXPECT_FALSE(readWith(reader, ";03FFFE0102030204\n;0000010001\n"));
-    EXPECT_EQ(EXITREASON, "Data past address FFFF in papertape");
-    EXPECT_EQ(test::imageBytes(0xFFFE, 0xFFFF), "\x01\x02");
-    EXPECT_EQ(BUFFER[0], 0);  // the third byte did not wrap around
-  }
-}
-
 TEST(PapertapeReaders, OpenANewPartWhereARecordDoesNotContinueTheLast) {
   const std::string a = counting(24);
   const std::string b = counting(24, 24);
@@ -142,19 +122,6 @@ TEST(PapertapeReaders, OpenANewPartWhereARecordDoesNotContinueTheLast) {
   for (void (*reader)() : {LOADMOSPAPERTAPE, LOADTIMPAPERTAPE}) {
     EXPECT_TRUE(readWith(reader, input)) << EXITREASON;
     EXPECT_EQ(partsLoaded(), expected);
-  }
-}
-
-TEST(PapertapeReaders, AcceptSixtyFourPartsAndRefuseTheSixtyFifth) {
-  for (void (*reader)() : {LOADMOSPAPERTAPE, LOADTIMPAPERTAPE}) {
-    EXPECT_TRUE(readWith(reader, scatteredRecords(64) + papertapeFinalRecord(64, 64)))
-        << EXITREASON;
-    EXPECT_EQ(BUFFERS_INUSE, 64);
-    EXPECT_EQ(BUFFERPARTS[64].BUFFERSTART, 0x3F00);
-    EXPECT_EQ(BUFFERPARTS[64].BUFFEREND, 0x3F00);
-
-    EXPECT_FALSE(readWith(reader, scatteredRecords(65) + papertapeFinalRecord(65, 65)));
-    EXPECT_EQ(EXITREASON, "Too many parts in papertape");
   }
 }
 

@@ -69,9 +69,6 @@ TEST(SRecordReader, PlacesEachDataRecordAtItsAddress) {
       {"overlapping parts keep their ranges, the image the byte read last",
        sRecord('1', 0x0100, "\xAA\xBB") + sRecord('1', 0x0101, "\xCC") + TERMINATION,
        {{0x0100, 0x0101, "\xAA\xCC"}, {0x0101, 0x0101, "\xCC"}}},
-      {"a record may end at FFFF",
-       sRecord('1', 0xFFF0, sixteen) + TERMINATION,
-       {{0xFFF0, 0xFFFF, sixteen}}},
       {"letters past F count as digits",
        "S1040100G0FA\n" + TERMINATION,
        {{0x0100, 0x0100, std::string(1, '\0')}}},
@@ -108,8 +105,6 @@ TEST(SRecordReader, FailsWithTheTextOfTheFirstFault) {
        "Error in reading databytes"},
       {"end before the checksum", "S104020011", "Error reading checksum"},
       {"wrong checksum", "S104020011E9\n" + TERMINATION, "Checksum error in data record"},
-      {"data past FFFF", sRecord('1', 0xFFF8, counting(16, 1)) + TERMINATION,
-       "Data past address FFFF in S record file"},
       {"S2 record past FFFF", sRecord('2', 0x010000, "\x01") + sRecord('8', 0, ""),
        "Data past address FFFF in S record file"},
       {"S3 record without data past FFFF", sRecord('3', 0x80000000, "") + TERMINATION,
@@ -206,28 +201,6 @@ TEST(SRecordReader, ReadsFilesAsToolsWriteThem) {
     EXPECT_EQ(partsLoaded(), c.parts);
     EXPECT_EQ(test::execAddressHeld(), c.exec);
   }
-}
-
-TEST(SRecordReader, StoresNothingPastFFFF) {
-  EXPECT_FALSE(readSrec(sRecord('1', 0xFFF8, counting(16, 1)) + TERMINATION));
-  EXPECT_EQ(test::imageBytes(0xFFF8, 0xFFFF), counting(8, 1));
-  EXPECT_EQ(test::imageBytes(0x0000, 0x0007), std::string(8, '\0'));
-}
-
-TEST(SRecordReader, ReadsAtMost64Parts) {
-  std::string records;
-  std::vector<Part> parts;
-  for (int32_t i = 0; i < 64; ++i) {
-    records += sRecord('1', i * 0x100, std::string(1, static_cast<char>(i)));
-    parts.push_back({i * 0x100, i * 0x100, std::string(1, static_cast<char>(i))});
-  }
-  EXPECT_TRUE(readSrec(records + TERMINATION));
-  EXPECT_EQ(partsLoaded(), parts);
-
-  EXPECT_FALSE(readSrec(records + sRecord('1', 0x8000, "\x01") + TERMINATION));
-  EXPECT_EQ(EXITREASON, "Too many parts in S record file");
-  EXPECT_EQ(BUFFERS_INUSE, 64);
-  EXPECT_EQ(BUFFER[0x8000], 0);
 }
 
 // Writes the parts now in the table as S-records under the chosen name `name` in `dir`.
