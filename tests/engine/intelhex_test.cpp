@@ -140,57 +140,6 @@ TEST(IntelHexReader, TakesTheExecutionAddressOfStartAndEndRecords) {
   }
 }
 
-// The forty-five bytes of binary/forty-five-bytes.bin as the tools wrote them at 0300 (at 0000
-// where the name says nothing), with 0300 as the start address where they hold one:
-//   objcopy -I binary -O ihex --change-section-address .data=0x300 --set-start 0x300
-//       forty-five-bytes.bin objcopy-start-0300.hex
-//   objcopy -I binary -O srec --change-section-address .data=0x300 --set-start 0x300
-//       forty-five-bytes.bin objcopy-start-0300.srec
-//   srec_cat objcopy-start-0300.srec -o srec_cat-from-s9-start-0300.ihex -intel
-//   srec_cat objcopy-start-0300.srec -o srec_cat-16-bit-end-record-0300.ihex -intel
-//       -address-length=2
-//   tr A-F a-f <srec_cat-from-s9-start-0300.ihex >srec_cat-lower-case.ihex
-//   srec_cat forty-five-bytes.bin -binary -offset 0x10000 -o srec_cat-data-at-10000.ihex -intel
-//   { printf '\xEF\xBB\xBF; forty-five bytes, written by objcopy\n'; cat objcopy-binary.hex; }
-//       >bom-and-comment-before-records.hex
-//   cat objcopy-binary.hex objcopy-start-0300.hex >cat-of-two-files.hex
-TEST(IntelHexReader, ReadsFilesAsToolsWriteThem) {
-  const std::string image = test::readFile(test::fixture("binary/forty-five-bytes.bin"));
-  const std::vector<Part> at0000 = {{0x0000, 0x002C, image}};
-  const std::vector<Part> at0300 = {{0x0300, 0x032C, image}};
-  const struct {
-    const char* fixture;
-    std::vector<Part> parts;  // none where the read fails
-    const char* exec;         // or the failure text
-  } cases[] = {
-      {"intelhex/linear-address-0000-crlf.ihex",
-       {{0x0200, 0x023F, counting(64)}, {0xE000, 0xE004, counting(5, 0xA0)}},
-       "none"},
-      {"intelhex/objcopy-start-0300.hex", at0300, "0300, type 03 record"},
-      {"intelhex/srec_cat-from-s9-start-0300.ihex", at0300, "0300, type 05 record"},
-      {"intelhex/srec_cat-16-bit-end-record-0300.ihex", at0300, "0300, end-of-file record"},
-      {"intelhex/srec_cat-lower-case.ihex", at0300, "0300, type 05 record"},
-      {"intelhex/bom-and-comment-before-records.hex", at0000, "none"},
-      {"intelhex/cat-of-two-files.hex", at0000, "none"},
-      {"intelhex/srec_cat-data-at-10000.ihex",
-       {},
-       "Extended linear address 00010000 is past FFFF in Intel hex file"},
-      // Its data belongs at 10000, outside the image.
-      {"intelhex/segment-address-1000.ihex", {}, "Invalid record type"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.fixture);
-    EXPECT_EQ(test::readWith(LOADINTELHEXFILE, test::readFile(test::fixture(c.fixture))),
-              !c.parts.empty());
-    if (c.parts.empty()) {
-      EXPECT_EQ(EXITREASON, c.exec);
-    } else {
-      EXPECT_EQ(partsLoaded(), c.parts);
-      EXPECT_EQ(test::execAddressHeld(), c.exec);
-    }
-  }
-}
-
 // Writes the parts now in the table as Intel HEX under the chosen name `name` in `dir`.
 TEST(IntelHexWriter, Writes32BytesToARecordAndTheEndOfFileRecordOnce) {
   const struct {

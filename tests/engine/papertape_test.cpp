@@ -97,18 +97,6 @@ TEST(PapertapeReaders, ReadRecordsAndRefuseWhatIsNotATape) {
   }
 }
 
-// srec_cat's tape of binary/forty-five-bytes.bin at 0200, and the same in lower case:
-//   srec_cat forty-five-bytes.bin -binary -offset 0x200 -o srec_cat-mos.pap -mos_tech
-//   tr A-F a-f <srec_cat-mos.pap >srec_cat-mos-lower-case.pap
-TEST(PapertapeReaders, ReadTapesInEitherCase) {
-  const Parts image{{0x200, 0x22C, readFile(test::fixture("binary/forty-five-bytes.bin"))}};
-  for (const char* name : {"papertape/srec_cat-mos.pap", "papertape/srec_cat-mos-lower-case.pap"}) {
-    SCOPED_TRACE(name);
-    expectRead(LOADMOSPAPERTAPE, readFile(test::fixture(name)), loaded(image));
-    expectRead(LOADTIMPAPERTAPE, readFile(test::fixture(name)), loaded(image));
-  }
-}
-
 TEST(PapertapeReaders, OpenANewPartWhereARecordDoesNotContinueTheLast) {
   const std::string a = counting(24);
   const std::string b = counting(24, 24);

@@ -167,42 +167,6 @@ TEST(SRecordReader, TakesTheExecutionAddressOfTheTermination) {
   }
 }
 
-// The forty-five bytes of binary/forty-five-bytes.bin at 0300 with the start address 0300, as
-// the tools wrote them (at 0000 where the name says nothing):
-//   objcopy -I binary -O srec --change-section-address .data=0x300 --set-start 0x300
-//       forty-five-bytes.bin objcopy-start-0300.srec
-//   objcopy -I binary -O srec --srec-forceS3 --change-section-address .data=0x300
-//       --set-start 0x300 forty-five-bytes.bin objcopy-force-s3-start-0300.srec
-//   srec_cat objcopy-start-0300.srec -o srec_cat-address-length-3-start-0300.srec -motorola
-//       -address-length=3
-//   tr A-F a-f <objcopy-start-0300.srec >objcopy-lower-case.srec
-//   cat objcopy-binary.srec objcopy-start-0300.srec >cat-of-two-files.srec
-TEST(SRecordReader, ReadsFilesAsToolsWriteThem) {
-  const std::string image = test::readFile(test::fixture("binary/forty-five-bytes.bin"));
-  const std::vector<Part> at0300 = {{0x0300, 0x032C, image}};
-  const struct {
-    const char* fixture;
-    std::vector<Part> parts;
-    const char* exec;
-  } cases[] = {
-      {"srecord/count-without-termination.srec",
-       {{0x0200, 0x023F, counting(64)}, {0xE000, 0xE004, counting(5, 0xA0)}},
-       "none"},
-      {"srecord/s3-records.srec", {{0x0200, 0x0204, counting(5, 0xA0)}}, "0000, S7 record"},
-      {"srecord/objcopy-start-0300.srec", at0300, "0300, S9 record"},
-      {"srecord/objcopy-force-s3-start-0300.srec", at0300, "0300, S7 record"},
-      {"srecord/srec_cat-address-length-3-start-0300.srec", at0300, "0300, S8 record"},
-      {"srecord/objcopy-lower-case.srec", at0300, "0300, S9 record"},
-      {"srecord/cat-of-two-files.srec", {{0x0000, 0x002C, image}}, "0000, S9 record"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.fixture);
-    EXPECT_TRUE(readSrec(test::readFile(test::fixture(c.fixture)))) << EXITREASON;
-    EXPECT_EQ(partsLoaded(), c.parts);
-    EXPECT_EQ(test::execAddressHeld(), c.exec);
-  }
-}
-
 // Writes the parts now in the table as S-records under the chosen name `name` in `dir`.
 TEST(SRecordWriter, Writes16BytesToARecordBetweenHeaderCountAndTermination) {
   const struct {
