@@ -301,16 +301,19 @@ inline constexpr uint8_t HEXDIGIT(uint8_t nibble) {
   return static_cast<uint8_t>(nibble < 10 ? nibble + '0' : nibble + 'A' - 10);
 }
 
-// Computed rather than looked up, eight bytes at a time where the processor has vectors; the
-// bytes are added to `sum` as they are put, as a record writer sums its record.
-inline uint8_t* PUTHEXBYTES(uint8_t* __restrict at, const uint8_t* __restrict bytes, size_t count,
-                            int32_t& sum) {
+// Computed rather than looked up, eight bytes at a time where the processor has vectors; with
+// SUMMED the bytes are added to `sum` as they are put, as a record writer sums its record. A sum
+// that nothing reads is left out here, not by the optimiser: left to it, the plain hex writer's
+// loop came out otherwise and 4% slower.
+template <bool SUMMED>
+inline uint8_t* PUTHEXDIGITS(uint8_t* __restrict at, const uint8_t* __restrict bytes, size_t count,
+                             int32_t& sum) {
   size_t i = 0;
 #ifdef __SSE2__
   // Each byte's two nibbles side by side, high first, and each nibble's digit from its value.
   // The sums stay in a vector to the end: taken out at every eight bytes, they held up the
   // digits of a record of 32.
-  __m128i sums = _mm_setzero_si128();
+  [[maybe_unused]] __m128i sums = _mm_setzero_si128();
   for (; i + 8 <= count; i += 8) {
     const __m128i byte = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i));
     const __m128i high = _mm_and_si128(_mm_srli_epi16(byte, 4), _mm_set1_epi8(15));
@@ -320,22 +323,26 @@ inline uint8_t* PUTHEXBYTES(uint8_t* __restrict at, const uint8_t* __restrict by
         _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('A' - 10 - '0'));
     const __m128i digits = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 2 * i), digits);
-    sums = _mm_add_epi32(sums, _mm_sad_epu8(byte, _mm_setzero_si128()));
+    if constexpr (SUMMED) sums = _mm_add_epi32(sums, _mm_sad_epu8(byte, _mm_setzero_si128()));
   }
-  sum += _mm_cvtsi128_si32(sums);
+  if constexpr (SUMMED) sum += _mm_cvtsi128_si32(sums);
 #endif
   for (; i < count; ++i) {
     at[2 * i] = HEXDIGIT(bytes[i] >> 4);
     at[2 * i + 1] = HEXDIGIT(bytes[i] & 15);
-    sum += bytes[i];
+    if constexpr (SUMMED) sum += bytes[i];
   }
   return at + 2 * count;
 }
 
-// PUTHEXBYTES where nothing reads the sum, which the compiler then leaves out.
+inline uint8_t* PUTHEXBYTES(uint8_t* __restrict at, const uint8_t* __restrict bytes, size_t count,
+                            int32_t& sum) {
+  return PUTHEXDIGITS<true>(at, bytes, count, sum);
+}
+
 inline uint8_t* PUTHEXBYTES(uint8_t* __restrict at, const uint8_t* __restrict bytes, size_t count) {
   int32_t unread = 0;
-  return PUTHEXBYTES(at, bytes, count, unread);
+  return PUTHEXDIGITS<false>(at, bytes, count, unread);
 }
 
 inline uint8_t* PUTTEXT(uint8_t* at, std::string_view text) {
