@@ -27,32 +27,42 @@ void PrintTo(const RecordFormat& format, std::ostream* out) {
   *out << format.name;
 }
 
-std::string papertapeRecord(int32_t address, std::string_view data) {
+// Each format's data record, and what ends an input of `records` of them.
+std::string intelHexData(int32_t address, std::string_view data) {
+  return test::intelHexRecord(address, 0x00, data);
+}
+std::string intelHexEnd(int32_t) {
+  return ":00000001FF\n";
+}
+std::string sRecordData(int32_t address, std::string_view data) {
+  return test::sRecord('1', static_cast<uint32_t>(address), data);
+}
+std::string sRecordEnd(int32_t) {
+  return "S9030000FC\n";
+}
+std::string papertapeData(int32_t address, std::string_view data) {
   return test::papertapeRecord(address, data);
 }
-
 std::string papertapeEnd(int32_t records) {
   return test::papertapeFinalRecord(records, records);
 }
+std::string apple1Data(int32_t address, std::string_view data) {
+  return test::apple1Line(address, data);
+}
+std::string apple1End(int32_t) {
+  return "";
+}
 
 const RecordFormat RECORDFORMATS[] = {
-    {"IntelHex", LOADINTELHEXFILE,
-     [](int32_t address, std::string_view data) { return test::intelHexRecord(address, 0, data); },
-     [](int32_t) { return std::string(":00000001FF\n"); }, "Too many parts in Intel hex file",
+    {"IntelHex", LOADINTELHEXFILE, intelHexData, intelHexEnd, "Too many parts in Intel hex file",
      "Data past address FFFF in Intel hex file"},
-    {"SRecord", LOADMOTOROLASREC,
-     [](int32_t address, std::string_view data) {
-       return test::sRecord('1', static_cast<uint32_t>(address), data);
-     },
-     [](int32_t) { return std::string("S9030000FC\n"); }, "Too many parts in S record file",
+    {"SRecord", LOADMOTOROLASREC, sRecordData, sRecordEnd, "Too many parts in S record file",
      "Data past address FFFF in S record file"},
-    {"MosPapertape", LOADMOSPAPERTAPE, papertapeRecord, papertapeEnd, "Too many parts in papertape",
+    {"MosPapertape", LOADMOSPAPERTAPE, papertapeData, papertapeEnd, "Too many parts in papertape",
      "Data past address FFFF in papertape"},
-    {"TimPapertape", LOADTIMPAPERTAPE, papertapeRecord, papertapeEnd, "Too many parts in papertape",
+    {"TimPapertape", LOADTIMPAPERTAPE, papertapeData, papertapeEnd, "Too many parts in papertape",
      "Data past address FFFF in papertape"},
-    {"Apple1", LOADAPPLE1HEX,
-     [](int32_t address, std::string_view data) { return test::apple1Line(address, data); },
-     [](int32_t) { return std::string(); }, "Too many parts in Apple 1 hex file",
+    {"Apple1", LOADAPPLE1HEX, apple1Data, apple1End, "Too many parts in Apple 1 hex file",
      "Data past address FFFF in Apple 1 hex file"},
 };
 
