@@ -2,6 +2,7 @@
 // random changes of the good ones, read whole and with the buffer's ends at every position give
 // what reads of one byte give, where no record ever lies whole in the buffer. The inputs reach
 // every failure text of the record readers.
+#include <algorithm>
 #include <random>
 
 #include "enginetest.h"
@@ -254,12 +255,20 @@ void expectSamePaths(const Format& format, const std::string& name, size_t size)
   ASSERT_TRUE(recordpaths::read(format, name, 0) == bytewise) << "whole";
 }
 
-TEST(RecordPaths, WholeRecordsReadAsOneCharacterAtATime) {
+// The formats the cases are of.
+const char* const CASEFORMATS[] = {"ihex", "srec", "mos", "tim", "apple1", "hex"};
+
+class RecordPaths : public testing::TestWithParam<const char*> {};
+
+// One test a format, so that the formats run side by side.
+TEST_P(RecordPaths, WholeRecordsReadAsOneCharacterAtATime) {
+  const std::string_view key = GetParam();
   test::TempDir dir;
   const std::string name = dir.file("input");
   test::resetEngine();
   for (const Case& c : cases()) {
-    SCOPED_TRACE(std::string(c.format) + ": " + c.name);
+    if (c.format != key) continue;
+    SCOPED_TRACE(c.name);
     const Format& format = FORMAT(c.format);
     test::writeFile(name, c.text);
     const recordpaths::Outcome bytewise = recordpaths::read(format, name, 1);
@@ -284,6 +293,20 @@ TEST(RecordPaths, WholeRecordsReadAsOneCharacterAtATime) {
       test::writeFile(name, text);
       expectSamePaths(format, name, text.size());
     }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, RecordPaths, testing::ValuesIn(CASEFORMATS),
+                         [](const testing::TestParamInfo<const char*>& row) {
+                           return std::string(row.param);
+                         });
+
+// No case is of a format the tests above leave out.
+TEST(RecordPathCases, AreOfTheFormatsTested) {
+  for (const Case& c : cases()) {
+    EXPECT_TRUE(std::ranges::any_of(CASEFORMATS, [&c](std::string_view key) {
+      return key == c.format;
+    })) << c.format;
   }
 }
 
