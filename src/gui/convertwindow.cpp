@@ -882,19 +882,19 @@ void TFConvert::bconvrtClick() {
   } catch (const std::exception& error) {
     escaped = QString::fromStdString(error.what());
   }
-  reportResult(converted, escaped);
+  reportResult(converted, escaped, steps);
   pictureTheRun();
   if (!escaped.isEmpty()) desktop_->error(this, escaped);
 }
 
 // The last line: every file the run wrote, or why it wrote none.
-void TFConvert::reportResult(bool converted, const QString& escaped) {
+void TFConvert::reportResult(bool converted, const QString& escaped, const RunSteps& steps) {
   if (!converted) {
     addLine("Not converted: " + whyNotConverted(escaped), Mark::NotConverted);
     return;
   }
   QStringList written;
-  for (const std::string& name : OUTPUTFILENAMES(checkedOutputFormat()))
+  for (const std::string& name : WRITTENFILENAMES(checkedOutputFormat(), steps))
     written << QFile::decodeName(QByteArray::fromStdString(name));
   addLine("Written: " + written.join(", "), Mark::Progress);
 }

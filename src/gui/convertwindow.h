@@ -124,7 +124,7 @@ class TFConvert : public QMainWindow, public RunHost {
   // How a line of the status box is marked.
   enum class Mark { Progress, Warning, Failure, NotConverted };
   void addLine(const QString& line, Mark mark);
-  void reportResult(bool converted, const QString& escaped);
+  void reportResult(bool converted, const QString& escaped, const RunSteps& steps);
   QString whyNotConverted(const QString& escaped);
   void pictureTheRun();
   void warnOfSkippedCharacters();
