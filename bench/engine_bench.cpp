@@ -11,7 +11,7 @@
 #include "detect.h"
 #include "formats.h"
 #include "image.h"
-#include "mainconvert.h"
+#include "state.h"
 
 namespace {
 

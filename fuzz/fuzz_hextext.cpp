@@ -17,7 +17,7 @@
 
 #include "hexpaths.h"
 #include "hextext.h"
-#include "mainconvert.h"
+#include "state.h"
 
 namespace {
 

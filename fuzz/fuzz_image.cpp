@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "image.h"
-#include "mainconvert.h"
+#include "state.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   static Image before;
   before = image;
-  if (!SHAPEIMAGE(image, steps, [](const std::string&) {})) return 0;
+  if (!APPLYIMAGESTEPS(image, steps, [](const std::string&) {})) return 0;
   if (steps.empty()) {
     require(image.bytes == before.bytes && image.parts.size() == before.parts.size());
   }

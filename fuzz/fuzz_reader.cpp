@@ -17,8 +17,8 @@
 #include "detect.h"
 #include "formats.h"
 #include "image.h"
-#include "mainconvert.h"
 #include "recordpaths.h"
+#include "state.h"
 
 namespace {
 

@@ -10,7 +10,10 @@
 #include <optional>
 #include <set>
 
-#include "skipped.h"
+#include "numbertext.h"
+#include "readnotes.h"
+#include "run.h"
+#include "state.h"
 #include "terminal.h"
 
 namespace zanthery::cli {
@@ -223,7 +226,7 @@ std::vector<std::string> filesWritten(const Options& options, const Input& input
   if (!HLOADED || BUFFERS_INUSE == 0) return {};
   // The parts the files are named after are those the steps leave.
   Image image = TAKEIMAGE();
-  if (!SHAPEIMAGE(image, steps.image, [](const std::string&) {})) return {};
+  if (!APPLYIMAGESTEPS(image, steps.image, [](const std::string&) {})) return {};
   PUTIMAGE(image);
   SPLITSAVEFILENAME(output);
   return WRITTENFILENAMES(to, steps);

@@ -8,7 +8,8 @@
 #include "cli.h"
 #include "detect.h"
 #include "options.h"
-#include "skipped.h"
+#include "readnotes.h"
+#include "state.h"
 
 namespace zanthery::cli {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "convert.h"
+#include "numbertext.h"
 #include "terminal.h"
 
 namespace zanthery::cli {
@@ -234,9 +235,9 @@ bool readShaped(const Options& options, Described& described, Image& image, Cons
   if (described.inputs.size() > 1) {
     described.steps.push_back(MERGETEXT(described.inputs.size()));
   }
-  const bool shaped = SHAPEIMAGE(image, imageSteps(options), [&described](const std::string& line) {
-    described.steps.push_back(line);
-  });
+  const bool shaped =
+      APPLYIMAGESTEPS(image, imageSteps(options),
+                      [&described](const std::string& line) { described.steps.push_back(line); });
   if (!shaped) {
     console.err(diagnostic("not shaped: " + EXITREASON));
     return false;

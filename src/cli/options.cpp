@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "numbertext.h"
 #include "terminal.h"
 
 namespace zanthery::cli {

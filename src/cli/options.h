@@ -10,7 +10,7 @@
 
 #include "formats.h"
 #include "image.h"
-#include "mainconvert.h"
+#include "run.h"
 
 namespace zanthery::cli {
 

@@ -1,7 +1,8 @@
 #include "detect.h"
 
 #include "detectors.h"
-#include "mainconvert.h"
+#include "numbertext.h"
+#include "state.h"
 
 namespace zanthery {
 
@@ -9,9 +10,9 @@ bool HEXPAIRBYTES(std::span<const uint8_t> digits, std::vector<uint8_t>& bytes) 
   bytes.clear();
   if (digits.size() % 2 != 0) return false;
   for (size_t at = 0; at < digits.size(); at += 2) {
-    const int high = HEXVALUE(digits[at]);
-    const int low = HEXVALUE(digits[at + 1]);
-    if (high < 0 || low < 0) return false;
+    const int high = HEXDIGITVALUE(digits[at]);
+    const int low = HEXDIGITVALUE(digits[at + 1]);
+    if (high > 15 || low > 15) return false;
     bytes.push_back(static_cast<uint8_t>(high * 16 + low));
   }
   return true;

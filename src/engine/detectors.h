@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "formats.h"
+#include "numbertext.h"
 
 namespace zanthery {
 
 // How far into an input the detectors look.
 inline constexpr size_t DETECTLOOKAHEAD = 4096;
-// DETECTLOOKAHEAD by its former name, which the format files still use.
-inline constexpr size_t DETECTSCAN = DETECTLOOKAHEAD;
 // How many lines of a title or a comment may stand before a format's first record.
 inline constexpr int DETECTLEADINGLINES = 8;
 
@@ -28,14 +27,6 @@ Likeness DETECTTIMPAPERTAPE(std::span<const uint8_t> bytes, bool whole);
 Likeness DETECTMOTOROLASREC(std::span<const uint8_t> bytes, bool whole);
 Likeness DETECTAPPLE1HEX(std::span<const uint8_t> bytes, bool whole);
 Likeness DETECTKIMTAPE(std::span<const uint8_t> bytes, bool whole);
-
-// The value of a hex digit of either case; -1 for any other character.
-inline constexpr int HEXVALUE(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // The UTF-8 byte-order mark that some editors put at the head of a text file.
 inline constexpr std::string_view BYTEORDERMARK = "\xEF\xBB\xBF";

@@ -11,7 +11,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "mainconvert.h"
+#include "formats.h"
+#include "numbertext.h"
+#include "state.h"
 
 namespace zanthery {
 
@@ -193,23 +195,8 @@ int32_t GETSPACEDHEXBYTENUMBERS(uint8_t& DATABYTE, Take&& take) {
   }
 }
 
-// The value of a hex digit 0-9, A-F or a-f; more than 15 for any other character. Every set
-// that reads digits holds these as digits of these values, so text of them alone reads the same
-// decoded at once as one character at a time.
-// Looked up, not computed: digits and letters come in random order, and a branch between them
-// would be guessed wrong half the time.
-inline constexpr auto HEXDIGITVALUES = [] {
-  std::array<uint8_t, 256> values{};
-  for (int c = 0; c < 256; ++c)
-    values[c] = HEXDIGITSET.digit(static_cast<uint8_t>(c)) < 16
-                    ? HEXDIGITSET.digit(static_cast<uint8_t>(c))
-                    : 0xFF;
-  return values;
-}();
-inline constexpr uint8_t HEXDIGITVALUE(uint8_t c) {
-  return HEXDIGITVALUES[c];
-}
-
+// Every set that reads digits holds the digits of HEXDIGITVALUE as digits of those values, so
+// text of them alone reads the same decoded at once as one character at a time.
 // Decodes the `pairs` digit pairs at `text` into `into`, high digit first: the record fast
 // paths. Returns the sum of the bytes, or -1, with `into` holding what the pairs before gave,
 // where a character is no hex digit.

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "mainconvert.h"
+#include "numbertext.h"
+#include "readnotes.h"
 #include "savehexformats.h"
-#include "skipped.h"
+#include "state.h"
 
 namespace zanthery {
 

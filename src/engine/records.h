@@ -10,7 +10,8 @@
 #include <string_view>
 
 #include "hextext.h"
-#include "mainconvert.h"
+#include "readnotes.h"
+#include "state.h"
 
 namespace zanthery {
 

@@ -2,7 +2,8 @@
 
 #include <bitset>
 
-#include "mainconvert.h"
+#include "numbertext.h"
+#include "state.h"
 
 namespace zanthery {
 

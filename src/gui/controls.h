@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "mainconvert.h"
+#include "numbertext.h"
 
 namespace zanthery::gui {
 

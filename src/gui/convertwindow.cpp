@@ -39,8 +39,11 @@
 #include "detect.h"
 #include "dumpdialog.h"
 #include "memorymap.h"
+#include "numbertext.h"
+#include "readnotes.h"
+#include "run.h"
 #include "shapegroup.h"
-#include "skipped.h"
+#include "state.h"
 
 #ifndef ZANTHERY_UPDATE_URL
 #error "the build names the update page in ZANTHERY_UPDATE_URL"
@@ -713,7 +716,7 @@ std::string TFConvert::whyNotShaped() {
   if (steps_.empty()) return {};
   const std::string reason = EXITREASON;
   Image image = TAKEIMAGE();
-  const bool shaped = SHAPEIMAGE(image, steps_, [](const std::string&) {});
+  const bool shaped = APPLYIMAGESTEPS(image, steps_, [](const std::string&) {});
   std::string why = shaped ? std::string() : EXITREASON;
   EXITREASON = reason;
   return why;
@@ -872,7 +875,6 @@ void TFConvert::bconvrtClick() {
   said_ = {};
   RunSteps steps;
   steps.image = steps_ = gshape->steps();
-  HEXSKIPPED = {};
   bool converted = false;
   QString escaped;
   try {

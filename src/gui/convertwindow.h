@@ -13,7 +13,7 @@
 #include "desktop.h"
 #include "filechooser.h"
 #include "image.h"
-#include "mainconvert.h"
+#include "run.h"
 
 class QAction;
 class QButtonGroup;

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "mainconvert.h"
 #include "memorymap.h"
+#include "numbertext.h"
 
 namespace zanthery::gui {
 

@@ -8,7 +8,7 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "mainconvert.h"
+#include "numbertext.h"
 
 namespace zanthery::gui {
 

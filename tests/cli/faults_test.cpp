@@ -8,6 +8,7 @@
 #include <set>
 
 #include "clitest.h"
+#include "recordinghost.h"
 
 namespace zanthery {
 namespace {

@@ -1,4 +1,5 @@
 #include "clitest.h"
+#include "recordinghost.h"
 
 namespace zanthery {
 namespace {

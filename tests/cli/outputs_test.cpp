@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "clitest.h"
+#include "recordinghost.h"
 #include "savehexformats.h"
 
 namespace zanthery {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "enginetest.h"
+#include "image.h"
 
 namespace zanthery {
 namespace {

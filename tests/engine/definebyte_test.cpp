@@ -1,4 +1,5 @@
 #include "enginetest.h"
+#include "recordinghost.h"
 #include "savehexformats.h"
 
 namespace zanthery {

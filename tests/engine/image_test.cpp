@@ -221,8 +221,9 @@ TEST(ImageSteps, CropAndExcludeTrimSplitOrDropParts) {
     ImageSteps steps;
     steps.crop = c.crop;
     steps.exclude = c.exclude;
-    EXPECT_EQ(after(c.image, [&](Image& image) { return SHAPEIMAGE(image, steps, [](auto) {}); }),
-              c.after)
+    EXPECT_EQ(
+        after(c.image, [&](Image& image) { return APPLYIMAGESTEPS(image, steps, [](auto) {}); }),
+        c.after)
         << c.name;
   }
 }
@@ -378,7 +379,8 @@ TEST(ImageSteps, RunInTheirOneOrderAndSayEachStepApplied) {
   steps.offset = PARSEOFFSET("=E000");
   Image image = imageOf({{0x1000, "0102030405060708"}, {0x1006, "0708090A"}, {0x2000, "AA"}});
   std::vector<std::string> said;
-  ASSERT_TRUE(SHAPEIMAGE(image, steps, [&said](const std::string& line) { said.push_back(line); }));
+  ASSERT_TRUE(
+      APPLYIMAGESTEPS(image, steps, [&said](const std::string& line) { said.push_back(line); }));
   EXPECT_EQ(said, (std::vector<std::string>{
                       "Image moved by +D000 to start at E000",
                       "Image cropped to E000-E00F and F000-FFFF",
@@ -389,8 +391,8 @@ TEST(ImageSteps, RunInTheirOneOrderAndSayEachStepApplied) {
   const Image before = imageOf({{0x0300, "A90060"}, {0x0300, "EA"}});
   Image unchanged = before;
   said.clear();
-  ASSERT_TRUE(SHAPEIMAGE(unchanged, ImageSteps{},
-                         [&said](const std::string& line) { said.push_back(line); }));
+  ASSERT_TRUE(APPLYIMAGESTEPS(unchanged, ImageSteps{},
+                              [&said](const std::string& line) { said.push_back(line); }));
   EXPECT_TRUE(said.empty());
   EXPECT_EQ(unchanged.bytes, before.bytes);
   EXPECT_EQ(shown(unchanged), shown(before));
@@ -598,7 +600,7 @@ TEST(ImageSteps, AnyStepsKeepTheImageWhole) {
     steps.fill.reset();
     Image image = before;
     EXITREASON.clear();
-    if (!SHAPEIMAGE(image, steps, [](auto) {})) {
+    if (!APPLYIMAGESTEPS(image, steps, [](auto) {})) {
       EXPECT_FALSE(EXITREASON.empty());
       continue;
     }

@@ -5,7 +5,9 @@
 
 #include "enginetest.h"
 #include "loadhexformats.h"
-#include "skipped.h"
+#include "numbertext.h"
+#include "readnotes.h"
+#include "state.h"
 
 namespace zanthery {
 namespace {

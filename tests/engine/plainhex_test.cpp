@@ -2,6 +2,7 @@
 
 #include "enginetest.h"
 #include "loadhexformats.h"
+#include "recordinghost.h"
 #include "savehexformats.h"
 
 namespace zanthery {

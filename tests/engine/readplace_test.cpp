@@ -2,6 +2,8 @@
 // and the text a reader leaves unread after its end record.
 #include "enginetest.h"
 #include "loadhexformats.h"
+#include "readnotes.h"
+#include "recordinghost.h"
 
 namespace zanthery {
 namespace {

@@ -3,8 +3,8 @@
 // MOS papertape, whose final record holds 16 bits, is refused before a file is opened.
 #include "enginetest.h"
 #include "loadhexformats.h"
-#include "mainconvert.h"
 #include "savehexformats.h"
+#include "state.h"
 
 namespace zanthery {
 namespace {

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "enginetest.h"
-#include "mainconvert.h"
-#include "skipped.h"
+#include "numbertext.h"
+#include "readnotes.h"
+#include "recordinghost.h"
+#include "run.h"
+#include "state.h"
 
 namespace zanthery {
 namespace {

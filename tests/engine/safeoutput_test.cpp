@@ -7,8 +7,10 @@
 #include <map>
 
 #include "enginetest.h"
-#include "mainconvert.h"
+#include "recordinghost.h"
+#include "run.h"
 #include "savehexformats.h"
+#include "state.h"
 
 namespace zanthery {
 namespace {

@@ -1,5 +1,6 @@
 #include "enginetest.h"
 #include "loadhexformats.h"
+#include "recordinghost.h"
 #include "recordtext.h"
 #include "savehexformats.h"
 

@@ -1,8 +1,9 @@
 #include <limits>
 
 #include "enginetest.h"
-#include "mainconvert.h"
+#include "numbertext.h"
 #include "savehexformats.h"
+#include "state.h"
 
 namespace zanthery {
 namespace {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "enginetest.h"
+#include "image.h"
 #include "recordtext.h"
 #include "savehexformats.h"
 

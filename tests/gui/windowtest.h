@@ -47,7 +47,6 @@
 #include <optional>
 
 #include "convertwindow.h"
-#include "mainconvert.h"
 #include "memorymap.h"
 
 namespace zanthery::gui {

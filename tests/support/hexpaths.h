@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "hextext.h"
-#include "mainconvert.h"
+#include "numbertext.h"
+#include "state.h"
 
 namespace zanthery::hexpaths {
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "image.h"
-#include "mainconvert.h"
+#include "numbertext.h"
+#include "readnotes.h"
+#include "state.h"
 
 namespace zanthery::recordpaths {
 

@@ -6,9 +6,10 @@
 #include "detectors.h"
 #include "hextext.h"
 #include "loadhexformats.h"
-#include "mainconvert.h"
+#include "numbertext.h"
 #include "records.h"
 #include "savehexformats.h"
+#include "state.h"
 
 namespace zanthery {
 
@@ -181,7 +182,7 @@ Likeness DETECTAPPLE1HEX(std::span<const uint8_t> bytes, bool whole) {
     if (line.size() < 5 || (line[4] != ':' && (line[4] != 'R' || line.size() > 5))) return false;
     for (size_t at = 0; at < line.size(); ++at) {
       const bool blank = line[at] == ' ' || line[at] == '\t';
-      if (at != 4 && HEXVALUE(line[at]) < 0 && (at < 4 || !blank)) return false;
+      if (at != 4 && HEXDIGITVALUE(line[at]) > 15 && (at < 4 || !blank)) return false;
     }
     return true;
   });

@@ -3,8 +3,8 @@
 
 #include "detectors.h"
 #include "loadhexformats.h"
-#include "mainconvert.h"
 #include "savehexformats.h"
+#include "state.h"
 
 namespace zanthery {
 

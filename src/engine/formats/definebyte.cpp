@@ -1,8 +1,8 @@
 // Assembler source: for each part a comment line with its address range, then one line per byte
 // of an indent, the define text as typed and the byte as two hex digits.
 #include "hextext.h"
-#include "mainconvert.h"
 #include "savehexformats.h"
+#include "state.h"
 
 namespace zanthery {
 

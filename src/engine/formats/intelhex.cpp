@@ -3,9 +3,10 @@
 #include "detectors.h"
 #include "hextext.h"
 #include "loadhexformats.h"
-#include "mainconvert.h"
+#include "numbertext.h"
 #include "records.h"
 #include "savehexformats.h"
+#include "state.h"
 
 namespace zanthery {
 

@@ -4,9 +4,9 @@
 
 #include "detectors.h"
 #include "loadhexformats.h"
-#include "mainconvert.h"
 #include "records.h"
 #include "savehexformats.h"
+#include "state.h"
 
 namespace zanthery {
 

@@ -4,9 +4,10 @@
 #include "detectors.h"
 #include "hextext.h"
 #include "loadhexformats.h"
-#include "mainconvert.h"
+#include "numbertext.h"
 #include "records.h"
 #include "savehexformats.h"
+#include "state.h"
 
 namespace zanthery {
 
@@ -145,13 +146,13 @@ enum class TapeLine { NotARecord, Data, Final };
 TapeLine DETECTTAPELINE(std::span<const uint8_t> line, std::vector<uint8_t>& record) {
   if (line[0] != ';') return TapeLine::NotARecord;
   const std::span<const uint8_t> digits = line.subspan(1);
-  if (digits.size() < 2 || HEXVALUE(digits[0]) != 0 || HEXVALUE(digits[1]) != 0) {
+  if (digits.size() < 2 || HEXDIGITVALUE(digits[0]) != 0 || HEXDIGITVALUE(digits[1]) != 0) {
     return HEXPAIRBYTES(digits, record) && RECORDHOLDS(PAPERTAPE, record) ? TapeLine::Data
                                                                           : TapeLine::NotARecord;
   }
   if (digits.size() < 10) {
     for (const uint8_t digit : digits) {
-      if (HEXVALUE(digit) < 0) return TapeLine::NotARecord;
+      if (HEXDIGITVALUE(digit) > 15) return TapeLine::NotARecord;
     }
     return TapeLine::Final;
   }
@@ -178,7 +179,7 @@ TapeSeen DETECTTAPE(std::span<const uint8_t> bytes, bool whole) {
     return kind != TapeLine::NotARecord;
   });
   seen.records = lines > 0;
-  if (seen.records && !seen.final && whole && bytes.size() > DETECTSCAN) {
+  if (seen.records && !seen.final && whole && bytes.size() > DETECTLOOKAHEAD) {
     const std::span<const uint8_t> tail = bytes.last(std::min<size_t>(bytes.size(), 64));
     for (size_t at = tail.size(); at-- > 0;) {
       if (tail[at] != ';') continue;

@@ -4,10 +4,11 @@
 #include "detectors.h"
 #include "hextext.h"
 #include "loadhexformats.h"
-#include "mainconvert.h"
+#include "numbertext.h"
+#include "readnotes.h"
 #include "records.h"
 #include "savehexformats.h"
-#include "skipped.h"
+#include "state.h"
 
 namespace zanthery {
 
@@ -77,7 +78,6 @@ bool READHEXDIGITS(std::span<const uint8_t> chunk, RecordParts& parts, int& HIGH
 // looked at once.
 void LOADHEXFILE() {
   HLOADED = false;
-  HEXSKIPPED = {};
   // One part from the start address; only data past FFFF can fail it.
   RecordParts parts("", "Input file too big, size is maximum $FFFF", false);
   parts.begin(STARTADDRESS);
@@ -111,8 +111,8 @@ void SAVEHEXFILE(const WriterArguments& arguments) {
 Likeness DETECTHEXFILE(std::span<const uint8_t> bytes, bool) {
   bool digits = false;
   const std::span<const uint8_t> text = WITHOUTBYTEORDERMARK(bytes);
-  for (const uint8_t c : text.first(std::min(text.size(), DETECTSCAN))) {
-    if (HEXVALUE(c) >= 0) {
+  for (const uint8_t c : text.first(std::min(text.size(), DETECTLOOKAHEAD))) {
+    if (HEXDIGITVALUE(c) <= 15) {
       digits = true;
     } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
       return Likeness::No;

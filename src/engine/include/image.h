@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formats.h"
+#include "state.h"
 
 namespace zanthery {
 
@@ -61,14 +62,6 @@ struct ImageInfo {
 
 // The image as BUFFER and the parts in use of BUFFERPARTS hold it, after a read or a run.
 ImageInfo DESCRIBEIMAGE();
-
-// The address a program starts at, where the input names one: an image holds one or none.
-struct TEXECADDRESS {
-  bool present = false;
-  int32_t address = 0;
-  std::string source;  // what named it, as "S9 record" or "--exec"
-  bool operator==(const TEXECADDRESS&) const = default;
-};
 
 // The bytes, the parts in table order (an empty part ends one below its start) and the
 // execution address, as the readers leave them in BUFFER, BUFFERPARTS and EXECADDRESS.
@@ -146,7 +139,7 @@ bool FILLIMAGE(Image& image, const Fill& fill);
 // Every step asked for, in the fixed order; `stepLine` gets one line for each step applied.
 // False, with EXITREASON set, where one fails; the image is then what the steps before it left.
 template <class StepLine>
-bool SHAPEIMAGE(Image& image, const ImageSteps& steps, StepLine&& stepLine);
+bool APPLYIMAGESTEPS(Image& image, const ImageSteps& steps, StepLine&& stepLine);
 
 // The lines the steps say, as the run's status lines and the description show them.
 std::string MERGETEXT(size_t files);
@@ -209,7 +202,7 @@ int32_t OFFSETAMOUNT(const Image& image, const Offset& offset);
 std::optional<AddressRange> FILLRANGE(const Image& image, const Fill& fill);
 
 template <class StepLine>
-bool SHAPEIMAGE(Image& image, const ImageSteps& steps, StepLine&& stepLine) {
+bool APPLYIMAGESTEPS(Image& image, const ImageSteps& steps, StepLine&& stepLine) {
   if (steps.offset) {
     const int32_t moved = OFFSETAMOUNT(image, *steps.offset);
     if (!OFFSETIMAGE(image, *steps.offset)) return false;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "clitest.h"
+#include "image.h"
 
 namespace zanthery {
 namespace {

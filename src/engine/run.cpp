@@ -1,4 +1,4 @@
-#include "mainconvert.h"
+#include "run.h"
 
 #include <sys/stat.h>
 
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "detectors.h"
 #include "image.h"
-#include "skipped.h"
+#include "numbertext.h"
+#include "readnotes.h"
 
 namespace zanthery {
 
@@ -154,7 +154,7 @@ bool MERGEINPUTS(RunHost& host, const RunSteps& steps, int32_t boxStart) {
 bool SHAPEINPUT(RunHost& host, const RunSteps& steps) {
   if (!steps.image.empty()) {
     Image image = TAKEIMAGE();
-    const bool shaped = SHAPEIMAGE(image, steps.image, [&host](const std::string& line) {
+    const bool shaped = APPLYIMAGESTEPS(image, steps.image, [&host](const std::string& line) {
       host.statusLine(line, StatusKind::Progress);
     });
     if (!shaped) return NOTSHAPED(host);
@@ -245,114 +245,6 @@ void REPORTRESULT(RunHost& host, const Format& input, const std::string& saveNam
 }
 
 }  // namespace
-
-void CLOSEINPUT() {
-  if (!LOADFILEOPEN) return;
-  LOADFILE.close();
-  LOADFILEOPEN = false;
-}
-
-void INITBUFFER() {
-  BUFFERS_INUSE = 0;
-  BUFFERPARTS = TBUFFERPART{};
-  EXECADDRESS = {};
-  READFAILURE = {};
-  UNREADAFTEREND = {};
-}
-
-TREADPLACE READPLACE(bool binary) {
-  TREADPLACE place;
-  place.known = true;
-  place.binary = binary;
-  const int64_t taken = LOADFILE.position();
-  place.offset = taken > 0 ? taken - 1 : 0;
-  // A stream, such as a serial line that a monitor sends records down, may never end: it is not
-  // waited for.
-  place.atEnd = LOADFILE.regular() ? LOADFILE.eof() : LOADFILE.endReached();
-  place.text = LOADFILE.placeOf(place.offset);
-  return place;
-}
-
-std::string READPLACETEXT(const TREADPLACE& place) {
-  std::string text = place.binary ? "byte offset " + std::to_string(place.offset)
-                                  : "line " + std::to_string(place.text.line) + ", column " +
-                                        std::to_string(place.text.column);
-  return place.atEnd ? text + ", at the end of the input" : text;
-}
-
-void RESETCONVERSIONSTATE() {
-  STARTADDRESS = 0;
-  LOADFILEOPEN = false;
-  SAVEFILEOPEN = false;
-  INITBUFFER();
-  HLOADED = false;
-  SAVED = false;
-  TAPEID = 0;
-}
-
-void SPLITSAVEFILENAME(const std::string& chosenName) {
-  const PathPieces pieces = SPLITPATH(chosenName);
-  SAVEFILEPATH = pieces.directory;
-  FULLSAVEFILENAME = pieces.name;
-  SAVEFILEEXTENSION = EXTENSIONOF(pieces.name);
-  // The base ends at the first dot, the extension begins at the last.
-  SAVEFILENAME = FULLSAVEFILENAME.substr(0, FULLSAVEFILENAME.find('.'));
-}
-
-std::string NAMEFORSTART(int32_t start, bool several) {
-  if (!several) return SAVEFILEPATH + FULLSAVEFILENAME;
-  return SAVEFILEPATH + SAVEFILENAME + INTTOHEX(start, 4) + SAVEFILEEXTENSION;
-}
-
-std::string PARTFILENAME(int32_t part) {
-  return NAMEFORSTART(BUFFERPARTS[part].BUFFERSTART, BUFFERS_INUSE > 1);
-}
-
-std::vector<std::string> OUTPUTFILENAMES(const Format& format) {
-  if (!format.onePartPerFile) return {SAVEFILEPATH + FULLSAVEFILENAME};
-  std::vector<std::string> names;
-  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
-    names.push_back(PARTFILENAME(part));
-  return names;
-}
-
-int32_t HEXTEXTTOINT(const std::string& text) {
-  const auto invalid = [&text] {
-    return ConvertError("\"" + text + "\" is not a valid hexadecimal number");
-  };
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-    ++i;
-  if (i < text.size() && text[i] == '$') ++i;
-  if (i == text.size()) throw invalid();
-  uint64_t value = 0;
-  for (; i < text.size(); ++i) {
-    const int digit = HEXVALUE(static_cast<uint8_t>(text[i]));
-    if (digit < 0) throw invalid();
-    value = value * 16 + static_cast<uint64_t>(digit);
-    if (value > 0xFFFFFFFFu) throw invalid();
-  }
-  return static_cast<int32_t>(static_cast<uint32_t>(value));
-}
-
-bool VALIDATEHEXWORD(const std::string& HEXSTRING) {
-  try {
-    const int32_t value = HEXTEXTTOINT(HEXSTRING);
-    return value >= 0 && value <= 0xFFFF;
-  } catch (const ConvertError&) {
-    return false;
-  }
-}
-
-std::string INTTOHEX(int32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, static_cast<uint32_t>(value));
-  return text;
-}
-
-std::string COUNTTEXT(int64_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
 
 std::vector<std::string> WRITTENFILENAMES(const Format& format, const RunSteps& steps) {
   if (steps.chips.size > 0) return CHIPFILENAMES(CHIPWINDOWSOF(steps));

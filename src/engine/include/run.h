@@ -1,0 +1,98 @@
+// The conversion run of the Convert button against the host that starts it, and what a host
+// asks of a run beyond the window's boxes.
+#pragma once
+
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "detect.h"
+#include "formats.h"
+#include "image.h"
+#include "state.h"
+
+namespace zanthery {
+
+#ifndef ZANTHERY_VERSION
+#error "the build names the version in ZANTHERY_VERSION"
+#endif
+inline constexpr const char* VERSIONTEXT = "Zanthery 2023 V" ZANTHERY_VERSION " Korvald";
+
+// Memory that ran out during a run, with a text a host can show as it is.
+class OutOfMemory : public std::bad_alloc {
+ public:
+  const char* what() const noexcept override { return "Out of memory"; }
+};
+
+// A status line reports progress, or a failure of the run (a failed read or write, an empty
+// input), which a host may show apart.
+enum class StatusKind { Progress, Failure };
+
+struct RunSteps;
+
+// What a conversion run reads from and does to the window that starts it.
+class RunHost {
+ public:
+  virtual ~RunHost() = default;
+  virtual std::string loadFileName() = 0;  // the open-file chooser's name
+  virtual std::string saveFileName() = 0;  // the save-file chooser's name
+  virtual std::string startAddressText() = 0;
+  virtual std::string tapeIdText() = 0;
+  virtual void setTapeIdText(const std::string& text) = 0;
+  virtual std::string defineText() = 0;
+  // Whether the host names the input's format whatever the content, as the window's buttons
+  // and --from do: the content it is shown is then what the first read brings, so that a stream
+  // that stays open, as a serial line does, is not waited for.
+  virtual bool namesInputFormat() = 0;
+  // The format to read the input as that the run has just opened, told what its content shows.
+  virtual const Format& inputFormat(const Detection& content) = 0;
+  virtual const Format& outputFormat() = 0;
+  // Why the host cannot take what the writer of `output` writes of the image the run has
+  // prepared, as a stream takes one file and no more; empty where it can. The run tells a
+  // refusal as a message and ends before the write.
+  virtual std::string writeRefusal(const Format&, const RunSteps&) { return {}; }
+  virtual void statusLine(const std::string& line, StatusKind kind) = 0;
+  virtual void message(const std::string& text) = 0;
+  virtual bool askYesNo(const std::string& title, const std::string& text) = 0;
+  // Right after the reader, whether it succeeded or not: a host that tells what it noticed of
+  // the read (characters skipped, parts that overlap) tells it here, beside its cause.
+  virtual void readFinished() {}
+};
+
+// An input read after the first, placed at `start` where it carries no addresses, or else at
+// the Start address box's address.
+struct PlacedInput {
+  std::string name;
+  std::optional<int32_t> start;
+};
+
+// What a host asks of a run beyond the window's boxes: the steps between reading and writing
+// and the shape of what is written. Left as it is made, a run is the Convert button's.
+struct RunSteps {
+  std::vector<PlacedInput> merged;  // read after the first input, into the same image
+  OverlapRule overlap = OverlapRule::Fail;
+  ImageSteps image;
+  Chips chips;
+  // What becomes of the execution address: without a word it is read and not written; kept and
+  // written, set to `execAddress` and written, or dropped.
+  enum class Exec { AsRead, Keep, Address, Drop };
+  Exec exec = Exec::AsRead;
+  TEXECADDRESS execAddress;  // for Exec::Address, with the host's name for where it came from
+  int32_t lineBytes = 0;     // data bytes a record or line; 0 for each format's own number
+  bool crlf = false;         // lines end with CR LF
+};
+
+// Sets or drops an image's execution address as `steps` ask.
+void APPLYEXECSTEP(const RunSteps& steps, TEXECADDRESS& exec);
+
+// Every file a run of `steps` writes as `format` under the split output name, from the image in
+// the shared state as the steps leave it: the chips, the part files of a format of one file a
+// part, or the chosen name. The overwrite question and a batch's check of its names ask this.
+std::vector<std::string> WRITTENFILENAMES(const Format& format, const RunSteps& steps);
+
+// The conversion run of the Convert button. True when it reported a written conversion.
+// IoError, ConvertError and OutOfMemory leave it at the point where they arise.
+bool RUNCONVERSION(RunHost& host, const RunSteps& steps = {});
+
+}  // namespace zanthery

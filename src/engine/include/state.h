@@ -1,0 +1,93 @@
+// The state one conversion shares between the run, the readers and the writers: the image and
+// its part table, the flags and texts a reader or writer leaves, the files open and the output
+// name's pieces.
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bytefile.h"
+
+namespace zanthery {
+
+struct Format;
+
+inline constexpr int32_t MAXBUF = 64;
+
+struct TBUFFERPARTS {
+  int32_t BUFFERSTART = 0;
+  int32_t BUFFEREND = 0;  // inclusive; one below BUFFERSTART for an empty part
+  bool operator==(const TBUFFERPARTS&) const = default;
+};
+
+// Slots are numbered 1 to MAXBUF, like the part numbers the report shows.
+struct TBUFFERPART {
+  std::array<TBUFFERPARTS, MAXBUF> entries{};
+  TBUFFERPARTS& operator[](int32_t part) {
+    assert(part >= 1 && part <= MAXBUF);
+    return entries[part - 1];
+  }
+};
+
+// The address a program starts at, where the input names one: an image holds one or none.
+struct TEXECADDRESS {
+  bool present = false;
+  int32_t address = 0;
+  std::string source;  // what named it, as "S9 record" or "--exec"
+  bool operator==(const TEXECADDRESS&) const = default;
+};
+
+inline std::array<uint8_t, 65536> BUFFER{};
+inline TBUFFERPART BUFFERPARTS{};
+inline int32_t BUFFERS_INUSE = 0;
+inline int32_t BUFFERCNT = 0;
+
+inline bool HLOADED = false;
+inline bool SAVED = false;
+inline std::string EXITREASON;
+inline int32_t STARTADDRESS = 0;
+inline int32_t ENDADDRESS = 0;
+inline int32_t TAPEID = 0;
+
+inline TEXECADDRESS EXECADDRESS;
+
+inline LoadByteFile LOADFILE;
+inline bool LOADFILEOPEN = false;
+inline SaveByteFile SAVEFILE;
+inline bool SAVEFILEOPEN = false;
+// Why OPENSAVEFILE could not create its file: the name, two blanks and the system's reason.
+inline std::string SAVEFILEERROR;
+
+inline std::string SAVEFILEPATH;       // directory with its separator
+inline std::string FULLSAVEFILENAME;   // name without the directory
+inline std::string SAVEFILENAME;       // up to the first dot
+inline std::string SAVEFILEEXTENSION;  // from the last dot
+
+// A reader's or writer's failure: its text in EXITREASON, and false for the caller to return.
+inline bool FAILWITH(std::string_view text) {
+  EXITREASON = text;
+  return false;
+}
+
+// Empties the part table, drops the execution address and forgets where the last read failed
+// or what it left unread; the image keeps its bytes.
+void INITBUFFER();
+// The state a newly created window starts from.
+void RESETCONVERSIONSTATE();
+// Closes the input an earlier run or read left open.
+void CLOSEINPUT();
+void SPLITSAVEFILENAME(const std::string& chosenName);
+// The file a writer of one range per file puts part `part` in.
+std::string PARTFILENAME(int32_t part);
+// The per-part rule for a range that starts at `start`: the chosen name where it is the only one
+// written, else the start's four hex digits before the chosen name's extension.
+std::string NAMEFORSTART(int32_t start, bool several);
+// Every file a writer of `format` writes for the parts in use under the split output name, in
+// the order it writes them.
+std::vector<std::string> OUTPUTFILENAMES(const Format& format);
+
+}  // namespace zanthery

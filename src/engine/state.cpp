@@ -1,0 +1,59 @@
+#include "state.h"
+
+#include "formats.h"
+#include "numbertext.h"
+#include "readnotes.h"
+
+namespace zanthery {
+
+void CLOSEINPUT() {
+  if (!LOADFILEOPEN) return;
+  LOADFILE.close();
+  LOADFILEOPEN = false;
+}
+
+void INITBUFFER() {
+  BUFFERS_INUSE = 0;
+  BUFFERPARTS = TBUFFERPART{};
+  EXECADDRESS = {};
+  READFAILURE = {};
+  UNREADAFTEREND = {};
+}
+
+void RESETCONVERSIONSTATE() {
+  STARTADDRESS = 0;
+  LOADFILEOPEN = false;
+  SAVEFILEOPEN = false;
+  INITBUFFER();
+  HLOADED = false;
+  SAVED = false;
+  TAPEID = 0;
+}
+
+void SPLITSAVEFILENAME(const std::string& chosenName) {
+  const PathPieces pieces = SPLITPATH(chosenName);
+  SAVEFILEPATH = pieces.directory;
+  FULLSAVEFILENAME = pieces.name;
+  SAVEFILEEXTENSION = EXTENSIONOF(pieces.name);
+  // The base ends at the first dot, the extension begins at the last.
+  SAVEFILENAME = FULLSAVEFILENAME.substr(0, FULLSAVEFILENAME.find('.'));
+}
+
+std::string NAMEFORSTART(int32_t start, bool several) {
+  if (!several) return SAVEFILEPATH + FULLSAVEFILENAME;
+  return SAVEFILEPATH + SAVEFILENAME + INTTOHEX(start, 4) + SAVEFILEEXTENSION;
+}
+
+std::string PARTFILENAME(int32_t part) {
+  return NAMEFORSTART(BUFFERPARTS[part].BUFFERSTART, BUFFERS_INUSE > 1);
+}
+
+std::vector<std::string> OUTPUTFILENAMES(const Format& format) {
+  if (!format.onePartPerFile) return {SAVEFILEPATH + FULLSAVEFILENAME};
+  std::vector<std::string> names;
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
+    names.push_back(PARTFILENAME(part));
+  return names;
+}
+
+}  // namespace zanthery
