@@ -1,6 +1,6 @@
 #include "detect.h"
 
-#include "detectors.h"
+#include "detectlines.h"
 #include "numbertext.h"
 #include "state.h"
 
@@ -19,7 +19,7 @@ bool HEXPAIRBYTES(std::span<const uint8_t> digits, std::vector<uint8_t>& bytes) 
 }
 
 Likeness Detection::of(const Format& format) const {
-  return likeness_[static_cast<size_t>(&format - FORMATS.data())];
+  return likeness_[FORMATS.indexOf(format)];
 }
 
 std::vector<const Format*> Detection::marked() const {

@@ -3,128 +3,27 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "detectors.h"
-#include "loadhexformats.h"
-#include "savehexformats.h"
-
 namespace zanthery {
 
-namespace {
+// Each format's row is in its file under formats/; the table holds them in the order the run's
+// dispatch tests them.
+extern const Format BINFORMAT;
+extern const Format PRGFORMAT;
+extern const Format HEXFORMAT;
+extern const Format INTELHEXFORMAT;
+extern const Format MOSFORMAT;
+extern const Format TIMFORMAT;
+extern const Format SRECFORMAT;
+extern const Format APPLE1FORMAT;
+extern const Format KIMFORMAT;
+extern const Format ASMFORMAT;
 
-// A writer that takes nothing beyond the image, as the table's writers are called.
-template <void (*WRITER)()>
-void IMAGEONLYWRITER(const WriterArguments&) {
-  WRITER();
-}
-
-void KIMTAPEWRITER(const WriterArguments& arguments) {
-  SAVEKIMTAPE(arguments.tapeId);
-}
-
-constexpr Format TABLE[] = {
-    {.key = "bin",
-     .caption = "Binary (.bin)",
-     .helpLine = "raw binary",
-     .extensions = {".bin"},
-     .reader = LOADBINFILE,
-     .writer = IMAGEONLYWRITER<SAVEBINFILE>,
-     .detector = DETECTANYTHING,
-     .longName = "raw binary",
-     .onePartPerFile = true,
-     .placedAtStart = true},
-    {.key = "prg",
-     .caption = "PRG (.prg)",
-     .helpLine = "binary behind a 2-byte load address",
-     .extensions = {".prg"},
-     .reader = LOADPRGFILE,
-     .writer = IMAGEONLYWRITER<SAVEPRGFILE>,
-     .detector = DETECTANYTHING,
-     .longName = "PRG",
-     .onePartPerFile = true},
-    {.key = "hex",
-     .caption = "HEX (.hex)",
-     .helpLine = "plain hex digits, 32 bytes to a line",
-     .extensions = {".hex"},
-     .reader = LOADHEXFILE,
-     .writer = SAVEHEXFILE,
-     .detector = DETECTHEXFILE,
-     .longName = "plain hex",
-     .maxLineBytes = 255,
-     .onePartPerFile = true,
-     .placedAtStart = true},
-    {.key = "ihex",
-     .caption = "Intel HEX (.ihex)",
-     .helpLine = "Intel HEX records",
-     .extensions = {".ihex"},
-     .reader = LOADINTELHEXFILE,
-     .writer = SAVEINTELHEXFILE,
-     .detector = DETECTINTELHEXFILE,
-     .longName = "Intel HEX",
-     .contentName = "Intel HEX records",
-     .maxLineBytes = 255,
-     .holdsExecAddress = true},
-    {.key = "mos",
-     .caption = "MOS papertape (.pap, .ptp)",
-     .helpLine = "MOS papertape",
-     .extensions = {".pap", ".ptp"},
-     .reader = LOADMOSPAPERTAPE,
-     .writer = SAVEMOSPAPERTAPE,
-     .detector = DETECTMOSPAPERTAPE,
-     .longName = "MOS papertape",
-     .contentName = "MOS papertape records",
-     .maxLineBytes = 255},
-    {.key = "tim",
-     .caption = "TIM papertape (.tim)",
-     .helpLine = "TIM papertape",
-     .extensions = {".tim"},
-     .reader = LOADTIMPAPERTAPE,
-     .writer = SAVETIMPAPERTAPE,
-     .detector = DETECTTIMPAPERTAPE,
-     .longName = "TIM papertape",
-     .contentName = "TIM papertape records",
-     .maxLineBytes = 255},
-    {.key = "srec",
-     .caption = "Motorola Srec (.srec)",
-     .helpLine = "Motorola S-records",
-     .extensions = {".srec"},
-     .reader = LOADMOTOROLASREC,
-     .writer = SAVEMOTOROLASREC,
-     .detector = DETECTMOTOROLASREC,
-     .longName = "Motorola S-records",
-     .contentName = "Motorola S-records",
-     .maxLineBytes = 252,
-     .holdsExecAddress = true},
-    {.key = "apple1",
-     .caption = "Apple 1 HEX (.ahex)",
-     .helpLine = "Apple 1 monitor hex",
-     .extensions = {".ahex"},
-     .reader = LOADAPPLE1HEX,
-     .writer = SAVEAPPLE1HEX,
-     .detector = DETECTAPPLE1HEX,
-     .longName = "Apple 1 hex",
-     .contentName = "Apple 1 hex lines",
-     .maxLineBytes = 255,
-     .onePartPerFile = true,
-     .holdsExecAddress = true},
-    {.key = "kim",
-     .caption = "KIM-1 Tape (.tap)",
-     .helpLine = "KIM-1 tape",
-     .extensions = {".tap"},
-     .reader = LOADKIMTAPE,
-     .writer = KIMTAPEWRITER,
-     .detector = DETECTKIMTAPE,
-     .longName = "KIM-1 tape",
-     .contentName = "a KIM-1 tape",
-     .onePartPerFile = true,
-     .carriesTapeId = true},
-    {.key = "asm",
-     .caption = "Define Byte",
-     .helpLine = "assembler source, define bytes",
-     .extensions = {".asm"},
-     .writer = SAVEDEFINETYPE,
-     .longName = "Define Byte source",
-     .maxLineBytes = 255},
+constexpr const Format* TABLE[] = {
+    &BINFORMAT, &PRGFORMAT,  &HEXFORMAT,    &INTELHEXFORMAT, &MOSFORMAT,
+    &TIMFORMAT, &SRECFORMAT, &APPLE1FORMAT, &KIMFORMAT,      &ASMFORMAT,
 };
+
+namespace {
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -135,7 +34,14 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-constinit const std::span<const Format> FORMATS{TABLE};
+constinit const FormatTable FORMATS{TABLE};
+
+size_t FormatTable::indexOf(const Format& format) const {
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i] == &format) return i;
+  }
+  throw std::logic_error("no row for format " + std::string(format.key));
+}
 
 std::vector<std::string> Format::masks() const {
   std::vector<std::string> all;

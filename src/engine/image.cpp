@@ -5,8 +5,8 @@
 
 #include "numbertext.h"
 #include "readnotes.h"
-#include "savehexformats.h"
 #include "state.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 

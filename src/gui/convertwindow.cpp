@@ -34,7 +34,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <span>
+#include <vector>
 
 #include "detect.h"
 #include "dumpdialog.h"
@@ -63,28 +65,43 @@ const QSize DEFAULTSIZE(605, 837);
 // The size the person left the window at, which the next launch opens at.
 const QString SIZEKEY = QStringLiteral("window/size");
 
-// A format button: its object name and the key of its format.
-struct FormatButton {
-  const char* name;
-  const char* key;
+// Top to bottom as the groups show them; the run's dispatch follows its own order. A format with
+// a button in a group that its order does not name comes after these, in the table's order.
+const char* const INPUTORDER[] = {"bin", "prg",  "hex", "ihex",  "mos",
+                                  "tim", "srec", "kim", "apple1"};
+const char* const OUTPUTORDER[] = {"bin", "prg",  "hex",    "ihex", "mos",
+                                   "tim", "srec", "apple1", "kim",  "asm"};
+
+// The formats of a group's buttons, top to bottom; `button` is the row's field that names its
+// button in that group.
+std::vector<const Format*> groupFormats(std::span<const char* const> order,
+                                        std::string_view Format::*button) {
+  std::vector<const Format*> formats;
+  for (const char* key : order)
+    formats.push_back(&FORMAT(key));
+  for (const Format& format : FORMATS) {
+    if (!(format.*button).empty() &&
+        std::find(formats.begin(), formats.end(), &format) == formats.end()) {
+      formats.push_back(&format);
+    }
+  }
+  return formats;
+}
+
+// A group of format buttons: the formats top to bottom, and the row field that names a button.
+struct FormatButtons {
+  std::vector<const Format*> formats;
+  std::string_view Format::*name;
 };
 
-// Top to bottom as the groups show them; the run's dispatch follows its own order.
-const FormatButton INPUTBUTTONS[] = {
-    {"blbin", "bin"},       {"blPRG", "prg"},      {"blhex", "hex"},
-    {"blintelhex", "ihex"}, {"blmospaper", "mos"}, {"blTIMpaper", "tim"},
-    {"blmotosrec", "srec"}, {"blkimtape", "kim"},  {"blapple1", "apple1"},
-};
-
-const FormatButton OUTPUTBUTTONS[] = {
-    {"bsBIN", "bin"},      {"bsPRGfile", "prg"},    {"bshex", "hex"},       {"bsintelhex", "ihex"},
-    {"bsmospaper", "mos"}, {"bsTIMpaper", "tim"},   {"bsmotosrec", "srec"}, {"bsapple1", "apple1"},
-    {"bsKIMtape", "kim"},  {"bsDefineType", "asm"},
-};
+const FormatButtons INPUTBUTTONS{groupFormats(INPUTORDER, &Format::inputButton),
+                                 &Format::inputButton};
+const FormatButtons OUTPUTBUTTONS{groupFormats(OUTPUTORDER, &Format::outputButton),
+                                  &Format::outputButton};
 
 // The format of the button with this id, its place in the group's order.
-const Format& formatOf(std::span<const FormatButton> rows, int id) {
-  return FORMAT(rows[static_cast<size_t>(id)].key);
+const Format& formatOf(const FormatButtons& group, int id) {
+  return *group.formats[static_cast<size_t>(id)];
 }
 
 QString captionOf(const Format& format) {
@@ -110,11 +127,9 @@ bool holdsTapeId(const QString& text) {
   return hexByte(text.toStdString()).has_value();
 }
 
-int buttonOf(std::span<const FormatButton> rows, const Format& format) {
-  for (size_t id = 0; id < rows.size(); ++id) {
-    if (rows[id].key == format.key) return static_cast<int>(id);
-  }
-  return -1;
+int buttonOf(const FormatButtons& group, const Format& format) {
+  const auto found = std::find(group.formats.begin(), group.formats.end(), &format);
+  return found == group.formats.end() ? -1 : static_cast<int>(found - group.formats.begin());
 }
 
 QStringList masksOf(const Format& format) {
@@ -170,13 +185,15 @@ QString droppedFile(const QMimeData* data) {
   return {};
 }
 
-QGroupBox* formatGroup(std::span<const FormatButton> rows, const char* name, const char* title,
+QGroupBox* formatGroup(const FormatButtons& rows, const char* name, const char* title,
                        QButtonGroup*& buttons) {
   auto* group = named(new QGroupBox(QString::fromLatin1(title)), name);
   auto* column = new QVBoxLayout(group);
   buttons = new QButtonGroup(group);
-  for (size_t id = 0; id < rows.size(); ++id) {
-    auto* button = named(new QRadioButton(captionOf(FORMAT(rows[id].key))), rows[id].name);
+  for (size_t id = 0; id < rows.formats.size(); ++id) {
+    const Format& format = *rows.formats[id];
+    auto* button =
+        named(new QRadioButton(captionOf(format)), std::string(format.*rows.name).c_str());
     // Equal shares of the group's height, however tall the window is.
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     buttons->addButton(button, static_cast<int>(id));

@@ -16,7 +16,7 @@
 
 #include "clitest.h"
 #include "recordinghost.h"
-#include "savehexformats.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 namespace {

@@ -2,9 +2,8 @@
 #include <map>
 
 #include "enginetest.h"
-#include "loadhexformats.h"
 #include "recordtext.h"
-#include "savehexformats.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 namespace {
@@ -23,7 +22,7 @@ using test::TempDir;
 const std::string FULLLINEATFFF0 = apple1Line(0xFFF0, counting(16), " \r\n");
 
 TEST(Apple1Reader, ReadsTheWorkedExample) {
-  ASSERT_TRUE(readWith(LOADAPPLE1HEX, readFile(fixture("apple1/eighteen-bytes.ahex"))))
+  ASSERT_TRUE(readWith(test::reader("apple1"), readFile(fixture("apple1/eighteen-bytes.ahex"))))
       << EXITREASON;
   EXPECT_EQ(partsLoaded(), (test::Parts{{0x300, 0x311, counting(18)}}));
 }
@@ -102,7 +101,7 @@ TEST(Apple1Reader, ReadsLinesAndRefusesWhatIsNotAnAppleOneFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const bool ok = readWith(LOADAPPLE1HEX, c.input);
+    const bool ok = readWith(test::reader("apple1"), c.input);
     if (c.failure) {
       EXPECT_FALSE(ok);
       EXPECT_EQ(EXITREASON, c.failure);
@@ -115,10 +114,10 @@ TEST(Apple1Reader, ReadsLinesAndRefusesWhatIsNotAnAppleOneFile) {
 
 // A run line, as the monitor takes it, says where the program starts.
 TEST(Apple1Reader, TakesTheExecutionAddressOfARunLine) {
-  ASSERT_TRUE(readWith(LOADAPPLE1HEX, "0300: A9 00 60\n0300R\n")) << EXITREASON;
+  ASSERT_TRUE(readWith(test::reader("apple1"), "0300: A9 00 60\n0300R\n")) << EXITREASON;
   EXPECT_EQ(partsLoaded(), (test::Parts{{0x300, 0x302, "\xA9\x00\x60"s}}));
   EXPECT_EQ(test::execAddressHeld(), "0300, run line");
-  ASSERT_TRUE(readWith(LOADAPPLE1HEX, "0300: A9 00 60\n")) << EXITREASON;
+  ASSERT_TRUE(readWith(test::reader("apple1"), "0300: A9 00 60\n")) << EXITREASON;
   EXPECT_EQ(test::execAddressHeld(), "none");
 }
 
@@ -132,7 +131,7 @@ std::map<std::string, std::string> filesIn(const TempDir& dir) {
 
 void writeFiles(const TempDir& dir) {
   SPLITSAVEFILENAME(dir.file("out.ahex"));
-  SAVEAPPLE1HEX(test::NOSHAPE);
+  test::writer("apple1")(test::NOSHAPE);
   EXPECT_TRUE(SAVED);
   EXPECT_FALSE(SAVEFILEOPEN);
 }
@@ -183,7 +182,7 @@ TEST(Apple1RoundTrip, GivesBackAPartEndingAtFFFFWithAFullLastLine) {
   const test::Parts image = partsLoaded();
   TempDir dir;
   writeFiles(dir);
-  ASSERT_TRUE(readWith(LOADAPPLE1HEX, readFile(dir.file("out.ahex")))) << EXITREASON;
+  ASSERT_TRUE(readWith(test::reader("apple1"), readFile(dir.file("out.ahex")))) << EXITREASON;
   EXPECT_EQ(partsLoaded(), image);
 }
 

@@ -1,8 +1,7 @@
 #include <sys/stat.h>
 
 #include "enginetest.h"
-#include "loadhexformats.h"
-#include "savehexformats.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 namespace {
@@ -44,7 +43,7 @@ TEST_P(RawRead, PlacesTheDataAsOnePart) {
   ASSERT_TRUE(HLOADED) << EXITREASON;
   ASSERT_EQ(BUFFERS_INUSE, 1);
   ASSERT_EQ(BUFFERPARTS[1], (TBUFFERPARTS{c.partStart, c.partEnd}));
-  const size_t header = c.reader == LOADPRGFILE ? 2 : 0;
+  const size_t header = c.reader == test::reader("prg") ? 2 : 0;
   EXPECT_EQ(test::imageBytes(c.partStart, c.partEnd), c.input.substr(header));
 }
 
@@ -55,22 +54,26 @@ std::string bytes(size_t count, char fill = '\x5A') {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RawRead,
     testing::Values(
-        ReadCase{"BinEmpty", LOADBINFILE, "", 0xC000, nullptr, 0xC000, 0xBFFF, 0xC000},
-        ReadCase{"BinEmptyAtZero", LOADBINFILE, "", 0, nullptr, 0, -1, 0},
-        ReadCase{"BinThreeBytes", LOADBINFILE, "\xA9\x00\x60"s, 0x0200, nullptr, 0x0200, 0x0202,
-                 0x0200},
-        ReadCase{"BinWholeImage", LOADBINFILE, bytes(65536), 0, nullptr, 0, 0xFFFF, 0},
-        ReadCase{"BinUpToFFFF", LOADBINFILE, bytes(256), 0xFF00, nullptr, 0xFF00, 0xFFFF, 0xFF00},
-        ReadCase{"BinOneByteTooMany", LOADBINFILE, bytes(65537), 0, TOOBIG.c_str(), 0, 0, 0},
-        ReadCase{"BinPastFFFF", LOADBINFILE, bytes(257), 0xFF00, TOOBIG.c_str(), 0, 0, 0xFF00},
-        ReadCase{"PrgEmptyFile", LOADPRGFILE, "", 0x1000, NOHEADER.c_str(), 0, 0, 0x1000},
-        ReadCase{"PrgOneByte", LOADPRGFILE, "\x01", 0x1000, NOHEADER.c_str(), 0, 0, 0x1000},
-        ReadCase{"PrgHeaderOnly", LOADPRGFILE, "\x01\x08", 0x1000, nullptr, 0x0801, 0x0800, 0x0801},
-        ReadCase{"PrgLoadsAtItsAddress", LOADPRGFILE, "\x01\x08\x0B\x08", 0, nullptr, 0x0801,
-                 0x0802, 0x0801},
-        ReadCase{"PrgWholeImage", LOADPRGFILE, "\0\0"s + bytes(65536), 0x1000, nullptr, 0, 0xFFFF,
+        ReadCase{"BinEmpty", test::reader("bin"), "", 0xC000, nullptr, 0xC000, 0xBFFF, 0xC000},
+        ReadCase{"BinEmptyAtZero", test::reader("bin"), "", 0, nullptr, 0, -1, 0},
+        ReadCase{"BinThreeBytes", test::reader("bin"), "\xA9\x00\x60"s, 0x0200, nullptr, 0x0200,
+                 0x0202, 0x0200},
+        ReadCase{"BinWholeImage", test::reader("bin"), bytes(65536), 0, nullptr, 0, 0xFFFF, 0},
+        ReadCase{"BinUpToFFFF", test::reader("bin"), bytes(256), 0xFF00, nullptr, 0xFF00, 0xFFFF,
+                 0xFF00},
+        ReadCase{"BinOneByteTooMany", test::reader("bin"), bytes(65537), 0, TOOBIG.c_str(), 0, 0,
                  0},
-        ReadCase{"PrgPastFFFF", LOADPRGFILE, "\xFF\xFF" + bytes(2), 0, TOOBIG.c_str(), 0, 0,
+        ReadCase{"BinPastFFFF", test::reader("bin"), bytes(257), 0xFF00, TOOBIG.c_str(), 0, 0,
+                 0xFF00},
+        ReadCase{"PrgEmptyFile", test::reader("prg"), "", 0x1000, NOHEADER.c_str(), 0, 0, 0x1000},
+        ReadCase{"PrgOneByte", test::reader("prg"), "\x01", 0x1000, NOHEADER.c_str(), 0, 0, 0x1000},
+        ReadCase{"PrgHeaderOnly", test::reader("prg"), "\x01\x08", 0x1000, nullptr, 0x0801, 0x0800,
+                 0x0801},
+        ReadCase{"PrgLoadsAtItsAddress", test::reader("prg"), "\x01\x08\x0B\x08", 0, nullptr,
+                 0x0801, 0x0802, 0x0801},
+        ReadCase{"PrgWholeImage", test::reader("prg"), "\0\0"s + bytes(65536), 0x1000, nullptr, 0,
+                 0xFFFF, 0},
+        ReadCase{"PrgPastFFFF", test::reader("prg"), "\xFF\xFF" + bytes(2), 0, TOOBIG.c_str(), 0, 0,
                  0xFFFF}),
     [](const testing::TestParamInfo<ReadCase>& test) { return test.param.name; });
 
@@ -78,7 +81,7 @@ TEST(RawRead, StoresNothingPastTheImage) {
   test::resetEngine();
   STARTADDRESS = 0xFFFE;
   test::openInput("\x01\x02\x03");
-  LOADBINFILE();
+  test::reader("bin")();
   EXPECT_FALSE(HLOADED);
   EXPECT_EQ(test::imageBytes(0, 1), "\0\0"s);
   EXPECT_EQ(test::imageBytes(0xFFFE, 0xFFFF), "\x01\x02");
@@ -133,7 +136,7 @@ TEST(RawRoundTrip, PrgComesBackByteForByte) {
   for (int i = 0; i < 5000; ++i)
     prg.push_back(static_cast<char>(i * 7));
   test::writeFile(dir.file("in.prg"), prg);
-  ASSERT_TRUE(test::readWith(LOADPRGFILE, prg));
+  ASSERT_TRUE(test::readWith(test::reader("prg"), prg));
   test::writeWith(FORMAT("prg"), dir.file("out.prg"));
   EXPECT_EQ(readFile(dir.file("out.prg")), prg);
 }

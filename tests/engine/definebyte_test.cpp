@@ -1,6 +1,6 @@
 #include "enginetest.h"
 #include "recordinghost.h"
-#include "savehexformats.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "enginetest.h"
 #include "hexpaths.h"
-#include "savehexformats.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 namespace {

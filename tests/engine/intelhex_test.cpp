@@ -1,8 +1,7 @@
 #include "enginetest.h"
-#include "loadhexformats.h"
 #include "recordinghost.h"
 #include "recordtext.h"
-#include "savehexformats.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 namespace {
@@ -51,7 +50,7 @@ TEST(IntelHexReader, PlacesEachRecordAtItsAddress) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(test::readWith(LOADINTELHEXFILE, c.text)) << EXITREASON;
+    EXPECT_TRUE(test::readWith(test::reader("ihex"), c.text)) << EXITREASON;
     EXPECT_EQ(partsLoaded(), c.parts);
   }
 }
@@ -101,7 +100,7 @@ TEST(IntelHexReader, FailsWithTheTextOfTheFirstFault) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_FALSE(test::readWith(LOADINTELHEXFILE, c.text));
+    EXPECT_FALSE(test::readWith(test::reader("ihex"), c.text));
     EXPECT_EQ(EXITREASON, c.exitreason);
   }
 }
@@ -135,7 +134,7 @@ TEST(IntelHexReader, TakesTheExecutionAddressOfStartAndEndRecords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(test::readWith(LOADINTELHEXFILE, c.text)) << EXITREASON;
+    EXPECT_TRUE(test::readWith(test::reader("ihex"), c.text)) << EXITREASON;
     EXPECT_EQ(partsLoaded(), parts);
     EXPECT_EQ(test::execAddressHeld(), c.exec);
   }
@@ -182,7 +181,7 @@ TEST(IntelHexRoundTrip, TouchingPartsMergeAndEmptyPartsVanish) {
   test::addPart(0x0400, "\x06");
   TempDir dir;
   test::writeWith(FORMAT("ihex"), dir.file("image.ihex"));
-  EXPECT_TRUE(test::readWith(LOADINTELHEXFILE, test::readFile(dir.file("image.ihex"))));
+  EXPECT_TRUE(test::readWith(test::reader("ihex"), test::readFile(dir.file("image.ihex"))));
   EXPECT_EQ(partsLoaded(), (std::vector<Part>{{0x0200, 0x0204, "\x01\x02\x03\x04\x05"},
                                               {0x0400, 0x0400, "\x06"}}));
 }

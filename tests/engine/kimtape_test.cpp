@@ -3,8 +3,7 @@
 #include <random>
 
 #include "enginetest.h"
-#include "loadhexformats.h"
-#include "savehexformats.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 namespace {
@@ -37,7 +36,7 @@ std::string example() {
 TEST(KimTapeReader, ReadsTheWorkedExample) {
   const std::string EXAMPLE = example();
   ASSERT_EQ(EXAMPLE, kimTape(1, 0x200, 0x202, "\xA9\x00\x60"s));
-  ASSERT_TRUE(readWith(LOADKIMTAPE, EXAMPLE)) << EXITREASON;
+  ASSERT_TRUE(readWith(test::reader("kim"), EXAMPLE)) << EXITREASON;
   EXPECT_EQ(TAPEID, 1);
   EXPECT_EQ(BUFFERS_INUSE, 1);
   EXPECT_EQ(BUFFERPARTS[1].BUFFERSTART, 0x200);
@@ -73,7 +72,7 @@ TEST(KimTapeReader, ReadsOneBlockAndRefusesWhatIsNotATape) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const bool ok = readWith(LOADKIMTAPE, c.input);
+    const bool ok = readWith(test::reader("kim"), c.input);
     EXPECT_EQ(TAPEID, c.tapeId);
     if (c.failure) {
       EXPECT_FALSE(ok);
@@ -94,7 +93,7 @@ TEST(KimTapeReader, RaisesTheFileErrorForATapeCutShort) {
   for (size_t length = 0; length < 12; ++length) {
     SCOPED_TRACE(length);
     try {
-      readWith(LOADKIMTAPE, EXAMPLE.substr(0, length));
+      readWith(test::reader("kim"), EXAMPLE.substr(0, length));
       ADD_FAILURE() << "no IoError";
     } catch (const IoError& error) {
       EXPECT_EQ(std::string(error.what()), "input: Read past end of file");
@@ -114,7 +113,7 @@ std::map<std::string, std::string> filesIn(const TempDir& dir) {
 // Writes the image under the chosen name out.tap in `dir`; the last file stays open for the run.
 void writeTapes(const TempDir& dir, int32_t tapeId) {
   SPLITSAVEFILENAME(dir.file("out.tap"));
-  SAVEKIMTAPE(tapeId);
+  test::writer("kim")({tapeId, ".byte $"});
   EXPECT_TRUE(SAVEFILEOPEN);
   SAVEFILE.close();
   SAVEFILEOPEN = false;
@@ -158,7 +157,7 @@ TEST(KimTapeRoundTrip, GivesBackTheWholeImage) {
   writeTapes(dir, 0x42);
   const std::string tape = readFile(dir.file("out.tap"));
   EXPECT_EQ(tape.size(), 65549u);
-  ASSERT_TRUE(readWith(LOADKIMTAPE, tape)) << EXITREASON;
+  ASSERT_TRUE(readWith(test::reader("kim"), tape)) << EXITREASON;
   EXPECT_EQ(TAPEID, 0x42);
   EXPECT_EQ(BUFFERPARTS[1].BUFFERSTART, 0);
   EXPECT_EQ(BUFFERPARTS[1].BUFFEREND, 0xFFFF);

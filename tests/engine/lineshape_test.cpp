@@ -4,7 +4,7 @@
 #include <map>
 
 #include "enginetest.h"
-#include "savehexformats.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 namespace {

@@ -1,9 +1,8 @@
 #include <optional>
 
 #include "enginetest.h"
-#include "loadhexformats.h"
 #include "recordtext.h"
-#include "savehexformats.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 namespace {
@@ -92,8 +91,8 @@ TEST(PapertapeReaders, ReadRecordsAndRefuseWhatIsNotATape) {
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    expectRead(LOADMOSPAPERTAPE, c.input, c.mos);
-    expectRead(LOADTIMPAPERTAPE, c.input, c.tim.value_or(c.mos));
+    expectRead(test::reader("mos"), c.input, c.mos);
+    expectRead(test::reader("tim"), c.input, c.tim.value_or(c.mos));
   }
 }
 
@@ -107,7 +106,7 @@ TEST(PapertapeReaders, OpenANewPartWhereARecordDoesNotContinueTheLast) {
                        {0x300, 0x301, "\x01\x02"},
                        {0x100, 0x100, "\x03"},
                        {0x201, 0x201, "\x09"}};
-  for (void (*reader)() : {LOADMOSPAPERTAPE, LOADTIMPAPERTAPE}) {
+  for (void (*reader)() : {test::reader("mos"), test::reader("tim")}) {
     EXPECT_TRUE(readWith(reader, input)) << EXITREASON;
     EXPECT_EQ(partsLoaded(), expected);
   }
@@ -133,8 +132,8 @@ TEST(PapertapeReaders, AcceptTheFinalChecksumInBothForms) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expectRead(LOADMOSPAPERTAPE, body + c.final, c.outcome);
-    expectRead(LOADTIMPAPERTAPE, body + c.final, c.outcome);
+    expectRead(test::reader("mos"), body + c.final, c.outcome);
+    expectRead(test::reader("tim"), body + c.final, c.outcome);
   }
 }
 
@@ -152,8 +151,8 @@ std::string writtenBy(void (*writer)(const WriterArguments&)) {
 TEST(PapertapeWriters, WriteTheWorkedExample) {
   test::resetEngine();
   addPart(0x200, "\xA9\x00\x60"s);
-  EXPECT_EQ(writtenBy(SAVEMOSPAPERTAPE), readFile(test::fixture("papertape/three-bytes.pap")));
-  EXPECT_EQ(writtenBy(SAVETIMPAPERTAPE), readFile(test::fixture("papertape/three-bytes.tim")));
+  EXPECT_EQ(writtenBy(test::writer("mos")), readFile(test::fixture("papertape/three-bytes.pap")));
+  EXPECT_EQ(writtenBy(test::writer("tim")), readFile(test::fixture("papertape/three-bytes.tim")));
 }
 
 TEST(PapertapeWriters, CutEachPartIntoRecordsOf24Bytes) {
@@ -202,8 +201,8 @@ TEST(PapertapeWriters, CutEachPartIntoRecordsOf24Bytes) {
       addPart(start, bytes);
     // Our final record sums the count's two bytes: 0100 has the checksum 0001.
     const int32_t checksum = (c.count >> 8) + (c.count & 255);
-    EXPECT_EQ(writtenBy(SAVEMOSPAPERTAPE), c.records + papertapeFinalRecord(c.count, checksum));
-    EXPECT_EQ(writtenBy(SAVETIMPAPERTAPE), c.records + "\n");
+    EXPECT_EQ(writtenBy(test::writer("mos")), c.records + papertapeFinalRecord(c.count, checksum));
+    EXPECT_EQ(writtenBy(test::writer("tim")), c.records + "\n");
   }
 }
 
@@ -211,8 +210,8 @@ TEST(PapertapeRoundTrip, JoinsPartsThatTouch) {
   test::resetEngine();
   addPart(0x200, counting(16));
   addPart(0x210, counting(16, 16));
-  const std::string tape = writtenBy(SAVEMOSPAPERTAPE);
-  EXPECT_TRUE(readWith(LOADMOSPAPERTAPE, tape)) << EXITREASON;
+  const std::string tape = writtenBy(test::writer("mos"));
+  EXPECT_TRUE(readWith(test::reader("mos"), tape)) << EXITREASON;
   EXPECT_EQ(partsLoaded(), (Parts{{0x200, 0x21F, counting(32)}}));
 }
 

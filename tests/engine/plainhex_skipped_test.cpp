@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "enginetest.h"
-#include "loadhexformats.h"
 #include "numbertext.h"
 #include "readnotes.h"
 #include "state.h"
@@ -41,7 +40,7 @@ TEST(PlainHexReader, CountsWhatItSkipsBesidesBlanksAndLineEnds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HEXSKIPPED = {99};
-    EXPECT_TRUE(test::readWith(LOADHEXFILE, c.input));
+    EXPECT_TRUE(test::readWith(test::reader("hex"), c.input));
     EXPECT_EQ(HEXSKIPPED.others, c.others);
   }
 }
@@ -70,7 +69,7 @@ TEST(PlainHexReader, CountsAndPairsAcrossBuffers) {
   });
   test::resetEngine();
   LOADFILE.open(fifo);
-  LOADHEXFILE();
+  test::reader("hex")();
   LOADFILE.close();
   writer.join();
   ASSERT_TRUE(HLOADED) << EXITREASON;

@@ -1,9 +1,8 @@
 #include <sys/stat.h>
 
 #include "enginetest.h"
-#include "loadhexformats.h"
 #include "recordinghost.h"
-#include "savehexformats.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 namespace {
@@ -44,7 +43,7 @@ TEST(PlainHexReader, PairsDigitsAcrossEverythingElse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(test::readWith(LOADHEXFILE, c.text, 0x0300));
+    EXPECT_TRUE(test::readWith(test::reader("hex"), c.text, 0x0300));
     const int32_t end = 0x0300 + static_cast<int32_t>(c.bytes.size()) - 1;
     EXPECT_EQ(partsLoaded(), (std::vector<Part>{{0x0300, end, c.bytes}}));
   }
@@ -67,7 +66,7 @@ TEST(PlainHexReader, TakesNoMoreThanFitsBelowTheTopOfTheImage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(test::readWith(LOADHEXFILE, c.text, c.start), c.ok);
+    EXPECT_EQ(test::readWith(test::reader("hex"), c.text, c.start), c.ok);
     if (c.ok) {
       ASSERT_EQ(BUFFERS_INUSE, 1);
       EXPECT_EQ(BUFFERPARTS[1].BUFFERSTART, c.start);

@@ -1,7 +1,6 @@
 // Where a read failed, by line and column in a text format and by byte offset in a binary one,
 // and the text a reader leaves unread after its end record.
 #include "enginetest.h"
-#include "loadhexformats.h"
 #include "readnotes.h"
 #include "recordinghost.h"
 

@@ -2,9 +2,8 @@
 // 64 times as many records: an S-record file then counts them in an S6 record of 24 bits, and a
 // MOS papertape, whose final record holds 16 bits, is refused before a file is opened.
 #include "enginetest.h"
-#include "loadhexformats.h"
-#include "savehexformats.h"
 #include "state.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 namespace {
@@ -67,13 +66,13 @@ TEST(SRecordCounts, GoOnInAnS6RecordWhereS5WouldWrap) {
     partsAtZero(c.sizes);
     const test::Parts written = test::partsLoaded();
     SPLITSAVEFILENAME(dir.file("out.srec"));
-    SAVEMOTOROLASREC(test::NOSHAPE);
+    test::writer("srec")(test::NOSHAPE);
     ASSERT_TRUE(SAVED);
     const std::string file = readFile(dir.file("out.srec"));
     EXPECT_EQ(lastLines(file, 3)[0].substr(0, 4), "S113");
     EXPECT_EQ(lastLines(file, 2), c.end);
     // Our reader skips the S6 record as it skips every type it does not use.
-    EXPECT_TRUE(test::readWith(LOADMOTOROLASREC, file));
+    EXPECT_TRUE(test::readWith(test::reader("srec"), file));
     EXPECT_EQ(test::partsLoaded(), written);
   }
 }
@@ -91,17 +90,17 @@ TEST(MosPapertapeCounts, AreRefusedBeforeAFileIsOpenedWhereTheyDoNotFit) {
   partsAtZero(sizesFor(65535));
   const test::Parts written = test::partsLoaded();
   SPLITSAVEFILENAME(name);
-  SAVEMOSPAPERTAPE(test::NOSHAPE);
+  test::writer("mos")(test::NOSHAPE);
   ASSERT_TRUE(SAVED);
   const std::string tape = readFile(name);
   EXPECT_EQ(lastLines(tape, 1), std::vector<std::string>{";00FFFF01FE"});
-  EXPECT_TRUE(test::readWith(LOADMOSPAPERTAPE, tape));
+  EXPECT_TRUE(test::readWith(test::reader("mos"), tape));
   EXPECT_EQ(test::partsLoaded(), written);
 
   writeFile(name, "old tape");
   partsAtZero(sizesFor(65536));
   SPLITSAVEFILENAME(name);
-  SAVEMOSPAPERTAPE(test::NOSHAPE);
+  test::writer("mos")(test::NOSHAPE);
   EXPECT_FALSE(SAVED);
   EXPECT_EQ(EXITREASON, "Too many records for a MOS papertape: 65536, at most 65535");
   EXPECT_FALSE(SAVEFILEOPEN);
@@ -110,10 +109,10 @@ TEST(MosPapertapeCounts, AreRefusedBeforeAFileIsOpenedWhereTheyDoNotFit) {
 
   // A TIM tape counts nothing: it takes them all.
   SPLITSAVEFILENAME(dir.file("out.tim"));
-  SAVETIMPAPERTAPE(test::NOSHAPE);
+  test::writer("tim")(test::NOSHAPE);
   EXPECT_TRUE(SAVED);
   const test::Parts many = test::partsLoaded();
-  EXPECT_TRUE(test::readWith(LOADTIMPAPERTAPE, readFile(dir.file("out.tim"))));
+  EXPECT_TRUE(test::readWith(test::reader("tim"), readFile(dir.file("out.tim"))));
   EXPECT_EQ(test::partsLoaded(), many);
 }
 

@@ -2,7 +2,6 @@
 // those formats: a record may end at FFFF and may not run past it, and 64 parts are read where a
 // 65th is refused. Each row spells its format's records and holds its own failure texts.
 #include "enginetest.h"
-#include "loadhexformats.h"
 #include "recordtext.h"
 
 namespace zanthery {
@@ -54,15 +53,15 @@ std::string apple1End(int32_t) {
 }
 
 const RecordFormat RECORDFORMATS[] = {
-    {"IntelHex", LOADINTELHEXFILE, intelHexData, intelHexEnd, "Too many parts in Intel hex file",
-     "Data past address FFFF in Intel hex file"},
-    {"SRecord", LOADMOTOROLASREC, sRecordData, sRecordEnd, "Too many parts in S record file",
+    {"IntelHex", test::reader("ihex"), intelHexData, intelHexEnd,
+     "Too many parts in Intel hex file", "Data past address FFFF in Intel hex file"},
+    {"SRecord", test::reader("srec"), sRecordData, sRecordEnd, "Too many parts in S record file",
      "Data past address FFFF in S record file"},
-    {"MosPapertape", LOADMOSPAPERTAPE, papertapeData, papertapeEnd, "Too many parts in papertape",
-     "Data past address FFFF in papertape"},
-    {"TimPapertape", LOADTIMPAPERTAPE, papertapeData, papertapeEnd, "Too many parts in papertape",
-     "Data past address FFFF in papertape"},
-    {"Apple1", LOADAPPLE1HEX, apple1Data, apple1End, "Too many parts in Apple 1 hex file",
+    {"MosPapertape", test::reader("mos"), papertapeData, papertapeEnd,
+     "Too many parts in papertape", "Data past address FFFF in papertape"},
+    {"TimPapertape", test::reader("tim"), papertapeData, papertapeEnd,
+     "Too many parts in papertape", "Data past address FFFF in papertape"},
+    {"Apple1", test::reader("apple1"), apple1Data, apple1End, "Too many parts in Apple 1 hex file",
      "Data past address FFFF in Apple 1 hex file"},
 };
 

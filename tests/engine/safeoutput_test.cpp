@@ -9,8 +9,8 @@
 #include "enginetest.h"
 #include "recordinghost.h"
 #include "run.h"
-#include "savehexformats.h"
 #include "state.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 namespace {
@@ -34,7 +34,7 @@ Files filesIn(const TempDir& dir) {
 // Writes the image as Intel HEX to `name`, as an input that gives the run these parts.
 void writeImageAsInput(const std::string& name) {
   SPLITSAVEFILENAME(name);
-  SAVEINTELHEXFILE(test::NOSHAPE);
+  test::writer("ihex")(test::NOSHAPE);
   ASSERT_TRUE(SAVED);
 }
 
@@ -182,7 +182,7 @@ TEST(CollidingPartNames, NameTheFirstTwoPartsThatShareAName) {
   SPLITSAVEFILENAME(dir.file("out.bin"));
   for (const int32_t start : {0x0300, 0x0100, 0x0200, 0x0100, 0x0200})
     test::addPart(start, "\x01");
-  SAVEBINFILE();
+  test::writer("bin")(test::NOSHAPE);
   EXPECT_FALSE(SAVED);
   EXPECT_EQ(EXITREASON, "Parts 2 and 4 both start at 0100, so both would be written to " +
                             dir.file("out0100.bin"));

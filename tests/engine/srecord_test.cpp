@@ -1,8 +1,7 @@
 #include "enginetest.h"
-#include "loadhexformats.h"
 #include "recordinghost.h"
 #include "recordtext.h"
-#include "savehexformats.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 namespace {
@@ -20,7 +19,7 @@ const std::string TERMINATION = "S9030000FC\n";
 // Reads `text` with the window's start address at 1234; true when it loaded.
 // A start address that no record carries, so a read that took one would show it.
 bool readSrec(const std::string& text) {
-  return test::readWith(LOADMOTOROLASREC, text, 0x1234);
+  return test::readWith(test::reader("srec"), text, 0x1234);
 }
 
 TEST(SRecordReader, PlacesEachDataRecordAtItsAddress) {

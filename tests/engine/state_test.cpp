@@ -2,8 +2,8 @@
 
 #include "enginetest.h"
 #include "numbertext.h"
-#include "savehexformats.h"
 #include "state.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 namespace {

@@ -7,7 +7,7 @@
 #include "enginetest.h"
 #include "image.h"
 #include "recordtext.h"
-#include "savehexformats.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 namespace {

@@ -2,7 +2,7 @@
 // read into the bytes they read from it themselves, and what we write they read back.
 #include "enginetest.h"
 #include "peers.h"
-#include "savehexformats.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 namespace {
@@ -149,8 +149,8 @@ TEST(OurFiles, ReadBackByTheSrecCatToTheSameBytesAtTheSameAddresses) {
     void (*writer)(const WriterArguments&);
     const char* file;
     const char* format;
-  } writers[] = {{"Intel HEX", SAVEINTELHEXFILE, "ours.ihex", "-intel"},
-                 {"S-records", SAVEMOTOROLASREC, "ours.srec", "-motorola"}};
+  } writers[] = {{"Intel HEX", test::writer("ihex"), "ours.ihex", "-intel"},
+                 {"S-records", test::writer("srec"), "ours.srec", "-motorola"}};
   for (const auto& w : writers) {
     for (uint32_t seed = 1; seed <= 4; ++seed) {
       SCOPED_TRACE(std::string(w.name) + " seed " + std::to_string(seed));

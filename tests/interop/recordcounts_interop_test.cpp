@@ -1,7 +1,7 @@
 // An S-record file of more data records than 16 bits count, read by srec_cat: it takes our S6
 // count and checks it against the records.
 #include "enginetest.h"
-#include "savehexformats.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 namespace {

@@ -25,7 +25,7 @@
 
 #include "hextext.h"
 #include "image.h"
-#include "savehexformats.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 
@@ -66,6 +66,14 @@ void resetEngine() {
 void openInput(std::string_view bytes) {
   LOADFILE.openMemory({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, "input");
   LOADFILEOPEN = true;
+}
+
+void (*reader(std::string_view key))() {
+  return FORMAT(key).reader;
+}
+
+void (*writer(std::string_view key))(const WriterArguments&) {
+  return FORMAT(key).writer;
 }
 
 bool readWith(void (*reader)(), std::string_view bytes, int32_t start) {

@@ -30,6 +30,10 @@ void openInput(std::string_view bytes);
 // What a run that asks for no shape of its own hands a writer.
 extern const WriterArguments NOSHAPE;
 
+// The reader and the writer of the format of that key, as its row names them.
+void (*reader(std::string_view key))();
+void (*writer(std::string_view key))(const WriterArguments&);
+
 // Resets the engine, serves `bytes` and calls `reader` with the start address `start`, as the run
 // does; true when it loaded.
 bool readWith(void (*reader)(), std::string_view bytes, int32_t start = 0);

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "detectors.h"
+#include "detectlines.h"
 #include "hextext.h"
-#include "loadhexformats.h"
 #include "numbertext.h"
 #include "records.h"
-#include "savehexformats.h"
 #include "state.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 
@@ -139,8 +138,6 @@ void WRITERUNLINE(int32_t address, const TLINESHAPE& shape) {
   WRITECRLF(shape.crlf);
 }
 
-}  // namespace
-
 void LOADAPPLE1HEX() {
   HLOADED = false;
   RecordParts parts("Too many parts in Apple 1 hex file",
@@ -188,5 +185,22 @@ Likeness DETECTAPPLE1HEX(std::span<const uint8_t> bytes, bool whole) {
   });
   return lines > 0 ? Likeness::Marked : Likeness::No;
 }
+
+}  // namespace
+
+extern constinit const Format APPLE1FORMAT{.key = "apple1",
+                                           .caption = "Apple 1 HEX (.ahex)",
+                                           .inputButton = "blapple1",
+                                           .outputButton = "bsapple1",
+                                           .helpLine = "Apple 1 monitor hex",
+                                           .extensions = {".ahex"},
+                                           .reader = LOADAPPLE1HEX,
+                                           .writer = SAVEAPPLE1HEX,
+                                           .detector = DETECTAPPLE1HEX,
+                                           .longName = "Apple 1 hex",
+                                           .contentName = "Apple 1 hex lines",
+                                           .maxLineBytes = 255,
+                                           .onePartPerFile = true,
+                                           .holdsExecAddress = true};
 
 }  // namespace zanthery

@@ -1,10 +1,9 @@
 // Binary files: the data alone. PRG files: the data behind its load address, low byte first.
 #include <cassert>
 
-#include "detectors.h"
-#include "loadhexformats.h"
-#include "savehexformats.h"
+#include "detectlines.h"
 #include "state.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 
@@ -54,18 +53,16 @@ void WRITEBINARYFILE(bool DOPRGHEADER) {
   }
 }
 
-}  // namespace
-
 void LOADBINFILE() {
   LOADBINPRGFILE(false);
 }
 void LOADPRGFILE() {
   LOADBINPRGFILE(true);
 }
-void SAVEBINFILE() {
+void SAVEBINFILE(const WriterArguments&) {
   WRITEBINARYFILE(false);
 }
-void SAVEPRGFILE() {
+void SAVEPRGFILE(const WriterArguments&) {
   WRITEBINARYFILE(true);
 }
 
@@ -73,5 +70,32 @@ void SAVEPRGFILE() {
 Likeness DETECTANYTHING(std::span<const uint8_t>, bool) {
   return Likeness::Anything;
 }
+
+}  // namespace
+
+extern constinit const Format BINFORMAT{.key = "bin",
+                                        .caption = "Binary (.bin)",
+                                        .inputButton = "blbin",
+                                        .outputButton = "bsBIN",
+                                        .helpLine = "raw binary",
+                                        .extensions = {".bin"},
+                                        .reader = LOADBINFILE,
+                                        .writer = SAVEBINFILE,
+                                        .detector = DETECTANYTHING,
+                                        .longName = "raw binary",
+                                        .onePartPerFile = true,
+                                        .placedAtStart = true};
+
+extern constinit const Format PRGFORMAT{.key = "prg",
+                                        .caption = "PRG (.prg)",
+                                        .inputButton = "blPRG",
+                                        .outputButton = "bsPRGfile",
+                                        .helpLine = "binary behind a 2-byte load address",
+                                        .extensions = {".prg"},
+                                        .reader = LOADPRGFILE,
+                                        .writer = SAVEPRGFILE,
+                                        .detector = DETECTANYTHING,
+                                        .longName = "PRG",
+                                        .onePartPerFile = true};
 
 }  // namespace zanthery

@@ -1,8 +1,8 @@
 // Assembler source: for each part a comment line with its address range, then one line per byte
 // of an indent, the define text as typed and the byte as two hex digits.
 #include "hextext.h"
-#include "savehexformats.h"
 #include "state.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 
@@ -43,8 +43,6 @@ void WRITEDEFINEPART(int32_t part, const std::string& DEFINESTRING, const TLINES
   }
 }
 
-}  // namespace
-
 // One byte to a line unless the run asks for more.
 void SAVEDEFINETYPE(const WriterArguments& arguments) {
   if (!OPENCHOSENFILE("Error writing hex file " + SAVEFILEPATH + FULLSAVEFILENAME)) return;
@@ -54,5 +52,16 @@ void SAVEDEFINETYPE(const WriterArguments& arguments) {
   CLOSESAVEFILE();
   SAVED = true;
 }
+
+}  // namespace
+
+extern constinit const Format ASMFORMAT{.key = "asm",
+                                        .caption = "Define Byte",
+                                        .outputButton = "bsDefineType",
+                                        .helpLine = "assembler source, define bytes",
+                                        .extensions = {".asm"},
+                                        .writer = SAVEDEFINETYPE,
+                                        .longName = "Define Byte source",
+                                        .maxLineBytes = 255};
 
 }  // namespace zanthery

@@ -1,12 +1,11 @@
 // Intel HEX: records of ":", count, 16-bit address, type, data and a two's complement checksum,
 // ended by the end-of-file record. Addresses stay within 16 bits.
-#include "detectors.h"
+#include "detectlines.h"
 #include "hextext.h"
-#include "loadhexformats.h"
 #include "numbertext.h"
 #include "records.h"
-#include "savehexformats.h"
 #include "state.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 
@@ -170,8 +169,6 @@ void WRITESTARTRECORD(int32_t address, const TLINESHAPE& shape) {
   WRITERECORD<INTELHEX>({.mark = ":", .address = 0, .data = EIP, .type = 0x05}, shape.crlf);
 }
 
-}  // namespace
-
 void LOADINTELHEXFILE() {
   HLOADED = false;
   RecordParts parts("Too many parts in Intel hex file", "Data past address FFFF in Intel hex file",
@@ -209,5 +206,21 @@ Likeness DETECTINTELHEXFILE(std::span<const uint8_t> bytes, bool whole) {
   });
   return lines > 0 ? Likeness::Marked : Likeness::No;
 }
+
+}  // namespace
+
+extern constinit const Format INTELHEXFORMAT{.key = "ihex",
+                                             .caption = "Intel HEX (.ihex)",
+                                             .inputButton = "blintelhex",
+                                             .outputButton = "bsintelhex",
+                                             .helpLine = "Intel HEX records",
+                                             .extensions = {".ihex"},
+                                             .reader = LOADINTELHEXFILE,
+                                             .writer = SAVEINTELHEXFILE,
+                                             .detector = DETECTINTELHEXFILE,
+                                             .longName = "Intel HEX",
+                                             .contentName = "Intel HEX records",
+                                             .maxLineBytes = 255,
+                                             .holdsExecAddress = true};
 
 }  // namespace zanthery

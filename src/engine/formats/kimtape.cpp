@@ -2,11 +2,10 @@
 // data, "/", a 16-bit checksum over the addresses and the data, and four EOT bytes.
 #include <algorithm>
 
-#include "detectors.h"
-#include "loadhexformats.h"
+#include "detectlines.h"
 #include "records.h"
-#include "savehexformats.h"
 #include "state.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 
@@ -47,8 +46,6 @@ void WRITEKIMPART(int32_t part, int32_t ID) {
     SAVEFILE.write(EOT);
 }
 
-}  // namespace
-
 void LOADKIMTAPE() {
   HLOADED = false;
   if (LOADFILE.read() != STARTMARK) {
@@ -85,9 +82,9 @@ void LOADKIMTAPE() {
 }
 
 // Each part file carries the next tape ID; the last file stays open for the run to close.
-void SAVEKIMTAPE(int32_t FIRSTTAPEID) {
+void SAVEKIMTAPE(const WriterArguments& arguments) {
   SAVED = true;
-  int32_t ID = FIRSTTAPEID;
+  int32_t ID = arguments.tapeId;
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part, ++ID) {
     if (!OPENPARTFILE(part, "Error writing KIM tape file ")) return;
     WRITEKIMPART(part, ID);
@@ -110,5 +107,21 @@ Likeness DETECTKIMTAPE(std::span<const uint8_t> bytes, bool whole) {
     CHECKSUM += bytes[at];
   return (CHECKSUM & 0xFFFF) == word(mark + 1) ? Likeness::Fits : Likeness::No;
 }
+
+}  // namespace
+
+extern constinit const Format KIMFORMAT{.key = "kim",
+                                        .caption = "KIM-1 Tape (.tap)",
+                                        .inputButton = "blkimtape",
+                                        .outputButton = "bsKIMtape",
+                                        .helpLine = "KIM-1 tape",
+                                        .extensions = {".tap"},
+                                        .reader = LOADKIMTAPE,
+                                        .writer = SAVEKIMTAPE,
+                                        .detector = DETECTKIMTAPE,
+                                        .longName = "KIM-1 tape",
+                                        .contentName = "a KIM-1 tape",
+                                        .onePartPerFile = true,
+                                        .carriesTapeId = true};
 
 }  // namespace zanthery

@@ -1,13 +1,12 @@
 // MOS papertape: ";" records of a count, an address, the data and a 16-bit additive checksum,
 // ended by a record of count 00 that holds the number of data records. TIM papertape: the same
 // data records without that final record.
-#include "detectors.h"
+#include "detectlines.h"
 #include "hextext.h"
-#include "loadhexformats.h"
 #include "numbertext.h"
 #include "records.h"
-#include "savehexformats.h"
 #include "state.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 
@@ -193,8 +192,6 @@ TapeSeen DETECTTAPE(std::span<const uint8_t> bytes, bool whole) {
   return seen;
 }
 
-}  // namespace
-
 // A MOS tape ends with its final record; where the end of the input is not seen, the records
 // may still end with one.
 Likeness DETECTMOSPAPERTAPE(std::span<const uint8_t> bytes, bool whole) {
@@ -221,5 +218,33 @@ void SAVEMOSPAPERTAPE(const WriterArguments& arguments) {
 void SAVETIMPAPERTAPE(const WriterArguments& arguments) {
   SAVEPAPERTAPE(true, arguments);
 }
+
+}  // namespace
+
+extern constinit const Format MOSFORMAT{.key = "mos",
+                                        .caption = "MOS papertape (.pap, .ptp)",
+                                        .inputButton = "blmospaper",
+                                        .outputButton = "bsmospaper",
+                                        .helpLine = "MOS papertape",
+                                        .extensions = {".pap", ".ptp"},
+                                        .reader = LOADMOSPAPERTAPE,
+                                        .writer = SAVEMOSPAPERTAPE,
+                                        .detector = DETECTMOSPAPERTAPE,
+                                        .longName = "MOS papertape",
+                                        .contentName = "MOS papertape records",
+                                        .maxLineBytes = 255};
+
+extern constinit const Format TIMFORMAT{.key = "tim",
+                                        .caption = "TIM papertape (.tim)",
+                                        .inputButton = "blTIMpaper",
+                                        .outputButton = "bsTIMpaper",
+                                        .helpLine = "TIM papertape",
+                                        .extensions = {".tim"},
+                                        .reader = LOADTIMPAPERTAPE,
+                                        .writer = SAVETIMPAPERTAPE,
+                                        .detector = DETECTTIMPAPERTAPE,
+                                        .longName = "TIM papertape",
+                                        .contentName = "TIM papertape records",
+                                        .maxLineBytes = 255};
 
 }  // namespace zanthery

@@ -1,14 +1,13 @@
 // Plain hex files: the data as pairs of hex digits, 32 bytes to a line, and no address.
 #include <cstdint>
 
-#include "detectors.h"
+#include "detectlines.h"
 #include "hextext.h"
-#include "loadhexformats.h"
 #include "numbertext.h"
 #include "readnotes.h"
 #include "records.h"
-#include "savehexformats.h"
 #include "state.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 
@@ -71,8 +70,6 @@ bool READHEXDIGITS(std::span<const uint8_t> chunk, RecordParts& parts, int& HIGH
   return true;
 }
 
-}  // namespace
-
 // Digits pair up by their count in the whole file, whatever lies between them; every other
 // character is skipped and counted. The input is taken a buffer at a time, each character
 // looked at once.
@@ -120,5 +117,21 @@ Likeness DETECTHEXFILE(std::span<const uint8_t> bytes, bool) {
   }
   return digits ? Likeness::Possible : Likeness::No;
 }
+
+}  // namespace
+
+extern constinit const Format HEXFORMAT{.key = "hex",
+                                        .caption = "HEX (.hex)",
+                                        .inputButton = "blhex",
+                                        .outputButton = "bshex",
+                                        .helpLine = "plain hex digits, 32 bytes to a line",
+                                        .extensions = {".hex"},
+                                        .reader = LOADHEXFILE,
+                                        .writer = SAVEHEXFILE,
+                                        .detector = DETECTHEXFILE,
+                                        .longName = "plain hex",
+                                        .maxLineBytes = 255,
+                                        .onePartPerFile = true,
+                                        .placedAtStart = true};
 
 }  // namespace zanthery

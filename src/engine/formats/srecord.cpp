@@ -1,12 +1,11 @@
 // Motorola S-records with 16-bit addresses: "S", type, count, address, data and a one's
 // complement checksum. Written as a header, S1 data records, an S5 count and an S9 termination.
-#include "detectors.h"
+#include "detectlines.h"
 #include "hextext.h"
-#include "loadhexformats.h"
 #include "numbertext.h"
 #include "records.h"
-#include "savehexformats.h"
 #include "state.h"
+#include "writerfiles.h"
 
 namespace zanthery {
 
@@ -222,8 +221,6 @@ void WRITECOUNTRECORD(int32_t TOTALLINES, const TLINESHAPE& shape) {
   }
 }
 
-}  // namespace
-
 void LOADMOTOROLASREC() {
   HLOADED = false;
   TSRECREADER reader;
@@ -265,5 +262,21 @@ Likeness DETECTMOTOROLASREC(std::span<const uint8_t> bytes, bool whole) {
   });
   return lines > 0 ? Likeness::Marked : Likeness::No;
 }
+
+}  // namespace
+
+extern constinit const Format SRECFORMAT{.key = "srec",
+                                         .caption = "Motorola Srec (.srec)",
+                                         .inputButton = "blmotosrec",
+                                         .outputButton = "bsmotosrec",
+                                         .helpLine = "Motorola S-records",
+                                         .extensions = {".srec"},
+                                         .reader = LOADMOTOROLASREC,
+                                         .writer = SAVEMOTOROLASREC,
+                                         .detector = DETECTMOTOROLASREC,
+                                         .longName = "Motorola S-records",
+                                         .contentName = "Motorola S-records",
+                                         .maxLineBytes = 252,
+                                         .holdsExecAddress = true};
 
 }  // namespace zanthery

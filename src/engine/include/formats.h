@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,8 +41,12 @@ struct WriterArguments {
 
 // A row of the table. What a row leaves out is false, empty or none.
 struct Format {
-  std::string_view key;       // the command line's name, "ihex"
-  std::string_view caption;   // the window's buttons, "Intel HEX (.ihex)"
+  std::string_view key;      // the command line's name, "ihex"
+  std::string_view caption;  // the window's buttons, "Intel HEX (.ihex)"
+  // The object names of the window's buttons for it in the input and the output group; none for
+  // a group it has no button in.
+  std::string_view inputButton = {};
+  std::string_view outputButton = {};
   std::string_view helpLine;  // what the command line's help says of it
   // File-name extensions with their dot, the usual one first; an unused slot is empty.
   std::array<std::string_view, 2> extensions;
@@ -66,8 +72,49 @@ struct Format {
   std::vector<std::string> masks() const;
 };
 
-// Every format, in the order the run's dispatch tests them.
-extern const std::span<const Format> FORMATS;
+// The rows in the order the run's dispatch tests them: each row is defined in its format's file
+// and has its line in formats.cpp. Iterated, it gives each Format in that order.
+class FormatTable {
+ public:
+  class iterator {
+   public:
+    using value_type = Format;
+    using difference_type = std::ptrdiff_t;
+    using reference = const Format&;
+    using pointer = const Format*;
+    using iterator_category = std::forward_iterator_tag;
+    iterator() = default;
+    explicit iterator(const Format* const* at) : at_(at) {}
+    const Format& operator*() const { return **at_; }
+    const Format* operator->() const { return *at_; }
+    iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      ++at_;
+      return before;
+    }
+    bool operator==(const iterator&) const = default;
+
+   private:
+    const Format* const* at_ = nullptr;
+  };
+
+  constexpr explicit FormatTable(std::span<const Format* const> rows) : rows_(rows) {}
+  iterator begin() const { return iterator(rows_.data()); }
+  iterator end() const { return iterator(rows_.data() + rows_.size()); }
+  size_t size() const { return rows_.size(); }
+  const Format& operator[](size_t index) const { return *rows_[index]; }
+  // The row's place in the table.
+  size_t indexOf(const Format& format) const;
+
+ private:
+  std::span<const Format* const> rows_;
+};
+
+extern const FormatTable FORMATS;
 
 // The format of that key; nullptr for none.
 const Format* FINDFORMAT(std::string_view key);

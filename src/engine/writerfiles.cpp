@@ -1,4 +1,4 @@
-#include "savehexformats.h"
+#include "writerfiles.h"
 
 #include <bitset>
 

@@ -1,5 +1,6 @@
-// The content detectors, one a format, and what they share: the lines of an input's beginning
-// and hex digits of either case. A detector only looks; it reads no file and touches no state.
+// What the content detectors of the formats share: the lines of an input's beginning, hex digits
+// of either case and the byte-order mark. A detector only looks; it reads no file and touches no
+// state.
 #pragma once
 
 #include <algorithm>
@@ -18,15 +19,6 @@ namespace zanthery {
 inline constexpr size_t DETECTLOOKAHEAD = 4096;
 // How many lines of a title or a comment may stand before a format's first record.
 inline constexpr int DETECTLEADINGLINES = 8;
-
-Likeness DETECTANYTHING(std::span<const uint8_t> bytes, bool whole);
-Likeness DETECTHEXFILE(std::span<const uint8_t> bytes, bool whole);
-Likeness DETECTINTELHEXFILE(std::span<const uint8_t> bytes, bool whole);
-Likeness DETECTMOSPAPERTAPE(std::span<const uint8_t> bytes, bool whole);
-Likeness DETECTTIMPAPERTAPE(std::span<const uint8_t> bytes, bool whole);
-Likeness DETECTMOTOROLASREC(std::span<const uint8_t> bytes, bool whole);
-Likeness DETECTAPPLE1HEX(std::span<const uint8_t> bytes, bool whole);
-Likeness DETECTKIMTAPE(std::span<const uint8_t> bytes, bool whole);
 
 // The UTF-8 byte-order mark that some editors put at the head of a text file.
 inline constexpr std::string_view BYTEORDERMARK = "\xEF\xBB\xBF";

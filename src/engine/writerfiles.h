@@ -1,11 +1,9 @@
-// The writers, in dispatch order, and the opening of their files. Each writes the parts in use
-// and sets SAVED or leaves its text in EXITREASON.
+// How a writer opens and closes its files. A writer writes the parts in use and sets SAVED or
+// leaves its text in EXITREASON.
 #pragma once
 
 #include <cstdint>
 #include <string>
-
-#include "formats.h"
 
 namespace zanthery {
 
@@ -25,18 +23,5 @@ bool OPENCHOSENFILE(const std::string& failure);
 // Closes the output file a writer has finished, putting it in place, or holding it complete
 // until the run puts all its files in place.
 void CLOSESAVEFILE();
-
-// The writers of raw bytes take no more than the image; those of text take the shape a run asks
-// for, and the define text.
-void SAVEBINFILE();
-void SAVEPRGFILE();
-void SAVEHEXFILE(const WriterArguments& arguments);
-void SAVEINTELHEXFILE(const WriterArguments& arguments);
-void SAVEMOSPAPERTAPE(const WriterArguments& arguments);
-void SAVETIMPAPERTAPE(const WriterArguments& arguments);
-void SAVEMOTOROLASREC(const WriterArguments& arguments);
-void SAVEAPPLE1HEX(const WriterArguments& arguments);
-void SAVEKIMTAPE(int32_t FIRSTTAPEID);
-void SAVEDEFINETYPE(const WriterArguments& arguments);
 
 }  // namespace zanthery
