@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imageranges.h"
 #include "numbertext.h"
 #include "readnotes.h"
 #include "state.h"
@@ -22,94 +23,6 @@ void SETPARTS(const std::vector<AddressRange>& parts) {
     ++BUFFERS_INUSE;
     BUFFERPARTS[BUFFERS_INUSE] = {part.start, part.end};
   }
-}
-
-constexpr auto CRCTABLE = [] {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t byte = 0; byte < 256; ++byte) {
-    uint32_t crc = byte;
-    for (int bit = 0; bit < 8; ++bit)
-      crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    table[byte] = crc;
-  }
-  return table;
-}();
-
-int32_t lengthOf(const AddressRange& range) {
-  return range.end - range.start + 1;
-}
-
-std::vector<AddressRange> withoutEmptyParts(const std::vector<AddressRange>& parts) {
-  std::vector<AddressRange> kept;
-  for (const AddressRange& part : parts) {
-    if (lengthOf(part) > 0) kept.push_back(part);
-  }
-  return kept;
-}
-
-// Sorted, joined where they touch or overlap.
-std::vector<AddressRange> JOINRANGES(std::vector<AddressRange> ranges) {
-  ranges = withoutEmptyParts(ranges);
-  std::sort(ranges.begin(), ranges.end(),
-            [](const AddressRange& a, const AddressRange& b) { return a.start < b.start; });
-  std::vector<AddressRange> joined;
-  for (const AddressRange& range : ranges) {
-    if (!joined.empty() && range.start <= joined.back().end + 1) {
-      joined.back().end = std::max(joined.back().end, range.end);
-    } else {
-      joined.push_back(range);
-    }
-  }
-  return joined;
-}
-
-// Calls gap(range) for each piece of `within` that none of `filled`, sorted and apart, covers.
-template <class Gap>
-void FOREACHGAP(const std::vector<AddressRange>& filled, const AddressRange& within, Gap&& gap) {
-  int32_t from = within.start;
-  for (const AddressRange& range : filled) {
-    if (range.end < from) continue;
-    if (range.start > within.end) break;
-    if (range.start > from) gap(AddressRange{from, range.start - 1});
-    from = range.end + 1;
-  }
-  if (from <= within.end) gap(AddressRange{from, within.end});
-}
-
-std::optional<AddressRange> intersection(const AddressRange& a, const AddressRange& b) {
-  const AddressRange shared{std::max(a.start, b.start), std::min(a.end, b.end)};
-  if (lengthOf(shared) <= 0) return std::nullopt;
-  return shared;
-}
-
-std::string listText(const std::vector<AddressRange>& ranges) {
-  std::string text;
-  for (size_t i = 0; i < ranges.size(); ++i) {
-    if (i > 0) text += i + 1 == ranges.size() ? " and " : ", ";
-    text += RANGETEXT(ranges[i]);
-  }
-  return text;
-}
-
-std::string partText(size_t index, const AddressRange& part) {
-  return "Part " + std::to_string(index + 1) + " (" + RANGETEXT(part) + ")";
-}
-
-bool TOOMANYPARTS(size_t count) {
-  return FAILWITH("The image would have " + std::to_string(count) + " parts, at most " +
-                  std::to_string(MAXBUF));
-}
-
-// The parts cut to what `keep` allows of them, each part's pieces in its place, in address order.
-template <class Keep>
-bool KEEPPIECES(Image& image, Keep&& keep, const std::string& nothingLeftText) {
-  std::vector<AddressRange> pieces;
-  for (const AddressRange& part : withoutEmptyParts(image.parts))
-    keep(part, pieces);
-  if (pieces.size() > static_cast<size_t>(MAXBUF)) return TOOMANYPARTS(pieces.size());
-  if (pieces.empty()) return FAILWITH(nothingLeftText);
-  image.parts = std::move(pieces);
-  return true;
 }
 
 // The failure of a merge where `part` of the later input holds another byte at `address` than
@@ -136,13 +49,6 @@ std::optional<int32_t> parseWord(std::string_view text) {
 }
 
 }  // namespace
-
-uint32_t CRC32(std::span<const uint8_t> bytes) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (const uint8_t byte : bytes)
-    crc = CRCTABLE[(crc ^ byte) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
 
 BlockFill ImageInfo::fill(int32_t block) const {
   const int32_t count = blockFilled[static_cast<size_t>(block)];
@@ -462,18 +368,7 @@ bool CROPIMAGE(Image& image, const std::vector<AddressRange>& ranges) {
 
 bool EXCLUDEIMAGE(Image& image, const std::vector<AddressRange>& ranges) {
   const std::vector<AddressRange> dropped = JOINRANGES(ranges);
-  return KEEPPIECES(
-      image,
-      [&dropped](const AddressRange& part, std::vector<AddressRange>& pieces) {
-        int32_t from = part.start;
-        for (const AddressRange& range : dropped) {
-          if (range.end < from || range.start > part.end) continue;
-          if (range.start > from) pieces.push_back({from, range.start - 1});
-          from = range.end + 1;
-        }
-        if (from <= part.end) pieces.push_back({from, part.end});
-      },
-      "Nothing of the image lies outside " + listText(dropped));
+  return DROPRANGES(image, dropped, "Nothing of the image lies outside " + listText(dropped));
 }
 
 void JOINIMAGE(Image& image) {

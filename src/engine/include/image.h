@@ -13,13 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "checksums.h"
 #include "formats.h"
 #include "state.h"
 
 namespace zanthery {
-
-// The common CRC-32 (reflected, polynomial EDB88320): "123456789" gives CBF43926.
-uint32_t CRC32(std::span<const uint8_t> bytes);
 
 struct PartInfo {
   int32_t number;  // in the part table, from 1
