@@ -23,7 +23,7 @@ int runOptions(const std::vector<std::string>& args, Console& console) {
       console.out(std::string(VERSIONTEXT) + '\n');
       return 0;
     }
-    checkUsage(options);
+    options.steps = checkUsage(options);
   } catch (const UsageError& error) {
     console.err(diagnostic(error.text()) + "Try '" + std::string(PROGRAM) +
                 " --help' for more information.\n");

@@ -210,7 +210,7 @@ class UnreadConsole final : public Console {
 // files. An input that does not read writes none.
 std::vector<std::string> filesWritten(const Options& options, const Input& input,
                                       const std::string& output, const Format& to) {
-  const RunSteps steps = runSteps(options, {input});
+  const RunSteps steps = stepsFor(options, {input});
   struct stat info {};
   if ((!to.onePartPerFile && steps.chips.size == 0) || ::stat(input.path.c_str(), &info) != 0 ||
       !S_ISREG(info.st_mode)) {
@@ -320,7 +320,7 @@ bool convert(const Options& options, std::vector<Input> inputs, const std::strin
         diagnostic("standard output is not open for writing: nothing to write OUTPUT - to"));
     return false;
   }
-  const RunSteps steps = runSteps(options, inputs);
+  const RunSteps steps = stepsFor(options, inputs);
   if (steps.chips.size > 0 && !steps.image.fill && !options.quiet) {
     console.err(
         diagnostic("chips hold FF where the image holds no byte, as an erased EPROM does; "

@@ -227,7 +227,7 @@ bool readShaped(const Options& options, Described& described, Image& image, Cons
     if (described.formats.size() == 1) {
       image = TAKEIMAGE();
       names.assign(image.parts.size(), input.given);
-    } else if (!MERGEIMAGE(image, names, TAKEIMAGE(), input.given, overlapRule(options))) {
+    } else if (!MERGEIMAGE(image, names, TAKEIMAGE(), input.given, options.steps.overlap)) {
       console.err(diagnostic("not merged: " + EXITREASON));
       return false;
     }
@@ -236,13 +236,13 @@ bool readShaped(const Options& options, Described& described, Image& image, Cons
     described.steps.push_back(MERGETEXT(described.inputs.size()));
   }
   const bool shaped =
-      APPLYIMAGESTEPS(image, imageSteps(options),
+      APPLYIMAGESTEPS(image, options.steps.image,
                       [&described](const std::string& line) { described.steps.push_back(line); });
   if (!shaped) {
     console.err(diagnostic("not shaped: " + EXITREASON));
     return false;
   }
-  APPLYEXECSTEP(runSteps(options, {}), image.exec);
+  APPLYEXECSTEP(options.steps, image.exec);
   return true;
 }
 

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <type_traits>
+#include <variant>
+
 #include "numbertext.h"
 #include "terminal.h"
 
@@ -65,6 +68,50 @@ int32_t lineBytesOf(const std::string& text, int32_t most) {
   return value <= most ? value : 0;
 }
 
+ImageSteps imageSteps(const Options& options) {
+  ImageSteps steps;
+  if (options.offset) {
+    steps.offset = PARSEOFFSET(*options.offset);
+    if (!steps.offset) {
+      throw badValue("--offset", *options.offset, "an offset: +HEX, -HEX or =HEX, HEX up to FFFF");
+    }
+  }
+  for (const std::string& range : options.crop)
+    steps.crop.push_back(rangeOption("--crop", range));
+  for (const std::string& range : options.exclude)
+    steps.exclude.push_back(rangeOption("--exclude", range));
+  steps.join = options.join;
+  if (options.fill) {
+    steps.fill = PARSEFILL(*options.fill);
+    if (!steps.fill) {
+      throw badValue("--fill", *options.fill,
+                     "a fill: BYTE or BYTE:RANGE, BYTE in hex from 00 to FF, RANGE START-END or "
+                     "START+LEN");
+    }
+  }
+  return steps;
+}
+
+OverlapRule overlapRule(const Options& options) {
+  if (!options.overlap) return OverlapRule::Fail;
+  if (*options.overlap == "first") return OverlapRule::First;
+  if (*options.overlap == "last") return OverlapRule::Last;
+  throw badValue("--overlap", *options.overlap, "first or last");
+}
+
+// What the checked --exec, --no-exec, --line-bytes and --crlf ask of a run.
+void shapeSteps(const Options& options, RunSteps& steps) {
+  if (options.noExec) steps.exec = RunSteps::Exec::Drop;
+  if (options.exec && isKeep(*options.exec)) {
+    steps.exec = RunSteps::Exec::Keep;
+  } else if (options.exec) {
+    steps.exec = RunSteps::Exec::Address;
+    steps.execAddress = {true, HEXTEXTTOINT(*options.exec), "--exec"};
+  }
+  if (options.lineBytes) steps.lineBytes = lineBytesOf(*options.lineBytes, 255);
+  steps.crlf = options.crlf;
+}
+
 // --exec, --no-exec, --line-bytes and --crlf fit each other and the format written.
 void checkShape(const Options& options) {
   if (options.exec && options.noExec) throw UsageError("--exec and --no-exec exclude each other");
@@ -85,6 +132,140 @@ void checkShape(const Options& options) {
   }
 }
 
+// Every option, in the order the help lists them: its letter, its name, the name of its value
+// (none for a flag), its lines in the help and the field of Options it sets.
+const OptionRow OPTIONTABLE[] = {
+    {'f', "from", "FORMAT", "format of INPUT (default: from its content and extension)",
+     &Options::from},
+    {'t', "to", "FORMAT", "format of OUTPUT (default: from its extension)", &Options::to},
+    {'o', "output-dir", "DIR",
+     "convert each INPUT into DIR, under its own name with the\n"
+     "extension of the --to format",
+     &Options::outputDir},
+    {'s', "start", "HEX", "start address for input without addresses (default 0)", &Options::start},
+    {'i', "tape-id", "HEX", "KIM-1 tape ID of the first tape written (default 00)",
+     &Options::tapeId},
+    {'d', "define", "TEXT", "define text of assembler source lines (default \".byte $\")",
+     &Options::define},
+    {'m', "merge", "", "read every INPUT into one image, written to OUTPUT", &Options::merge},
+    {0, "overlap", "RULE",
+     "with --merge, where two inputs hold different bytes at one\n"
+     "address: first or last keeps that input's byte (default:\n"
+     "fail)",
+     &Options::overlap},
+    {0, "offset", "MOVE",
+     "move every part: +HEX up, -HEX down, or =HEX so that the\n"
+     "lowest filled address becomes HEX",
+     &Options::offset},
+    {0, "crop", "RANGE", "keep only the bytes inside RANGE; repeatable", &Options::crop},
+    {0, "exclude", "RANGE", "drop the bytes inside RANGE; repeatable", &Options::exclude},
+    {0, "join", "", "make one part of parts that touch or overlap", &Options::join},
+    {0, "fill", "FILL",
+     "BYTE or BYTE:RANGE: every unfilled address of RANGE\n"
+     "(default: from the lowest to the highest filled address)\n"
+     "gets BYTE, and RANGE becomes one part",
+     &Options::fill},
+    {0, "chip", "SIZE",
+     "write each SIZE-aligned window that holds a byte as a file\n"
+     "of its own, from address 0000, filled: SIZE is 2708, 2716,\n"
+     "2732, 2764, 27128, 27256, 27512 or a power of two in hex",
+     &Options::chip},
+    {0, "mirror", "SIZE", "with --chip, repeat each chip up to SIZE bytes", &Options::mirror},
+    {0, "exec", "WHERE",
+     "write an execution address where OUTPUT's format has a\n"
+     "place for one (Intel HEX, S-records, Apple 1 hex): WHERE\n"
+     "is HEX, or keep for the one INPUT names",
+     &Options::exec},
+    {0, "no-exec", "", "drop the execution address that INPUT names", &Options::noExec},
+    {0, "line-bytes", "N", "data bytes in each record or line of a text format",
+     &Options::lineBytes},
+    {0, "crlf", "", "end the lines of a text format with CR LF", &Options::crlf},
+    {0, "info", "",
+     "print the format read and the image the steps leave: its\n"
+     "parts, gaps, overlaps and map of the 64 KiB; write nothing",
+     &Options::info},
+    {0, "diff", "",
+     "compare the images in A and B, each read and shaped as a\n"
+     "conversion would: what only one holds, and where both hold\n"
+     "different bytes",
+     &Options::diff},
+    {0, "json", "", "with --info or --diff, print the same as one JSON object", &Options::json},
+    {'y', "yes", "", "overwrite an existing OUTPUT without asking", &Options::yes},
+    {0, "sync", "",
+     "flush every file written, and its directory, to the disk\n"
+     "before reporting success, as for removable media",
+     &Options::sync},
+    {'q', "quiet", "",
+     "print no status lines and no notes; a failed run's reason\n"
+     "and warnings go to standard error",
+     &Options::quiet},
+    {'h', "help", "", "show this help and exit", &Options::help},
+    {'V', "version", "", "show the version and exit", &Options::version},
+};
+
+const OptionRow* rowNamed(std::string_view name) {
+  for (const OptionRow& row : OPTIONTABLE) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+const OptionRow* rowLettered(char letter) {
+  for (const OptionRow& row : OPTIONTABLE) {
+    if (row.letter != 0 && row.letter == letter) return &row;
+  }
+  return nullptr;
+}
+
+void setFlag(Options& options, const OptionRow& row) {
+  options.*std::get<bool Options::*>(row.sets) = true;
+}
+
+// A value given again takes the place of the one before, except where the option is repeatable.
+void setValue(Options& options, const OptionRow& row, const std::string& value) {
+  std::visit(
+      [&options, &value](auto field) {
+        auto& target = options.*field;
+        using Target = std::remove_reference_t<decltype(target)>;
+        if constexpr (std::is_same_v<Target, std::vector<std::string>>) {
+          target.push_back(value);
+        } else if constexpr (!std::is_same_v<Target, bool>) {
+          target = value;
+        }
+      },
+      row.sets);
+}
+
+// The help's lines of the options: the names and the value, then the text from column 22, or on
+// the next line where the names reach it.
+std::string optionLines() {
+  constexpr size_t TEXTCOLUMN = 22;
+  std::string text;
+  for (const OptionRow& row : OPTIONTABLE) {
+    std::string names = "      --";
+    if (row.letter != 0) {
+      names[2] = '-';
+      names[3] = row.letter;
+      names[4] = ',';
+    }
+    names += row.name;
+    if (row.takesValue()) {
+      names += ' ';
+      names += row.value;
+    }
+    if (names.size() < TEXTCOLUMN) {
+      names.resize(TEXTCOLUMN, ' ');
+    } else {
+      names += "\n" + std::string(TEXTCOLUMN, ' ');
+    }
+    std::string lines(row.help);
+    for (size_t at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at + 1))
+      lines.insert(at + 1, std::string(TEXTCOLUMN, ' '));
+    text += names + lines + "\n";
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string helpText() {
@@ -98,50 +279,9 @@ std::string helpText() {
       "image, convert each INPUT into DIR, describe the image in INPUT, or compare the\n"
       "images in A and B.\n"
       "\n"
-      "Options:\n"
-      "  -f, --from FORMAT   format of INPUT (default: from its content and extension)\n"
-      "  -t, --to FORMAT     format of OUTPUT (default: from its extension)\n"
-      "  -o, --output-dir DIR\n"
-      "                      convert each INPUT into DIR, under its own name with the\n"
-      "                      extension of the --to format\n"
-      "  -s, --start HEX     start address for input without addresses (default 0)\n"
-      "  -i, --tape-id HEX   KIM-1 tape ID of the first tape written (default 00)\n"
-      "  -d, --define TEXT   define text of assembler source lines (default \".byte $\")\n"
-      "  -m, --merge         read every INPUT into one image, written to OUTPUT\n"
-      "      --overlap RULE  with --merge, where two inputs hold different bytes at one\n"
-      "                      address: first or last keeps that input's byte (default:\n"
-      "                      fail)\n"
-      "      --offset MOVE   move every part: +HEX up, -HEX down, or =HEX so that the\n"
-      "                      lowest filled address becomes HEX\n"
-      "      --crop RANGE    keep only the bytes inside RANGE; repeatable\n"
-      "      --exclude RANGE drop the bytes inside RANGE; repeatable\n"
-      "      --join          make one part of parts that touch or overlap\n"
-      "      --fill FILL     BYTE or BYTE:RANGE: every unfilled address of RANGE\n"
-      "                      (default: from the lowest to the highest filled address)\n"
-      "                      gets BYTE, and RANGE becomes one part\n"
-      "      --chip SIZE     write each SIZE-aligned window that holds a byte as a file\n"
-      "                      of its own, from address 0000, filled: SIZE is 2708, 2716,\n"
-      "                      2732, 2764, 27128, 27256, 27512 or a power of two in hex\n"
-      "      --mirror SIZE   with --chip, repeat each chip up to SIZE bytes\n"
-      "      --exec WHERE    write an execution address where OUTPUT's format has a\n"
-      "                      place for one (Intel HEX, S-records, Apple 1 hex): WHERE\n"
-      "                      is HEX, or keep for the one INPUT names\n"
-      "      --no-exec       drop the execution address that INPUT names\n"
-      "      --line-bytes N  data bytes in each record or line of a text format\n"
-      "      --crlf          end the lines of a text format with CR LF\n"
-      "      --info          print the format read and the image the steps leave: its\n"
-      "                      parts, gaps, overlaps and map of the 64 KiB; write nothing\n"
-      "      --diff          compare the images in A and B, each read and shaped as a\n"
-      "                      conversion would: what only one holds, and where both hold\n"
-      "                      different bytes\n"
-      "      --json          with --info or --diff, print the same as one JSON object\n"
-      "  -y, --yes           overwrite an existing OUTPUT without asking\n"
-      "      --sync          flush every file written, and its directory, to the disk\n"
-      "                      before reporting success, as for removable media\n"
-      "  -q, --quiet         print no status lines and no notes; a failed run's reason\n"
-      "                      and warnings go to standard error\n"
-      "  -h, --help          show this help and exit\n"
-      "  -V, --version       show the version and exit\n"
+      "Options:\n";
+  text += optionLines();
+  text +=
       "\n"
       "Formats:\n";
   for (const Format& format : FORMATS) {
@@ -196,41 +336,12 @@ std::string helpText() {
          "same image, 1 different images, 2 usage error or an input not read.\n";
 }
 
+std::span<const OptionRow> OPTIONROWS() {
+  return OPTIONTABLE;
+}
+
 Options parseOptions(const std::vector<std::string>& args) {
   Options options;
-  const auto valueOption = [&options](std::string_view name) -> std::string* {
-    if (name == "-f" || name == "--from") return &options.from.emplace();
-    if (name == "-t" || name == "--to") return &options.to.emplace();
-    if (name == "-o" || name == "--output-dir") return &options.outputDir.emplace();
-    if (name == "-s" || name == "--start") return &options.start.emplace();
-    if (name == "-i" || name == "--tape-id") return &options.tapeId;
-    if (name == "-d" || name == "--define") return &options.define;
-    if (name == "--exec") return &options.exec.emplace();
-    if (name == "--line-bytes") return &options.lineBytes.emplace();
-    if (name == "--overlap") return &options.overlap.emplace();
-    if (name == "--offset") return &options.offset.emplace();
-    if (name == "--crop") return &options.crop.emplace_back();
-    if (name == "--exclude") return &options.exclude.emplace_back();
-    if (name == "--fill") return &options.fill.emplace();
-    if (name == "--chip") return &options.chip.emplace();
-    if (name == "--mirror") return &options.mirror.emplace();
-    return nullptr;
-  };
-  const auto flagOption = [&options](std::string_view name) -> bool* {
-    if (name == "-y" || name == "--yes") return &options.yes;
-    if (name == "--sync") return &options.sync;
-    if (name == "-q" || name == "--quiet") return &options.quiet;
-    if (name == "--info") return &options.info;
-    if (name == "--json") return &options.json;
-    if (name == "--no-exec") return &options.noExec;
-    if (name == "--crlf") return &options.crlf;
-    if (name == "-h" || name == "--help") return &options.help;
-    if (name == "-V" || name == "--version") return &options.version;
-    if (name == "-m" || name == "--merge") return &options.merge;
-    if (name == "--join") return &options.join;
-    if (name == "--diff") return &options.diff;
-    return nullptr;
-  };
   const auto takeValue = [&args](size_t& i, const std::string& name) -> const std::string& {
     if (i + 1 >= args.size()) throw UsageError("option " + name + " needs a value");
     return args[++i];
@@ -245,24 +356,29 @@ Options parseOptions(const std::vector<std::string>& args) {
     } else if (arg.starts_with("--")) {
       const size_t equals = arg.find('=');
       const std::string name = arg.substr(0, equals);
-      if (std::string* value = valueOption(name)) {
-        *value = equals == std::string::npos ? takeValue(i, name) : arg.substr(equals + 1);
-      } else if (bool* flag = flagOption(name); flag && equals == std::string::npos) {
-        *flag = true;
-      } else {
+      const OptionRow* row = rowNamed(name.substr(2));
+      if (!row || (!row->takesValue() && equals != std::string::npos)) {
         throw UsageError("unknown option " + arg);
+      }
+      if (!row->takesValue()) {
+        setFlag(options, *row);
+      } else {
+        setValue(options, *row,
+                 equals == std::string::npos ? takeValue(i, name) : arg.substr(equals + 1));
       }
     } else {
       // Short options may be grouped (-yq), and a value may follow its letter (-s1000).
       for (size_t letter = 1; letter < arg.size(); ++letter) {
         const std::string name{'-', arg[letter]};
-        if (std::string* value = valueOption(name)) {
-          *value = letter + 1 < arg.size() ? arg.substr(letter + 1) : takeValue(i, name);
-          break;
+        const OptionRow* row = rowLettered(arg[letter]);
+        if (!row) throw UsageError("unknown option " + name);
+        if (!row->takesValue()) {
+          setFlag(options, *row);
+          continue;
         }
-        bool* flag = flagOption(name);
-        if (!flag) throw UsageError("unknown option " + name);
-        *flag = true;
+        setValue(options, *row,
+                 letter + 1 < arg.size() ? arg.substr(letter + 1) : takeValue(i, name));
+        break;
       }
     }
   }
@@ -271,7 +387,7 @@ Options parseOptions(const std::vector<std::string>& args) {
 
 // The checks that need no file: what is given fits one of the ways to call, and every value is
 // one the run takes.
-void checkUsage(const Options& options) {
+RunSteps checkUsage(const Options& options) {
   if (options.json && !options.info && !options.diff) {
     throw UsageError("--json goes with --info or --diff");
   }
@@ -330,13 +446,23 @@ void checkUsage(const Options& options) {
     throw UsageError("Not a valid tape ID \"" + options.tapeId + "\", must be hex");
   }
   checkShape(options);
-  imageSteps(options);
-  overlapRule(options);
+  RunSteps steps;
+  shapeSteps(options, steps);
+  steps.image = imageSteps(options);
+  steps.overlap = overlapRule(options);
   if (options.mirror && !options.chip) throw UsageError("--mirror goes with --chip");
   if (options.chip && (options.info || options.diff)) {
     throw UsageError("--chip cuts what is written: no --info or --diff");
   }
-  chipSteps(options);
+  steps.chips = chipSteps(options);
+  return steps;
+}
+
+RunSteps stepsFor(const Options& options, const std::vector<Input>& inputs) {
+  RunSteps steps = options.steps;
+  for (size_t i = 1; i < inputs.size(); ++i)
+    steps.merged.push_back({inputs[i].path, inputs[i].start});
+  return steps;
 }
 
 const Format& namedFormat(const std::string& name, std::string_view role) {
@@ -381,56 +507,6 @@ std::vector<std::string> inputFiles(const Options& options) {
   if (options.info || options.outputDir || options.diff) return options.files;
   const size_t count = options.merge ? options.files.size() - 1 : 1;
   return {options.files.begin(), options.files.begin() + static_cast<std::ptrdiff_t>(count)};
-}
-
-ImageSteps imageSteps(const Options& options) {
-  ImageSteps steps;
-  if (options.offset) {
-    steps.offset = PARSEOFFSET(*options.offset);
-    if (!steps.offset) {
-      throw badValue("--offset", *options.offset, "an offset: +HEX, -HEX or =HEX, HEX up to FFFF");
-    }
-  }
-  for (const std::string& range : options.crop)
-    steps.crop.push_back(rangeOption("--crop", range));
-  for (const std::string& range : options.exclude)
-    steps.exclude.push_back(rangeOption("--exclude", range));
-  steps.join = options.join;
-  if (options.fill) {
-    steps.fill = PARSEFILL(*options.fill);
-    if (!steps.fill) {
-      throw badValue("--fill", *options.fill,
-                     "a fill: BYTE or BYTE:RANGE, BYTE in hex from 00 to FF, RANGE START-END or "
-                     "START+LEN");
-    }
-  }
-  return steps;
-}
-
-OverlapRule overlapRule(const Options& options) {
-  if (!options.overlap) return OverlapRule::Fail;
-  if (*options.overlap == "first") return OverlapRule::First;
-  if (*options.overlap == "last") return OverlapRule::Last;
-  throw badValue("--overlap", *options.overlap, "first or last");
-}
-
-RunSteps runSteps(const Options& options, const std::vector<Input>& inputs) {
-  RunSteps steps;
-  for (size_t i = 1; i < inputs.size(); ++i)
-    steps.merged.push_back({inputs[i].path, inputs[i].start});
-  steps.overlap = overlapRule(options);
-  steps.image = imageSteps(options);
-  steps.chips = chipSteps(options);
-  if (options.noExec) steps.exec = RunSteps::Exec::Drop;
-  if (options.exec && isKeep(*options.exec)) {
-    steps.exec = RunSteps::Exec::Keep;
-  } else if (options.exec) {
-    steps.exec = RunSteps::Exec::Address;
-    steps.execAddress = {true, HEXTEXTTOINT(*options.exec), "--exec"};
-  }
-  if (options.lineBytes) steps.lineBytes = lineBytesOf(*options.lineBytes, 255);
-  steps.crlf = options.crlf;
-  return steps;
 }
 
 }  // namespace zanthery::cli

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "formats.h"
@@ -43,6 +45,7 @@ struct Options {
   std::optional<std::string> chip;
   std::optional<std::string> mirror;
   std::vector<std::string> files;
+  RunSteps steps;  // the values as a run takes them, from checkUsage
 };
 
 // A call that fits none of the ways to call, or a value no run takes; its text ends the program.
@@ -55,11 +58,26 @@ class UsageError {
   std::string text_;
 };
 
+// A row of the option table, which parsing and the help read: "-f, --from FORMAT".
+struct OptionRow {
+  char letter;             // of the short option; 0 for none
+  std::string_view name;   // of the long option, without its dashes
+  std::string_view value;  // the value's name; empty for a flag
+  std::string_view help;   // the help's text, its lines apart by '\n'
+  std::variant<bool Options::*, std::string Options::*, std::optional<std::string> Options::*,
+               std::vector<std::string> Options::*>
+      sets;  // the field the option sets: true for a flag, or the value given
+
+  bool takesValue() const { return !value.empty(); }
+};
+// Every option, in the order of the help.
+std::span<const OptionRow> OPTIONROWS();
+
 Options parseOptions(const std::vector<std::string>& args);
 std::string helpText();
 // The checks that need no file: what is given fits one of the ways to call, and every value is
-// one the run takes.
-void checkUsage(const Options& options);
+// one the run takes. What the values ask of a run, parsed once here, which Options::steps holds.
+RunSteps checkUsage(const Options& options);
 
 const Format& namedFormat(const std::string& name, std::string_view role);
 // The format OUTPUT is written as: the one --to names, or its extension's; null for none.
@@ -82,11 +100,8 @@ std::vector<Input> placedInputs(const std::vector<std::string>& files);
 // The files that are inputs, in order.
 std::vector<std::string> inputFiles(const Options& options);
 
-// The shaping steps the options ask for.
-ImageSteps imageSteps(const Options& options);
-OverlapRule overlapRule(const Options& options);
-// What the options ask of a run: the inputs after the first, merged in, the steps, and the shape
-// of what is written; checkUsage has checked them.
-RunSteps runSteps(const Options& options, const std::vector<Input>& inputs);
+// What the options ask of a run of `inputs`: the inputs after the first, merged in, and the
+// steps checkUsage made of the values.
+RunSteps stepsFor(const Options& options, const std::vector<Input>& inputs);
 
 }  // namespace zanthery::cli
