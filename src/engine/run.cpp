@@ -191,14 +191,14 @@ bool WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
   if (output.carriesTapeId) TAPEID = HEXTEXTTOINT(host.tapeIdText());
   if (steps.chips.size > 0) {
     // A chip's addresses start at 0000: no execution address of the image's goes with it.
-    const WriterArguments arguments{TAPEID, host.defineText(), std::nullopt, steps.lineBytes,
-                                    steps.crlf};
+    const WriterArguments arguments{TAPEID,          host.defineText(), std::nullopt,
+                                    steps.lineBytes, steps.crlf,        steps.asmStyle};
     const Image image = TAKEIMAGE();
     WRITECHIPS(output, arguments, image, CHIPWINDOWS(image, steps.chips.size), CHIPFILL(steps),
                steps.chips.mirror);
   } else {
-    WRITEIMAGE(output,
-               {TAPEID, host.defineText(), EXECTOWRITE(steps), steps.lineBytes, steps.crlf});
+    WRITEIMAGE(output, {TAPEID, host.defineText(), EXECTOWRITE(steps), steps.lineBytes, steps.crlf,
+                        steps.asmStyle});
   }
   return true;
 }

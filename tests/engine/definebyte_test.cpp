@@ -81,5 +81,42 @@ TEST(DefineByteWriter, WritesABinaryAtTheStartAddressThroughTheRun) {
   EXPECT_EQ(readFile(out), readFile(fixture("definebyte/two-bytes.asm")));
 }
 
+// Each assembler's style: the origin line after each part's header, the style's define text, and
+// for Z80 assemblers numbers that end in H and begin with a digit.
+TEST(DefineByteWriter, WritesAnOriginLineInEachAssemblersStyle) {
+  const struct {
+    const char* style;
+    std::string file;
+  } cases[] = {
+      {"64tass",
+       "; 0300-0302\n        * = $0300\n        .byte $A9,$00\n        .byte $60\n"
+       "; E000-E000\n        * = $E000\n        .byte $EA\n"},
+      {"acme",
+       "; 0300-0302\n        *= $0300\n        !byte $A9,$00\n        !byte $60\n"
+       "; E000-E000\n        *= $E000\n        !byte $EA\n"},
+      {"ca65",
+       "; 0300-0302\n        .org $0300\n        .byte $A9,$00\n        .byte $60\n"
+       "; E000-E000\n        .org $E000\n        .byte $EA\n"},
+      {"z80",
+       "; 0300-0302\n        ORG 0300H\n        DB 0A9H,00H\n        DB 60H\n"
+       "; E000-E000\n        ORG 0E000H\n        DB 0EAH\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    test::resetEngine();
+    addPart(0x0300, "\xA9\x00\x60"s);
+    addPart(0xE000, "\xEA"s);
+    const AsmStyleRow& style = *FINDASMSTYLE(c.style);
+    const std::string define(style.defineText);
+    TempDir dir;
+    SPLITSAVEFILENAME(dir.file("out.asm"));
+    FORMAT("asm").writer({0, define, std::nullopt, 2, false, style.style});
+    EXPECT_TRUE(SAVED) << EXITREASON;
+    EXPECT_EQ(readFile(dir.file("out.asm")), c.file);
+  }
+  EXPECT_EQ(FINDASMSTYLE(""), nullptr);
+  EXPECT_EQ(ASMSTYLES.front().style, AsmStyle::Plain);
+}
+
 }  // namespace
 }  // namespace zanthery

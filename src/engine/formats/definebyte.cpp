@@ -1,6 +1,10 @@
 // Assembler source: for each part a comment line with its address range, then one line per byte
-// of an indent, the define text as typed and the byte as two hex digits.
+// of an indent, the define text as typed and the byte as two hex digits. In the style of an
+// assembler, an origin line follows the comment, so that the source assembles where it was.
+#include <vector>
+
 #include "hextext.h"
+#include "records.h"
 #include "state.h"
 #include "writerfiles.h"
 
@@ -10,50 +14,119 @@ namespace {
 
 constexpr std::string_view INDENT = "        ";
 
-// Further bytes on a line follow a comma and what comes after the define text's last blank, the
-// number's own prefix: ".byte $A9,$00,$60".
+constexpr AsmStyleRow STYLES[] = {
+    {AsmStyle::Plain, "", ".byte $"},    {AsmStyle::Tass64, "64tass", ".byte $"},
+    {AsmStyle::Acme, "acme", "!byte $"}, {AsmStyle::Ca65, "ca65", ".byte $"},
+    {AsmStyle::Z80, "z80", "DB "},
+};
+
+// The most room the output file gives a line at once.
+constexpr size_t MOSTROOM = 65536;
+
+// How each line of a part is laid out: the define text, and what further bytes on the line
+// follow a comma with: what comes after the define text's last blank, the number's own prefix
+// (".byte $A9,$00,$60").
+struct TDEFINELINE {
+  std::string_view define;
+  std::string_view prefix;
+  bool z80;  // numbers as Z80 assemblers write them, "0A9H"
+  bool crlf;
+};
+
 std::string_view NUMBERPREFIX(std::string_view DEFINESTRING) {
   const size_t blank = DEFINESTRING.find_last_of(" \t");
   return blank == std::string_view::npos ? DEFINESTRING : DEFINESTRING.substr(blank + 1);
 }
 
-void WRITEDEFINEPART(int32_t part, const std::string& DEFINESTRING, const TLINESHAPE& shape) {
+// A number that begins with a letter takes a 0 before it in Z80 source, which would otherwise
+// read it as a name.
+uint8_t* PUTZ80NUMBER(uint8_t* at, int32_t value, int digits) {
+  if (((value >> (4 * (digits - 1))) & 15) >= 10) *at++ = '0';
+  at = digits == 2 ? PUTHEXBYTE(at, static_cast<uint8_t>(value)) : PUTHEXWORD(at, value);
+  *at++ = 'H';
+  return at;
+}
+
+uint8_t* PUTNUMBER(uint8_t* at, const TDEFINELINE& line, uint8_t byte) {
+  return line.z80 ? PUTZ80NUMBER(at, byte, 2) : PUTHEXBYTE(at, byte);
+}
+
+uint8_t* PUTDEFINELINE(uint8_t* at, const TDEFINELINE& line, const uint8_t* bytes, int32_t count) {
+  at = PUTNUMBER(PUTTEXT(PUTTEXT(at, INDENT), line.define), line, bytes[0]);
+  for (int32_t i = 1; i < count; ++i) {
+    *at++ = ',';
+    at = PUTNUMBER(PUTTEXT(at, line.prefix), line, bytes[i]);
+  }
+  return PUTLINEEND(at, line.crlf);
+}
+
+// The line is built in the output file's buffer where it fits there, as a define text of any
+// length may not.
+void WRITEDEFINELINE(const TDEFINELINE& line, const uint8_t* bytes, int32_t count) {
+  const size_t most = INDENT.size() + line.define.size() +
+                      static_cast<size_t>(count) * (1 + line.prefix.size() + 4) + 2;
+  if (most <= MOSTROOM) {
+    SAVEFILE.filledTo(PUTDEFINELINE(SAVEFILE.room(most), line, bytes, count));
+    return;
+  }
+  std::vector<uint8_t> built(most);
+  const uint8_t* end = PUTDEFINELINE(built.data(), line, bytes, count);
+  SAVEFILE.write(built.data(), static_cast<size_t>(end - built.data()));
+}
+
+// The line that sets where the part's bytes go.
+uint8_t* PUTORIGIN(uint8_t* at, AsmStyle style, int32_t start) {
+  at = PUTTEXT(at, INDENT);
+  switch (style) {
+    case AsmStyle::Tass64:
+      return PUTHEXWORD(PUTTEXT(at, "* = $"), start);
+    case AsmStyle::Acme:
+      return PUTHEXWORD(PUTTEXT(at, "*= $"), start);
+    case AsmStyle::Ca65:
+      return PUTHEXWORD(PUTTEXT(at, ".org $"), start);
+    case AsmStyle::Z80:
+      return PUTZ80NUMBER(PUTTEXT(at, "ORG "), start, 4);
+    case AsmStyle::Plain:
+      break;
+  }
+  return at;
+}
+
+void WRITEDEFINEPART(int32_t part, const TDEFINELINE& line, int32_t perLine, AsmStyle style) {
   const int32_t start = BUFFERPARTS[part].BUFFERSTART;
   ENDADDRESS = BUFFERPARTS[part].BUFFEREND;
-  SAVEFILE.write("; ");
-  WRITEHEXWORD(start);
-  SAVEFILE.write('-');
-  WRITEHEXWORD(ENDADDRESS);
-  WRITECRLF(shape.crlf);
-  const std::string_view prefix = NUMBERPREFIX(DEFINESTRING);
-  int32_t ONLINE = 0;
-  for (int32_t CNT = start; CNT <= ENDADDRESS; ++CNT) {
-    if (ONLINE == 0) {
-      SAVEFILE.write(INDENT);
-      SAVEFILE.write(DEFINESTRING);
-    } else {
-      SAVEFILE.write(',');
-      SAVEFILE.write(prefix);
-    }
-    WRITEHEXBYTE(BUFFER[static_cast<size_t>(CNT)]);
-    if (++ONLINE == shape.perLine || CNT == ENDADDRESS) {
-      WRITECRLF(shape.crlf);
-      ONLINE = 0;
-    }
-  }
+  uint8_t* at = SAVEFILE.room(64);
+  at = PUTHEXWORD(PUTTEXT(PUTHEXWORD(PUTTEXT(at, "; "), start), "-"), ENDADDRESS);
+  at = PUTLINEEND(at, line.crlf);
+  if (style != AsmStyle::Plain) at = PUTLINEEND(PUTORIGIN(at, style, start), line.crlf);
+  SAVEFILE.filledTo(at);
+  CUTRECORDS(part, perLine, [&line](int32_t address, int32_t count) {
+    WRITEDEFINELINE(line, BUFFER.data() + address, count);
+  });
 }
 
 // One byte to a line unless the run asks for more.
 void SAVEDEFINETYPE(const WriterArguments& arguments) {
   if (!OPENCHOSENFILE("Error writing hex file " + SAVEFILEPATH + FULLSAVEFILENAME)) return;
   const TLINESHAPE shape = LINESHAPE(arguments, 1);
+  const TDEFINELINE line{arguments.defineText, NUMBERPREFIX(arguments.defineText),
+                         arguments.asmStyle == AsmStyle::Z80, shape.crlf};
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
-    WRITEDEFINEPART(part, arguments.defineText, shape);
+    WRITEDEFINEPART(part, line, shape.perLine, arguments.asmStyle);
   CLOSESAVEFILE();
   SAVED = true;
 }
 
 }  // namespace
+
+const std::span<const AsmStyleRow> ASMSTYLES(STYLES);
+
+const AsmStyleRow* FINDASMSTYLE(std::string_view name) {
+  for (const AsmStyleRow& row : STYLES) {
+    if (!row.name.empty() && row.name == name) return &row;
+  }
+  return nullptr;
+}
 
 extern constinit const Format ASMFORMAT{.key = "asm",
                                         .caption = "Define Byte",

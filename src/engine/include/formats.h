@@ -28,6 +28,19 @@ enum class Likeness {
 // A format's detector looks at an input's beginning, or at all of it when `whole`.
 using Detector = Likeness (*)(std::span<const uint8_t> bytes, bool whole);
 
+// How define-byte source is laid out: as it always was, or for an assembler to assemble at the
+// addresses it came from, with an origin line before each part.
+enum class AsmStyle { Plain, Tass64, Acme, Ca65, Z80 };
+struct AsmStyleRow {
+  AsmStyle style;
+  std::string_view name;        // as --asm-style names it; none for the plain layout
+  std::string_view defineText;  // the define text it takes where none is given
+};
+// Every style, the plain layout first.
+extern const std::span<const AsmStyleRow> ASMSTYLES;
+// The style of that name; null for none.
+const AsmStyleRow* FINDASMSTYLE(std::string_view name);
+
 // What a writer takes beyond the image and the output name. What follows the define text
 // shapes a text format's output where a run asks for it; left as it is made, every format is
 // written as it always was.
@@ -37,6 +50,7 @@ struct WriterArguments {
   std::optional<int32_t> execAddress = std::nullopt;  // written where the format has a place
   int32_t lineBytes = 0;  // data bytes a record or line; 0 for the format's own number
   bool crlf = false;      // lines end with CR LF instead of LF
+  AsmStyle asmStyle = AsmStyle::Plain;
 };
 
 // A row of the table. What a row leaves out is false, empty or none.

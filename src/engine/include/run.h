@@ -81,6 +81,7 @@ struct RunSteps {
   TEXECADDRESS execAddress;  // for Exec::Address, with the host's name for where it came from
   int32_t lineBytes = 0;     // data bytes a record or line; 0 for each format's own number
   bool crlf = false;         // lines end with CR LF
+  AsmStyle asmStyle = AsmStyle::Plain;  // how define-byte source is laid out
 };
 
 // Sets or drops an image's execution address as `steps` ask.
