@@ -11,6 +11,7 @@
 #include "detect.h"
 #include "formats.h"
 #include "image.h"
+#include "imagefiles.h"
 #include "state.h"
 
 namespace {

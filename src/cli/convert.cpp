@@ -1,4 +1,5 @@
 #include "convert.h"
+#include "image.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "imagefiles.h"
 #include "numbertext.h"
 #include "readnotes.h"
 #include "run.h"

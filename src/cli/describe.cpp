@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "convert.h"
+#include "image.h"
 #include "numbertext.h"
+#include "steptext.h"
 #include "terminal.h"
 
 namespace zanthery::cli {

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "numbertext.h"
+#include "steptext.h"
 #include "terminal.h"
 
 namespace zanthery::cli {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "formats.h"
-#include "image.h"
 #include "run.h"
 
 namespace zanthery::cli {

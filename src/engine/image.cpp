@@ -5,9 +5,8 @@
 
 #include "imageranges.h"
 #include "numbertext.h"
-#include "readnotes.h"
 #include "state.h"
-#include "writerfiles.h"
+#include "steptext.h"
 
 namespace zanthery {
 
@@ -40,12 +39,6 @@ bool DIFFERINGBYTES(const std::vector<AddressRange>& earlier,
   return FAILWITH(earlierName + " and " + nextName + " differ in " + RANGETEXT(shared) +
                   ", first at " + INTTOHEX(address, 4) + ": " + INTTOHEX(into.bytes[at], 2) +
                   " in " + earlierName + ", " + INTTOHEX(next.bytes[at], 2) + " in " + nextName);
-}
-
-std::optional<int32_t> parseWord(std::string_view text) {
-  const std::string word(text);
-  if (!VALIDATEHEXWORD(word)) return std::nullopt;
-  return HEXTEXTTOINT(word);
 }
 
 }  // namespace
@@ -96,100 +89,6 @@ ImageInfo DESCRIBEIMAGE() {
   return info;
 }
 
-bool READIMAGE(const Format& format, int32_t start) {
-  INITBUFFER();
-  STARTADDRESS = start;
-  HEXSKIPPED = {};
-  HLOADED = false;
-  format.reader();
-  // A file cut short while it was read held other bytes than the reader took.
-  LOADFILE.checkWhole();
-  if (!HLOADED) READFAILURE = READPLACE(!format.lines());
-  return HLOADED;
-}
-
-namespace {
-
-// Runs write(), which runs writers, with every file they write held until the last is complete:
-// all are put in place where SAVED says they succeeded, none where it does not or an error
-// leaves.
-template <class Write>
-bool WRITEHELD(Write&& write) {
-  EXITREASON.clear();
-  SAVEFILEERROR.clear();
-  SAVED = false;
-  try {
-    SAVEFILE.holdUntilCommit();
-    write();
-    if (SAVED) {
-      SAVEFILE.commit();
-    } else {
-      SAVEFILE.discard();
-    }
-  } catch (...) {
-    // An output the writer did not finish never takes the place of the old file. The flag
-    // stays as the error left it; closing the discarded file again does nothing.
-    SAVEFILE.discard();
-    throw;
-  }
-  return SAVED;
-}
-
-// Runs the writer; the file it left open is finished here, so that a failure to write or close
-// it surfaces before any report.
-void RUNWRITER(const Format& format, const WriterArguments& arguments) {
-  SAVED = false;
-  format.writer(arguments);
-  if (SAVEFILEOPEN) CLOSESAVEFILE();
-}
-
-}  // namespace
-
-bool WRITEIMAGE(const Format& format, const WriterArguments& arguments) {
-  return WRITEHELD([&] { RUNWRITER(format, arguments); });
-}
-
-std::vector<std::string> CHIPFILENAMES(const std::vector<AddressRange>& windows) {
-  std::vector<std::string> names;
-  for (const AddressRange& window : windows)
-    names.push_back(NAMEFORSTART(window.start, windows.size() > 1));
-  return names;
-}
-
-std::string CHIPSTEXT(const Chips& chips, uint8_t fill, const std::vector<AddressRange>& windows) {
-  std::string text = "Image cut into chips of " + INTTOHEX(chips.size, 4) + " bytes, " +
-                     INTTOHEX(fill, 2) + " where it holds no byte";
-  if (chips.mirror > chips.size)
-    text += ", each repeated to " + INTTOHEX(chips.mirror, 4) + " bytes";
-  return text + ": " + listText(windows);
-}
-
-bool WRITECHIPS(const Format& format, const WriterArguments& arguments, const Image& image,
-                const std::vector<AddressRange>& windows, uint8_t fill, int32_t mirror) {
-  const std::string chosen = FULLSAVEFILENAME;
-  const std::vector<std::string> names = CHIPFILENAMES(windows);
-  const auto restore = [&chosen, &image] {
-    FULLSAVEFILENAME = chosen;
-    PUTIMAGE(image);
-  };
-  try {
-    WRITEHELD([&] {
-      for (size_t i = 0; i < windows.size(); ++i) {
-        PUTCHIP(image, windows[i], fill, mirror);
-        // The writer takes its file's name from the chosen name: for a chip, the chip's.
-        FULLSAVEFILENAME = names[i].substr(SAVEFILEPATH.size());
-        RUNWRITER(format, arguments);
-        if (!SAVED) return;
-      }
-    });
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
-  return SAVED;
-}
-
 Image TAKEIMAGE() {
   Image image;
   image.bytes = BUFFER;
@@ -203,61 +102,6 @@ void PUTIMAGE(const Image& image) {
   BUFFER = image.bytes;
   SETPARTS(image.parts);
   EXECADDRESS = image.exec;
-}
-
-std::optional<AddressRange> PARSERANGE(std::string_view text) {
-  const size_t dash = text.find('-');
-  const size_t plus = text.find('+');
-  if ((dash == std::string_view::npos) == (plus == std::string_view::npos)) return std::nullopt;
-  const size_t split = dash != std::string_view::npos ? dash : plus;
-  const std::optional<int32_t> start = parseWord(text.substr(0, split));
-  const std::string rest(text.substr(split + 1));
-  if (!start || rest.empty()) return std::nullopt;
-  if (dash != std::string_view::npos) {
-    const std::optional<int32_t> end = parseWord(rest);
-    if (!end || *end < *start) return std::nullopt;
-    return AddressRange{*start, *end};
-  }
-  int32_t length = 0;
-  try {
-    length = HEXTEXTTOINT(rest);
-  } catch (const ConvertError&) {
-    return std::nullopt;
-  }
-  if (length <= 0 || length > TOP + 1 - *start) return std::nullopt;
-  return AddressRange{*start, *start + length - 1};
-}
-
-std::string RANGETEXT(const AddressRange& range) {
-  return INTTOHEX(range.start, 4) + "-" + INTTOHEX(range.end, 4);
-}
-
-std::optional<Offset> PARSEOFFSET(std::string_view text) {
-  if (text.size() < 2) return std::nullopt;
-  const std::optional<int32_t> value = parseWord(text.substr(1));
-  if (!value) return std::nullopt;
-  switch (text[0]) {
-    case '+':
-      return Offset{Offset::Kind::By, *value};
-    case '-':
-      return Offset{Offset::Kind::By, -*value};
-    case '=':
-      return Offset{Offset::Kind::To, *value};
-    default:
-      return std::nullopt;
-  }
-}
-
-std::optional<Fill> PARSEFILL(std::string_view text) {
-  const size_t colon = text.find(':');
-  const std::optional<int32_t> byte = parseWord(text.substr(0, colon));
-  if (!byte || *byte > 0xFF) return std::nullopt;
-  Fill fill{static_cast<uint8_t>(*byte), std::nullopt};
-  if (colon != std::string_view::npos) {
-    fill.range = PARSERANGE(text.substr(colon + 1));
-    if (!fill.range) return std::nullopt;
-  }
-  return fill;
 }
 
 std::vector<AddressRange> FILLEDRANGES(const Image& image) {
@@ -418,25 +262,6 @@ bool FILLIMAGE(Image& image, const Fill& fill) {
   return true;
 }
 
-std::optional<int32_t> PARSECHIPSIZE(std::string_view text) {
-  constexpr struct {
-    std::string_view name;
-    int32_t size;
-  } CHIPS[] = {{"2708", 0x400},   {"2716", 0x800},   {"2732", 0x1000},  {"2764", 0x2000},
-               {"27128", 0x4000}, {"27256", 0x8000}, {"27512", 0x10000}};
-  for (const auto& chip : CHIPS) {
-    if (text == chip.name) return chip.size;
-  }
-  int32_t size = 0;
-  try {
-    size = HEXTEXTTOINT(std::string(text));
-  } catch (const ConvertError&) {
-    return std::nullopt;
-  }
-  if (size < 0x100 || size > 0x10000 || (size & (size - 1)) != 0) return std::nullopt;
-  return size;
-}
-
 std::vector<AddressRange> CHIPWINDOWS(const Image& image, int32_t size) {
   std::vector<AddressRange> windows;
   for (const AddressRange& range : FILLEDRANGES(image)) {
@@ -447,22 +272,6 @@ std::vector<AddressRange> CHIPWINDOWS(const Image& image, int32_t size) {
     }
   }
   return windows;
-}
-
-void PUTCHIP(const Image& image, const AddressRange& window, uint8_t fill, int32_t mirror) {
-  const int32_t size = lengthOf(window);
-  EXECADDRESS = {};
-  std::memset(BUFFER.data(), fill, static_cast<size_t>(size));
-  for (const AddressRange& range : FILLEDRANGES(image)) {
-    if (const std::optional<AddressRange> inside = intersection(range, window)) {
-      std::memcpy(BUFFER.data() + (inside->start - window.start),
-                  image.bytes.data() + inside->start, static_cast<size_t>(lengthOf(*inside)));
-    }
-  }
-  const int32_t length = std::max(size, mirror);
-  for (int32_t copy = size; copy < length; copy += size)
-    std::memcpy(BUFFER.data() + copy, BUFFER.data(), static_cast<size_t>(size));
-  SETPARTS({{0, length - 1}});
 }
 
 ImageDifference DIFFIMAGES(const Image& a, const Image& b) {
@@ -493,33 +302,32 @@ ImageDifference DIFFIMAGES(const Image& a, const Image& b) {
   return difference;
 }
 
-std::string MERGETEXT(size_t files) {
-  return "Image merged from " + std::to_string(files) + " files";
-}
-
-std::string OFFSETTEXT(const Offset& offset, int32_t moved) {
-  std::string text = "Image moved by " + std::string(moved < 0 ? "-" : "+") +
-                     INTTOHEX(moved < 0 ? -moved : moved, 4);
-  if (offset.kind == Offset::Kind::To) text += " to start at " + INTTOHEX(offset.amount, 4);
-  return text;
-}
-
-std::string CROPTEXT(const std::vector<AddressRange>& ranges) {
-  return "Image cropped to " + listText(JOINRANGES(ranges));
-}
-
-std::string EXCLUDETEXT(const std::vector<AddressRange>& ranges) {
-  return "Image without " + listText(JOINRANGES(ranges));
-}
-
-std::string JOINTEXT(size_t before, size_t after) {
-  return "Image joined from " + COUNTTEXT(static_cast<int64_t>(before), "part", "parts") +
-         " into " + std::to_string(after);
-}
-
-std::string FILLTEXT(const Fill& fill, const AddressRange& range) {
-  return "Image filled with " + INTTOHEX(fill.byte, 2) + " from " + INTTOHEX(range.start, 4) +
-         " to " + INTTOHEX(range.end, 4);
+bool APPLYIMAGESTEPS(Image& image, const ImageSteps& steps,
+                     const std::function<void(const std::string&)>& stepLine) {
+  if (steps.offset) {
+    const int32_t moved = OFFSETAMOUNT(image, *steps.offset);
+    if (!OFFSETIMAGE(image, *steps.offset)) return false;
+    stepLine(OFFSETTEXT(*steps.offset, moved));
+  }
+  if (!steps.crop.empty()) {
+    if (!CROPIMAGE(image, steps.crop)) return false;
+    stepLine(CROPTEXT(steps.crop));
+  }
+  if (!steps.exclude.empty()) {
+    if (!EXCLUDEIMAGE(image, steps.exclude)) return false;
+    stepLine(EXCLUDETEXT(steps.exclude));
+  }
+  if (steps.join) {
+    const size_t before = image.parts.size();
+    JOINIMAGE(image);
+    stepLine(JOINTEXT(before, image.parts.size()));
+  }
+  if (steps.fill) {
+    const std::optional<AddressRange> range = FILLRANGE(image, *steps.fill);
+    if (!FILLIMAGE(image, *steps.fill)) return false;
+    if (range) stepLine(FILLTEXT(*steps.fill, *range));
+  }
+  return true;
 }
 
 }  // namespace zanthery

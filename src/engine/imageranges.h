@@ -10,6 +10,7 @@
 #include "image.h"
 #include "numbertext.h"
 #include "state.h"
+#include "steptext.h"
 
 namespace zanthery {
 

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "formats.h"
 #include "imageranges.h"
 #include "numbertext.h"
 #include "state.h"
+#include "steptext.h"
 
 namespace zanthery {
 

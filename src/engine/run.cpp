@@ -7,8 +7,10 @@
 #include <exception>
 
 #include "image.h"
+#include "imagefiles.h"
 #include "numbertext.h"
 #include "readnotes.h"
+#include "steptext.h"
 
 namespace zanthery {
 

@@ -44,6 +44,15 @@ std::string NAMEFORSTART(int32_t start, bool several) {
   return SAVEFILEPATH + SAVEFILENAME + INTTOHEX(start, 4) + SAVEFILEEXTENSION;
 }
 
+// As SPLITSAVEFILENAME splits a name: the base ends at the first dot, the extension begins at
+// the last.
+std::string NAMEFORSTART(std::string_view chosen, int32_t start, bool several) {
+  if (!several) return std::string(chosen);
+  const PathPieces pieces = SPLITPATH(chosen);
+  return std::string(pieces.directory) + std::string(pieces.name.substr(0, pieces.name.find('.'))) +
+         INTTOHEX(start, 4) + std::string(EXTENSIONOF(pieces.name));
+}
+
 std::string PARTFILENAME(int32_t part) {
   return NAMEFORSTART(BUFFERPARTS[part].BUFFERSTART, BUFFERS_INUSE > 1);
 }

@@ -21,10 +21,14 @@ void OPENSAVEFILE(const std::string& SAFEFILENAME) {
 
 namespace {
 
+std::string PARTNAME(const WriterArguments& arguments, int32_t part) {
+  return NAMEFORSTART(CHOSENPATH(arguments), BUFFERPARTS[part].BUFFERSTART, BUFFERS_INUSE > 1);
+}
+
 // Two parts that start at the same address would be written to one name, the later file taking
 // the place of the earlier: the writer fails before it opens any. Names differ where starts do,
 // so the starts are what is compared.
-bool CHECKPARTFILENAMES() {
+bool CHECKPARTFILENAMES(const WriterArguments& arguments) {
   std::bitset<0x10000> started;
   for (int32_t later = 1; later <= BUFFERS_INUSE; ++later) {
     const int32_t start = BUFFERPARTS[later].BUFFERSTART;
@@ -38,7 +42,7 @@ bool CHECKPARTFILENAMES() {
     SAVED = false;
     return FAILWITH("Parts " + std::to_string(earlier) + " and " + std::to_string(later) +
                     " both start at " + INTTOHEX(start, 4) + ", so both would be written to " +
-                    PARTFILENAME(later));
+                    PARTNAME(arguments, later));
   }
   return true;
 }
@@ -52,14 +56,23 @@ bool OPENWRITERFILE(const std::string& name, const std::string& failure) {
 
 }  // namespace
 
-bool OPENPARTFILE(int32_t part, const std::string& failure) {
-  if (part == 1 && !CHECKPARTFILENAMES()) return false;
-  const std::string name = PARTFILENAME(part);
+std::string CHOSENPATH(const WriterArguments& arguments) {
+  return arguments.outputName.empty() ? SAVEFILEPATH + FULLSAVEFILENAME
+                                      : std::string(arguments.outputName);
+}
+
+std::string CHOSENNAME(const WriterArguments& arguments) {
+  return std::string(SPLITPATH(CHOSENPATH(arguments)).name);
+}
+
+bool OPENPARTFILE(const WriterArguments& arguments, int32_t part, const std::string& failure) {
+  if (part == 1 && !CHECKPARTFILENAMES(arguments)) return false;
+  const std::string name = PARTNAME(arguments, part);
   return OPENWRITERFILE(name, failure + name);
 }
 
-bool OPENCHOSENFILE(const std::string& failure) {
-  return OPENWRITERFILE(SAVEFILEPATH + FULLSAVEFILENAME, failure);
+bool OPENCHOSENFILE(const WriterArguments& arguments, const std::string& failure) {
+  return OPENWRITERFILE(CHOSENPATH(arguments), failure);
 }
 
 void CLOSESAVEFILE() {

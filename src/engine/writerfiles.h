@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "formats.h"
+
 namespace zanthery {
 
 // Closes an open output file, which puts it in place (or holds it complete until the run puts
@@ -13,13 +15,20 @@ namespace zanthery {
 // previous file escapes as IoError.
 void OPENSAVEFILE(const std::string& SAFEFILENAME);
 
-// Opens the file of part `part`, named by PARTFILENAME. Where it can't be created the writer
-// fails: SAVED false and EXITREASON `failure` followed by the name; the result is then false.
-// Part 1 first checks that no two parts share a name, and fails the writer where two do.
-bool OPENPARTFILE(int32_t part, const std::string& failure);
-// Opens the one file of a writer that puts every part into the chosen name; where it can't be
+// The file a writer that puts every part into one file writes, directory and all: the name the
+// run hands it, or the chosen output name; and that file's own name, without the directory, as
+// the writers' failure texts show it.
+std::string CHOSENPATH(const WriterArguments& arguments);
+std::string CHOSENNAME(const WriterArguments& arguments);
+
+// Opens the file of part `part`, named by the per-part rule after the chosen file. Where it can't
+// be created the writer fails: SAVED false and EXITREASON `failure` followed by the name; the
+// result is then false. Part 1 first checks that no two parts share a name, and fails the writer
+// where two do.
+bool OPENPARTFILE(const WriterArguments& arguments, int32_t part, const std::string& failure);
+// Opens the one file of a writer that puts every part into the chosen file; where it can't be
 // created the writer fails with SAVED false and EXITREASON `failure`.
-bool OPENCHOSENFILE(const std::string& failure);
+bool OPENCHOSENFILE(const WriterArguments& arguments, const std::string& failure);
 // Closes the output file a writer has finished, putting it in place, or holding it complete
 // until the run puts all its files in place.
 void CLOSESAVEFILE();

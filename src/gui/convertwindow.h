@@ -12,7 +12,7 @@
 #include "controls.h"
 #include "desktop.h"
 #include "filechooser.h"
-#include "image.h"
+#include "imagesteps.h"
 #include "run.h"
 
 class QAction;
@@ -29,6 +29,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QShowEvent;
+
+namespace zanthery {
+struct PartInfo;
+}
 
 namespace zanthery::gui {
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "numbertext.h"
+#include "steptext.h"
 
 namespace zanthery::gui {
 

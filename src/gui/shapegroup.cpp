@@ -1,4 +1,5 @@
 #include "shapegroup.h"
+#include "steptext.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "controls.h"
-#include "image.h"
+#include "imagesteps.h"
 
 class QCheckBox;
 class QLabel;

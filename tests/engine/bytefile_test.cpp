@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "enginetest.h"
-#include "image.h"
+#include "imagefiles.h"
 
 namespace zanthery {
 namespace {

@@ -3,6 +3,8 @@
 #include <random>
 
 #include "enginetest.h"
+#include "imagefiles.h"
+#include "steptext.h"
 
 namespace zanthery {
 namespace {

@@ -8,6 +8,7 @@
 #include "recordinghost.h"
 #include "run.h"
 #include "state.h"
+#include "steptext.h"
 
 namespace zanthery {
 namespace {

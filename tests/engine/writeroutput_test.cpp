@@ -6,6 +6,7 @@
 
 #include "enginetest.h"
 #include "image.h"
+#include "imagefiles.h"
 #include "recordtext.h"
 #include "writerfiles.h"
 

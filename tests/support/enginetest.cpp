@@ -25,6 +25,7 @@
 
 #include "hextext.h"
 #include "image.h"
+#include "imagefiles.h"
 #include "writerfiles.h"
 
 namespace zanthery {

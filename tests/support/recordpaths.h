@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image.h"
+#include "imagefiles.h"
 #include "numbertext.h"
 #include "readnotes.h"
 #include "state.h"

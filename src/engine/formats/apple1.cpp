@@ -162,7 +162,7 @@ void SAVEAPPLE1HEX(const WriterArguments& arguments) {
   SAVED = false;
   const TLINESHAPE shape = LINESHAPE(arguments, MAXONLINE);
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
-    if (!OPENPARTFILE(part, "Error writing hex file ")) return;
+    if (!OPENPARTFILE(arguments, part, "Error writing hex file ")) return;
     WRITEAPPLE1PART(part, shape);
     if (arguments.execAddress && part == BUFFERS_INUSE) {
       WRITERUNLINE(*arguments.execAddress, shape);

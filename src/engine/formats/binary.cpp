@@ -36,10 +36,10 @@ void LOADBINPRGFILE(bool DOPRGFILE) {
   HLOADED = true;
 }
 
-void WRITEBINARYFILE(bool DOPRGHEADER) {
+void WRITEBINARYFILE(const WriterArguments& arguments, bool DOPRGHEADER) {
   SAVED = true;
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
-    if (!OPENPARTFILE(part, "Error writing bin file ")) return;
+    if (!OPENPARTFILE(arguments, part, "Error writing bin file ")) return;
     const TBUFFERPARTS& range = BUFFERPARTS[part];
     // Each part file loads where its own data belongs.
     if (DOPRGHEADER) {
@@ -59,11 +59,11 @@ void LOADBINFILE() {
 void LOADPRGFILE() {
   LOADBINPRGFILE(true);
 }
-void SAVEBINFILE(const WriterArguments&) {
-  WRITEBINARYFILE(false);
+void SAVEBINFILE(const WriterArguments& arguments) {
+  WRITEBINARYFILE(arguments, false);
 }
-void SAVEPRGFILE(const WriterArguments&) {
-  WRITEBINARYFILE(true);
+void SAVEPRGFILE(const WriterArguments& arguments) {
+  WRITEBINARYFILE(arguments, true);
 }
 
 // Any bytes are a binary, and a PRG behind its first two: nothing tells them apart.

@@ -107,7 +107,7 @@ void WRITEDEFINEPART(int32_t part, const TDEFINELINE& line, int32_t perLine, Asm
 
 // One byte to a line unless the run asks for more.
 void SAVEDEFINETYPE(const WriterArguments& arguments) {
-  if (!OPENCHOSENFILE("Error writing hex file " + SAVEFILEPATH + FULLSAVEFILENAME)) return;
+  if (!OPENCHOSENFILE(arguments, "Error writing hex file " + CHOSENPATH(arguments))) return;
   const TLINESHAPE shape = LINESHAPE(arguments, 1);
   const TDEFINELINE line{arguments.defineText, NUMBERPREFIX(arguments.defineText),
                          arguments.asmStyle == AsmStyle::Z80, shape.crlf};

@@ -183,7 +183,8 @@ void LOADINTELHEXFILE() {
 // All parts go into the one file of the chosen name, in the order of the part table; a start
 // address asked for goes in one record before the end.
 void SAVEINTELHEXFILE(const WriterArguments& arguments) {
-  if (!OPENCHOSENFILE("Error writing to Intel hex file " + FULLSAVEFILENAME)) return;
+  if (!OPENCHOSENFILE(arguments, "Error writing to Intel hex file " + CHOSENNAME(arguments)))
+    return;
   const TLINESHAPE shape = LINESHAPE(arguments, NRDATABYTESONLINE);
   CUTPARTS(shape.perLine, [&shape](int32_t address, int32_t count) {
     WRITERECORD<INTELHEX>(

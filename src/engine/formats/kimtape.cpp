@@ -86,7 +86,7 @@ void SAVEKIMTAPE(const WriterArguments& arguments) {
   SAVED = true;
   int32_t ID = arguments.tapeId;
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part, ++ID) {
-    if (!OPENPARTFILE(part, "Error writing KIM tape file ")) return;
+    if (!OPENPARTFILE(arguments, part, "Error writing KIM tape file ")) return;
     WRITEKIMPART(part, ID);
   }
 }

@@ -119,9 +119,9 @@ void SAVEPAPERTAPE(bool TIMTAPE, const WriterArguments& arguments) {
       return;
     }
   }
-  if (!OPENCHOSENFILE(std::string(TIMTAPE ? "Error writing to TIM papertape file "
-                                          : "Error writing to MOS papertape file ") +
-                      FULLSAVEFILENAME)) {
+  if (!OPENCHOSENFILE(arguments, std::string(TIMTAPE ? "Error writing to TIM papertape file "
+                                                     : "Error writing to MOS papertape file ") +
+                                     CHOSENNAME(arguments))) {
     return;
   }
   const int32_t TOTALLINES = CUTPARTS(shape.perLine, [&shape](int32_t address, int32_t count) {

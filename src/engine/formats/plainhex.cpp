@@ -92,7 +92,7 @@ void LOADHEXFILE() {
 void SAVEHEXFILE(const WriterArguments& arguments) {
   const TLINESHAPE shape = LINESHAPE(arguments, MAXONLINE);
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
-    if (!OPENPARTFILE(part, "Error writing hex file ")) return;
+    if (!OPENPARTFILE(arguments, part, "Error writing hex file ")) return;
     CUTRECORDS(part, shape.perLine, [&shape](int32_t address, int32_t count) {
       uint8_t* at = SAVEFILE.room(MAXLINE);
       at = PUTHEXBYTES(at, BUFFER.data() + address, static_cast<size_t>(count));

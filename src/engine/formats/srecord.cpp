@@ -234,7 +234,7 @@ void LOADMOTOROLASREC() {
 // All parts go into the one file of the chosen name; its S9 record carries the execution
 // address where the run asks for it, and STARTADDRESS otherwise.
 void SAVEMOTOROLASREC(const WriterArguments& arguments) {
-  if (!OPENCHOSENFILE("Error writing to S-record file " + FULLSAVEFILENAME)) return;
+  if (!OPENCHOSENFILE(arguments, "Error writing to S-record file " + CHOSENNAME(arguments))) return;
   const TLINESHAPE shape = LINESHAPE(arguments, NRDATABYTESONLINE);
   constexpr uint8_t HEADER[] = {'H', 'D', 'R'};
   WRITERECORD<SRECORD16>({.mark = "S0", .address = 0, .data = HEADER}, shape.crlf);

@@ -51,6 +51,9 @@ struct WriterArguments {
   int32_t lineBytes = 0;  // data bytes a record or line; 0 for the format's own number
   bool crlf = false;      // lines end with CR LF instead of LF
   AsmStyle asmStyle = AsmStyle::Plain;
+  // The name written, where the run names the file itself, as a chip's; empty for the chosen
+  // output name.
+  std::string_view outputName = {};
 };
 
 // A row of the table. What a row leaves out is false, empty or none.

@@ -9,7 +9,7 @@
 
 #include "detect.h"
 #include "formats.h"
-#include "image.h"
+#include "imagesteps.h"
 #include "state.h"
 
 namespace zanthery {

@@ -86,6 +86,8 @@ std::string PARTFILENAME(int32_t part);
 // The per-part rule for a range that starts at `start`: the chosen name where it is the only one
 // written, else the start's four hex digits before the chosen name's extension.
 std::string NAMEFORSTART(int32_t start, bool several);
+// The same rule for a range under the chosen name `chosen`, directory and all.
+std::string NAMEFORSTART(std::string_view chosen, int32_t start, bool several);
 // Every file a writer of `format` writes for the parts in use under the split output name, in
 // the order it writes them.
 std::vector<std::string> OUTPUTFILENAMES(const Format& format);

@@ -1,0 +1,36 @@
+// The image read from a file and written to files: the one step that reads an input as a format
+// and the one that runs a writer, for the whole image or for each chip it is cut into.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats.h"
+#include "imagesteps.h"
+
+namespace zanthery {
+
+struct Image;
+
+// Reads LOADFILE, open at its first byte, as `format` into the shared image, placing an input
+// that carries no addresses at `start`: the one way the run, the description, the tests, the
+// benchmarks and the fuzz target read. True when it loaded; otherwise EXITREASON says why.
+bool READIMAGE(const Format& format, int32_t start);
+// Writes the shared image as `format` under the split output name and closes what the writer
+// left open, which puts every file in place: the one way to run a writer. True when it saved;
+// otherwise EXITREASON says why. An IoError discards the unfinished file and passes on.
+bool WRITEIMAGE(const Format& format, const WriterArguments& arguments);
+
+// Puts the chip of `window` into the shared state as the writers take it: one part from 0000
+// holding the window's bytes, `fill` where the image holds none, repeated up to `mirror` bytes
+// where that is more than the window. No execution address goes with it.
+void PUTCHIP(const Image& image, const AddressRange& window, uint8_t fill, int32_t mirror);
+// The files the chips of `windows` go to, by the per-part rule after each window's start.
+std::vector<std::string> CHIPFILENAMES(const std::vector<AddressRange>& windows);
+// Writes each chip of `windows` as `format`, as WRITEIMAGE writes an image: every file goes in
+// once the last is complete, or none does. The shared image is `image` again afterwards.
+bool WRITECHIPS(const Format& format, const WriterArguments& arguments, const Image& image,
+                const std::vector<AddressRange>& windows, uint8_t fill, int32_t mirror);
+
+}  // namespace zanthery
