@@ -28,6 +28,10 @@ _zanthery_cli() {
       COMPREPLY=($(compgen -W "first last" -- "$cur"))
       return
       ;;
+    --asm-style)
+      COMPREPLY=($(compgen -W "64tass acme ca65 z80" -- "$cur"))
+      return
+      ;;
     --chip | --mirror)
       COMPREPLY=($(compgen -W "2708 2716 2732 2764 27128 27256 27512" -- "$cur"))
       return
@@ -39,7 +43,7 @@ _zanthery_cli() {
   $split && return
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '-f --from= -t --to= -s --start= -i --tape-id= -d --define= -o
+    COMPREPLY=($(compgen -W '-f --from= -t --to= -s --start= -i --tape-id= -d --define= --asm-style= -o
       --output-dir= -m --merge --overlap= --offset= --crop= --exclude= --join --fill= --chip=
       --mirror= --exec= --no-exec --line-bytes= --crlf --info --diff --json -y --yes --sync -q
       --quiet -h --help -V --version' -- "$cur"))

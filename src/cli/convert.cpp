@@ -77,7 +77,7 @@ class TerminalHost final : public RunHost {
   }
   std::string tapeIdText() override { return tapeId_; }
   void setTapeIdText(const std::string& text) override { tapeId_ = text; }
-  std::string defineText() override { return options_.define; }
+  std::string defineText() override { return cli::defineText(options_); }
   bool namesInputFormat() override { return options_.from.has_value(); }
   // The run asks once for each input it opens, in order.
   const Format& inputFormat(const Detection& content) override {

@@ -113,6 +113,22 @@ void shapeSteps(const Options& options, RunSteps& steps) {
   steps.crlf = options.crlf;
 }
 
+// The style --asm-style names, which goes with assembler source alone.
+AsmStyle asmStyleOf(const Options& options) {
+  if (!options.asmStyle) return AsmStyle::Plain;
+  const AsmStyleRow* row = FINDASMSTYLE(lowerCase(*options.asmStyle));
+  if (!row)
+    throw badValue("--asm-style", *options.asmStyle, "an assembler: 64tass, acme, ca65 or z80");
+  if (options.info || options.diff)
+    throw UsageError("--asm-style shapes what is written: no --info or --diff");
+  const Format* format = formatWritten(options);
+  if (format && format != &FORMAT("asm")) {
+    throw UsageError("--asm-style shapes assembler source: " + std::string(format->key) +
+                     " is none");
+  }
+  return row->style;
+}
+
 // --exec, --no-exec, --line-bytes and --crlf fit each other and the format written.
 void checkShape(const Options& options) {
   if (options.exec && options.noExec) throw UsageError("--exec and --no-exec exclude each other");
@@ -148,6 +164,11 @@ const OptionRow OPTIONTABLE[] = {
      &Options::tapeId},
     {'d', "define", "TEXT", "define text of assembler source lines (default \".byte $\")",
      &Options::define},
+    {0, "asm-style", "STYLE",
+     "write assembler source for STYLE to assemble at its\n"
+     "addresses, with an origin line before each part and the\n"
+     "style's define text: 64tass, acme, ca65 or z80",
+     &Options::asmStyle},
     {'m', "merge", "", "read every INPUT into one image, written to OUTPUT", &Options::merge},
     {0, "overlap", "RULE",
      "with --merge, where two inputs hold different bytes at one\n"
@@ -456,6 +477,7 @@ RunSteps checkUsage(const Options& options) {
     throw UsageError("--chip cuts what is written: no --info or --diff");
   }
   steps.chips = chipSteps(options);
+  steps.asmStyle = asmStyleOf(options);
   return steps;
 }
 
@@ -478,6 +500,14 @@ const Format* outputFormatOf(const Options& options, const std::string& path) {
 const Format& outputFormat(const Options& options, const std::string& path) {
   if (const Format* format = outputFormatOf(options, path)) return *format;
   throw UsageError("no output format known for \"" + path + "\"; name one with --to");
+}
+
+std::string defineText(const Options& options) {
+  if (options.define) return *options.define;
+  for (const AsmStyleRow& row : ASMSTYLES) {
+    if (row.style == options.steps.asmStyle) return std::string(row.defineText);
+  }
+  return {};
 }
 
 std::string startText(const Options& options) {

@@ -21,7 +21,8 @@ struct Options {
   std::optional<std::string> outputDir;
   std::optional<std::string> start;  // "0" where none is given
   std::string tapeId = "00";
-  std::string define = ".byte $";
+  std::optional<std::string> define;  // the --asm-style's where none is given
+  std::optional<std::string> asmStyle;
   std::optional<std::string> exec;
   std::optional<std::string> lineBytes;
   bool noExec = false;
@@ -83,6 +84,8 @@ const Format& namedFormat(const std::string& name, std::string_view role);
 const Format* outputFormatOf(const Options& options, const std::string& path);
 // As outputFormatOf; none is a usage error.
 const Format& outputFormat(const Options& options, const std::string& path);
+// The define text given, or the one of the assembler style asked for.
+std::string defineText(const Options& options);
 // The start address given, as the window's box holds it.
 std::string startText(const Options& options);
 
