@@ -64,6 +64,10 @@ inline constexpr TCHARSET ALPHANUMSET{"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcde
 inline constexpr TCHARSET APPLE1SET{"\n0123456789:ABCDEFabcdef"};
 // After an Apple 1 line's address: its colon, or the R of a run line.
 inline constexpr TCHARSET APPLE1AFTERADDRESSSET{"\n0123456789:ABCDEFRabcdef"};
+// The record marks of Tektronix hex and extended Tektronix hex, and the start of ASCII-hex text.
+inline constexpr TCHARSET SLASHSET{"/"};
+inline constexpr TCHARSET PERCENTSET{"%"};
+inline constexpr TCHARSET STXSET{"\x02"};
 
 // What is installed at the start: no character is accepted.
 inline constexpr TCHARSET EMPTYSET{};
@@ -232,6 +236,35 @@ inline int32_t DECODEHEXPAIRS(const uint8_t* text, size_t pairs, uint8_t* into) 
     sum += into[i];
   }
   return sum;
+}
+
+// The next `count` characters of LOADFILE, not taken: the buffer's where it holds them, else read
+// on for them, fewer only at the end of the input. A reader that takes a record from these
+// reads it alike however the input's reads fall, and waits for no character the record does
+// not need.
+inline std::span<const uint8_t> NEXTCHARACTERS(size_t count) {
+  const std::span<const uint8_t> held = LOADFILE.buffered();
+  return held.size() >= count ? held : LOADFILE.lookAhead(count);
+}
+
+// Decodes the `pairs` digit pairs at `at` of `text` into `into`, high digit first, adding each
+// byte to `sum`. Returns 2 * pairs where every character is a hex digit of either case, and
+// otherwise, with `into` and `sum` undefined, how many characters from `at` are digits before
+// the first that is none or the end of `text`.
+inline size_t DECODEPAIRSAT(std::span<const uint8_t> text, size_t at, size_t pairs, uint8_t* into,
+                            int32_t& sum) {
+  const size_t wanted = 2 * pairs;
+  if (at + wanted <= text.size()) {
+    const int32_t got = DECODEHEXPAIRS(text.data() + at, pairs, into);
+    if (got >= 0) {
+      sum += got;
+      return wanted;
+    }
+  }
+  size_t digits = 0;
+  while (at + digits < text.size() && digits < wanted && HEXDIGITVALUE(text[at + digits]) < 16)
+    ++digits;
+  return digits;
 }
 
 // Four digit characters, the high byte first; DATAWORD is left alone on failure.

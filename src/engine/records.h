@@ -79,6 +79,34 @@ inline int32_t BYTESUM(const uint8_t* bytes, size_t count) {
   return sum;
 }
 
+// The sum of the values of the two hex digits of each byte, as the Tektronix formats sum the
+// digits of a record; sixteen at a time where the processor has vectors.
+inline int32_t NIBBLESUM(const uint8_t* bytes, size_t count) {
+  int32_t sum = 0;
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i low = _mm_set1_epi8(15);
+  for (; i + 16 <= count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i nibbles =
+        _mm_add_epi8(_mm_and_si128(v, low), _mm_and_si128(_mm_srli_epi16(v, 4), low));
+    const __m128i sums = _mm_sad_epu8(nibbles, _mm_setzero_si128());
+    sum += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+  }
+#endif
+  for (; i < count; ++i)
+    sum += (bytes[i] >> 4) + (bytes[i] & 15);
+  return sum;
+}
+
+// A record taken from NEXTCHARACTERS that fails at the character at `place` of `text`: the
+// characters up to that one are taken, so that the read stops at it, or all of them where the
+// input ends first.
+inline bool FAILATCHARACTER(std::span<const uint8_t> text, size_t place, std::string_view reason) {
+  LOADFILE.skip(std::min(place + 1, text.size()));
+  return FAILWITH(reason);
+}
+
 // How a record's checksum is made from the sum of the bytes before it, from its count on.
 enum class TCHECKSUMRULE : uint8_t {
   TWOSCOMPLEMENT,  // a byte, the two's complement of the 8-bit sum: the record sums to 00
@@ -226,6 +254,23 @@ inline bool READCHECKSUM(const TRECORDLAYOUT& layout, int32_t sum, std::string_v
   int32_t checksum = 0;
   if (!GETCHECKSUM(layout, checksum)) return FAILWITH(missingText);
   return CHECKSUMHOLDS(layout, sum, checksum) || FAILWITH(wrongText);
+}
+
+// Reads the records that a character of `markSet` begins, passing over what stands between
+// them, by readRecord() after each mark, until `more` turns false or the input ends: false at the
+// first record that fails, and with `noRecordText` at an input that holds no mark.
+template <class ReadRecord>
+bool READMARKEDRECORDS(const TCHARSET& markSet, const char* noRecordText, const bool& more,
+                       ReadRecord&& readRecord) {
+  bool anyRecord = false;
+  while (more) {
+    EXPECTEDSET = markSet;
+    uint8_t mark = 0;
+    if (!GETBYTE(mark)) return anyRecord || FAILWITH(noRecordText);
+    anyRecord = true;
+    if (!readRecord()) return false;
+  }
+  return true;
 }
 
 // After the end record `after`: notes in UNREADAFTEREND where text begins that the reader leaves

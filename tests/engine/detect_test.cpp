@@ -110,6 +110,23 @@ TEST(Detection, TellsWhichFormatsAnInputCanBe) {
       {"KimTapeCutShort", file("kimtape/cut-short.tap"), true, ANY},
       {"KimTapeWhoseEndIsNotSeen", file("kimtape/cut-short.tap"), false, ANY + " kim=possible"},
       {"KimTapeWithAWrongChecksum", "*\x01\x00\x02\x02\x02\xA9\x00\x60/\x0F\x02"s, true, ANY},
+      {"TektronixBySrecCat", file("tektronix/srec_cat-start-0300.tek"), true, ANY + " tek=marked"},
+      {"TektronixInLowerCase", file("tektronix/srec_cat-lower-case.tek"), true,
+       ANY + " tek=marked"},
+      {"TektronixWithAWrongDataChecksum", "/0200010301FF\n", true, ANY},
+      {"TektronixWithACountThatDoesNotFit", "/0200020401\n", true, ANY},
+      {"ExtendedTektronixBySrecCat", file("extendedtektronix/srec_cat-start-0300.xtek"), true,
+       ANY + " xtek=marked"},
+      {"ExtendedTektronixSymbolRecord", "%0B3E00abcde\n", true, ANY + " xtek=marked"},
+      {"ExtendedTektronixWithALengthThatDoesNotFit", "%0F81E800000000\n", true, ANY},
+      {"ExtendedTektronixWithAWrongChecksum", "%0E81E900000000\n", true, ANY},
+      {"AsciiHexBySrecCat", file("asciihex/srec_cat-0300.asc"), true, ANY + " ascii=marked"},
+      {"AsciiHexBehindATitle", "prog\r\n\x02 $A0300,\n01 02\x03", true, ANY + " ascii=marked"},
+      {"AsciiHexWhoseEndIsNotSeen", "\x02 $A0300,\n01 02", false, ANY + " ascii=marked"},
+      {"AsciiHexWithoutItsEnd", "\x02 $A0300,\n01 02", true, ANY},
+      {"AsciiHexOfNoByte", "\x02 $A0300,\n\x03", true, ANY},
+      {"BinaryOfAnStxAndAnEtx", "\x02\x03", true, ANY},
+      {"BinaryWithAnStx", "\x01\x02 01 \x03", true, ANY},
       {"PlainHexByXxdInLowerCase", file("plainhex/xxd-lower-case.hex"), true,
        "bin=anything prg=anything hex=possible"},
       {"PlainHexByXxdInCapitals", file("plainhex/xxd-upper-case.hex"), true,
@@ -135,7 +152,8 @@ TEST(Detection, LooksAtEveryBeginningWithinItsBytes) {
   for (const char* name :
        {"intelhex/objcopy-binary.hex", "srecord/objcopy-binary.srec", "papertape/srec_cat-mos.pap",
         "papertape/three-bytes.tim", "apple1/eighteen-bytes.ahex", "kimtape/three-bytes.tap",
-        "plainhex/xxd-lower-case.hex"}) {
+        "plainhex/xxd-lower-case.hex", "tektronix/srec_cat-start-0300.tek",
+        "extendedtektronix/srec_cat-start-0300.xtek", "asciihex/srec_cat-0300.asc"}) {
     const std::string bytes = file(name);
     for (size_t length = 0; length <= bytes.size(); ++length) {
       // A copy of its own, so that a look past the end is one past the allocation.
@@ -171,6 +189,9 @@ TEST(Detection, ChoosesByContentThenByExtensionThenBinary) {
       {mos4k.substr(0, 4096), false, "-", "tim", nullptr},
       {mos4k.substr(0, 4096), false, "tape.ptp", "mos", nullptr},
       {file("apple1/eighteen-bytes.ahex"), true, "prog.txt", "apple1", nullptr},
+      {file("tektronix/srec_cat-start-0300.tek"), true, "prog.hex", "tek", "hex"},
+      {file("extendedtektronix/srec_cat-start-0300.xtek"), true, "prog", "xtek", nullptr},
+      {file("asciihex/srec_cat-0300.asc"), true, "prog.bin", "ascii", "bin"},
       {file("plainhex/xxd-lower-case.hex"), true, "prog.hex", "hex", nullptr},
       {file("plainhex/xxd-lower-case.hex"), true, "prog.bin", "bin", nullptr},
       {file("plainhex/xxd-lower-case.hex"), true, "prog", "bin", nullptr},

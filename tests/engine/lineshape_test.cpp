@@ -97,6 +97,8 @@ TEST(WriterShapes, WriteTheExecutionAddressWhereTheFormatHasAPlace) {
       {"ihex", {{"out.x", ":05030000A9008D20D0D2\n:0400000500000300F4\n:00000001FF\n"}}},
       {"srec", {{"out.x", "S00600004844521B\nS1080300A9008D20D0CE\nS5030001FB\nS9030300F9\n"}}},
       {"apple1", {{"out0300.x", "0300: A9 00 8D 20 D0\n"}, {"outE000.x", "E000: 60\n0300R\n"}}},
+      {"tek", {{"out.x", "/03000508A9008D20D037\n/03000003\n"}}},
+      {"xtek", {{"out.x", "%18651800000300A9008D20D0\n%0E821800000300\n"}}},
   };
   for (const Format& format : FORMATS) {
     SCOPED_TRACE(format.key);
@@ -118,7 +120,11 @@ TEST(WriterShapes, WriteTheExecutionAddressWhereTheFormatHasAPlace) {
 
 // What names the execution address in each format that holds one.
 const std::map<std::string_view, std::string> EXECSOURCES = {
-    {"ihex", "type 05 record"}, {"srec", "S9 record"}, {"apple1", "run line"}};
+    {"ihex", "type 05 record"},
+    {"srec", "S9 record"},
+    {"apple1", "run line"},
+    {"tek", "termination record"},
+    {"xtek", "extended Tektronix termination record"}};
 
 // Random images written in every shape that each format allows come back whole, and with the
 // execution address where the format holds one.

@@ -63,6 +63,12 @@ std::vector<Case> cases() {
   const auto mos = [](int32_t address, const std::string& data) {
     return papertapeRecord(address, data);
   };
+  const auto tek = [](int32_t address, const std::string& data) {
+    return test::tekRecord(address, data);
+  };
+  const auto xtek = [](int32_t address, const std::string& data) {
+    return test::xtekRecord('6', static_cast<uint32_t>(address), data);
+  };
   const std::string s9 = sRecord('9', 0x0300, "");
   const std::string s503 = sRecord('5', 0x0003, "");
   const std::string mosEnd = ";0000030003\n";
@@ -209,6 +215,38 @@ std::vector<Case> cases() {
       {"apple1", "data past FFFF", "FFF0: 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11\n",
        "Data past address FFFF in Apple 1 hex file"},
 
+      {"tek", "records side by side", records(3, 32, tek) + test::tekRecord(0x0300, ""), ""},
+      {"tek", "records of every length", records(30, 1, tek) + records(3, 255, tek), ""},
+      {"tek", "lower case and CR LF", lowerCaseCrLf(records(3, 32, tek)), ""},
+      {"tek", "cut in the data", records(3, 32, tek) + "/0300200500A9",
+       "Error reading data in Tektronix record"},
+      {"tek", "a wrong checksum", records(3, 32, tek) + test::tekRecord(0x2000, "\x01\x02", 1),
+       "Data checksum error in Tektronix record"},
+      {"tek", "65 parts", records(65, 2, tek), "Too many parts in Tektronix file"},
+
+      {"xtek", "records side by side", records(3, 32, xtek) + test::xtekRecord('8', 0x0300, ""),
+       ""},
+      {"xtek", "records of every length", records(30, 1, xtek) + records(3, 120, xtek), ""},
+      {"xtek", "lower case and CR LF", lowerCaseCrLf(records(3, 32, xtek)), ""},
+      {"xtek", "cut in the data", records(3, 32, xtek) + "%4E600800000300A9",
+       "Error reading data in extended Tektronix record"},
+      {"xtek", "a wrong checksum",
+       records(3, 32, xtek) + test::xtekRecord('6', 0x2000, "\x01\x02", 1),
+       "Checksum error in extended Tektronix record"},
+
+      {"ascii", "lines as written",
+       "\x02 $A0300,\n01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10\n11 $A0400,\n12 13 \x03\n"
+       "$S00BE,\n",
+       ""},
+      {"ascii", "the other separators and lower case",
+       "title\r\n\x02$a0300.\r\n0a,0b,\t$s0015. 3c%3D'\x03", ""},
+      {"ascii", "two bytes side by side", "\x02 $A0300, 01 0203\x03",
+       "Blank expected after a byte in ASCII-hex file"},
+      {"ascii", "cut in a command", "\x02 01 02 $A03", "Error reading address in ASCII-hex file"},
+      {"ascii", "no ETX", "\x02 01 02 03 ", "ETX expected in ASCII-hex file"},
+      {"ascii", "a sum after the ETX that does not hold", "\x02 01 02\x03\n$S0004,\n",
+       "Checksum error in ASCII-hex file"},
+
       {"hex", "lines as written", std::string(64 * 3, 'A') + "\n" + std::string(64, '7') + "\n0\n",
        ""},
       {"hex", "digits across lines and skipped text",
@@ -221,7 +259,7 @@ std::vector<Case> cases() {
 // Random changes of a good input: a character replaced by one the readers tell apart, dropped or
 // put in, a few at a time.
 std::string changed(std::string text, std::mt19937& random) {
-  static constexpr std::string_view CHARACTERS = "0123456789ABCDEFafgGS:;\n\r R";
+  static constexpr std::string_view CHARACTERS = "0123456789ABCDEFafgGS:;\n\r R/%$\x02\x03,";
   for (uint32_t changes = 1 + random() % 3; changes > 0 && !text.empty(); --changes) {
     const size_t at = random() % text.size();
     const char c = CHARACTERS[random() % CHARACTERS.size()];
@@ -256,7 +294,8 @@ void expectSamePaths(const Format& format, const std::string& name, size_t size)
 }
 
 // The formats the cases are of.
-const char* const CASEFORMATS[] = {"ihex", "srec", "mos", "tim", "apple1", "hex"};
+const char* const CASEFORMATS[] = {"ihex", "srec", "mos",  "tim",  "apple1",
+                                   "hex",  "tek",  "xtek", "ascii"};
 
 class RecordPaths : public testing::TestWithParam<const char*> {};
 

@@ -195,18 +195,6 @@ TEST(FailedCreates, AreFollowedByTheSystemsReason) {
   TempDir dir;
   ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
   writeFile(dir.file("in.bin"), "\x01\x02");
-  const std::map<std::string_view, std::string> writerTexts = {
-      {"bin", "Error writing bin file "},
-      {"prg", "Error writing bin file "},
-      {"hex", "Error writing hex file "},
-      {"ihex", "Error writing to Intel hex file "},
-      {"srec", "Error writing to S-record file "},
-      {"mos", "Error writing to MOS papertape file "},
-      {"tim", "Error writing to TIM papertape file "},
-      {"apple1", "Error writing hex file "},
-      {"kim", "Error writing KIM tape file "},
-      {"asm", "Error writing hex file "},
-  };
   const struct {
     const char* name;
     std::string directory;
@@ -228,12 +216,9 @@ TEST(FailedCreates, AreFollowedByTheSystemsReason) {
       host.output = format.key;
       host.chooseSaveName(fault.directory + fault.file);
       EXPECT_FALSE(RUNCONVERSION(host));
-      // Some writers name the file without its directory.
-      const bool shortName = format.key == "ihex" || format.key == "srec" || format.key == "mos" ||
-                             format.key == "tim";
-      const std::string named = (shortName ? "" : fault.directory) + fault.file;
       EXPECT_EQ(Lines(host.lines.end() - 2, host.lines.end()),
-                (Lines{"Conversion failed " + writerTexts.at(format.key) + named,
+                (Lines{"Conversion failed " +
+                           test::cannotCreateText(format.key, fault.directory + fault.file),
                        "Error creating " + fault.directory + fault.file + "  " + fault.reason}));
       EXPECT_EQ(host.kinds.back(), StatusKind::Failure);
       EXPECT_EQ(dir.names(), (Lines{"dangling", "in.bin", "sub"}));

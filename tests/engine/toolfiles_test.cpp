@@ -21,6 +21,10 @@
 //   cat objcopy-binary.srec objcopy-start-0300.srec >cat-of-two-files.srec
 //   srec_cat forty-five-bytes.bin -binary -offset 0x200 -o srec_cat-mos.pap -mos_tech
 //   tr A-F a-f <srec_cat-mos.pap >srec_cat-mos-lower-case.pap
+//   srec_cat objcopy-start-0300.srec -o srec_cat-start-0300.tek -Tektronix
+//   tr A-F a-f <srec_cat-start-0300.tek >srec_cat-lower-case.tek
+//   srec_cat objcopy-start-0300.srec -o srec_cat-start-0300.xtek -Tektronix_Extended
+//   srec_cat objcopy-start-0300.srec -o srec_cat-0300.asc -Ascii_Hex
 #include "enginetest.h"
 #include "recordtext.h"
 
@@ -66,6 +70,11 @@ TEST(ToolFiles, ReadAsTheToolsWroteThem) {
       {"mos", "papertape/srec_cat-mos-lower-case.pap", at0200, "none"},
       {"tim", "papertape/srec_cat-mos.pap", at0200, "none"},
       {"tim", "papertape/srec_cat-mos-lower-case.pap", at0200, "none"},
+      {"tek", "tektronix/srec_cat-start-0300.tek", at0300, "0300, termination record"},
+      {"tek", "tektronix/srec_cat-lower-case.tek", at0300, "0300, termination record"},
+      {"xtek", "extendedtektronix/srec_cat-start-0300.xtek", at0300,
+       "0300, extended Tektronix termination record"},
+      {"ascii", "asciihex/srec_cat-0300.asc", at0300, "none"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.format) + " " + c.fixture);

@@ -85,6 +85,61 @@ class Reference {
     return file + test::sRecord('9', static_cast<uint32_t>(start), "", 0, eol_);
   }
 
+  // A termination record only where an execution address is asked for.
+  std::string tektronix() const {
+    std::string file;
+    everyRecord([&](int32_t address, const std::string& bytes) {
+      file += test::tekRecord(address, bytes, 0, eol_);
+    });
+    return exec_ ? file + test::tekRecord(*exec_, "", 0, eol_) : file;
+  }
+
+  std::string extendedTektronix() const {
+    std::string file;
+    everyRecord([&](int32_t address, const std::string& bytes) {
+      file += test::xtekRecord('6', static_cast<uint32_t>(address), bytes, 0, eol_);
+    });
+    return exec_ ? file + test::xtekRecord('8', static_cast<uint32_t>(*exec_), "", 0, eol_) : file;
+  }
+
+  // Pieces behind a blank on a line of at most 3 * perLine - 1 characters, else on the next; an
+  // address ends its line. The STX first, the ETX and the sum of the bytes last.
+  std::string asciiHex() const {
+    const size_t width = 3 * static_cast<size_t>(perLine_) - 1;
+    std::string file;
+    size_t column = 0;
+    const auto piece = [&](const std::string& text) {
+      if (column > 0 && column + 1 + text.size() > width) {
+        file += eol_;
+        column = 0;
+      } else if (column > 0) {
+        file += ' ';
+        ++column;
+      }
+      file += text;
+      column += text.size();
+    };
+    piece("\x02");
+    int32_t next = -1;
+    int32_t sum = 0;
+    for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+      const TBUFFERPARTS& range = BUFFERPARTS[part];
+      if (range.BUFFEREND < range.BUFFERSTART) continue;
+      if (range.BUFFERSTART != next) {
+        piece("$A" + hex4(range.BUFFERSTART) + ",");
+        file += eol_;
+        column = 0;
+      }
+      for (const char byte : test::imageBytes(range.BUFFERSTART, range.BUFFEREND)) {
+        piece(hex2(static_cast<uint8_t>(byte)));
+        sum += static_cast<uint8_t>(byte);
+      }
+      next = range.BUFFEREND + 1;
+    }
+    piece("\x03");
+    return file + eol_ + "$S" + hex4(sum) + "," + eol_;
+  }
+
   std::string papertape(bool tim) const {
     std::string file;
     const int32_t records = everyRecord([&](int32_t address, const std::string& bytes) {
@@ -180,6 +235,9 @@ Files expectedFiles(const Format& format, const Shape& shape) {
   if (key == "srec") files[chosen] = Reference(shape, 16).sRecord();
   if (key == "mos" || key == "tim") files[chosen] = Reference(shape, 24).papertape(key == "tim");
   if (key == "asm") files[chosen] = Reference(shape, 1).defineBytes(DEFINE, "0x");
+  if (key == "tek") files[chosen] = Reference(shape, 32).tektronix();
+  if (key == "xtek") files[chosen] = Reference(shape, 32).extendedTektronix();
+  if (key == "ascii") files[chosen] = Reference(shape, 16).asciiHex();
   if (key == "hex") perPart([&](int32_t part) { return Reference(shape, 32).plainHex(part); });
   if (key == "apple1") {
     perPart([&](int32_t part) { return Reference(shape, 16).apple1(part, part == BUFFERS_INUSE); });

@@ -69,9 +69,10 @@ class WindowControlsTest : public WindowTest {
     QTest::addColumn<QString>("group");
     QTest::addColumn<QStringList>("buttons");
     QTest::addColumn<QStringList>("captions");
-    QTest::newRow("input") << "RadioGroup1" << QStringList{"blbin",      "blPRG",      "blhex",
-                                                           "blintelhex", "blmospaper", "blTIMpaper",
-                                                           "blmotosrec", "blkimtape",  "blapple1"}
+    QTest::newRow("input") << "RadioGroup1"
+                           << QStringList{"blbin",      "blPRG",      "blhex",      "blintelhex",
+                                          "blmospaper", "blTIMpaper", "blmotosrec", "blkimtape",
+                                          "blapple1",   "bltek",      "blxtek",     "blascii"}
                            << QStringList{"Binary (.bin)",
                                           "PRG (.prg)",
                                           "HEX (.hex)",
@@ -80,11 +81,15 @@ class WindowControlsTest : public WindowTest {
                                           "TIM papertape (.tim)",
                                           "Motorola Srec (.srec)",
                                           "KIM-1 Tape (.tap)",
-                                          "Apple 1 HEX (.ahex)"};
+                                          "Apple 1 HEX (.ahex)",
+                                          "Tektronix hex (.tek)",
+                                          "Extended Tektronix (.xtek)",
+                                          "ASCII-hex (.asc)"};
     QTest::newRow("output") << "RadioGroup2"
-                            << QStringList{"bsBIN",      "bsPRGfile",   "bshex",      "bsintelhex",
-                                           "bsmospaper", "bsTIMpaper",  "bsmotosrec", "bsapple1",
-                                           "bsKIMtape",  "bsDefineType"}
+                            << QStringList{"bsBIN",      "bsPRGfile",    "bshex",      "bsintelhex",
+                                           "bsmospaper", "bsTIMpaper",   "bsmotosrec", "bsapple1",
+                                           "bsKIMtape",  "bsDefineType", "bstek",      "bsxtek",
+                                           "bsascii"}
                             << QStringList{"Binary (.bin)",
                                            "PRG (.prg)",
                                            "HEX (.hex)",
@@ -94,7 +99,10 @@ class WindowControlsTest : public WindowTest {
                                            "Motorola Srec (.srec)",
                                            "Apple 1 HEX (.ahex)",
                                            "KIM-1 Tape (.tap)",
-                                           "Define Byte"};
+                                           "Define Byte",
+                                           "Tektronix hex (.tek)",
+                                           "Extended Tektronix (.xtek)",
+                                           "ASCII-hex (.asc)"};
   }
 
   void formatButtonsStandInOrderSpreadEvenly() {
@@ -136,6 +144,9 @@ class WindowControlsTest : public WindowTest {
     in("blmotosrec", "srec", "All Files (*.srec)");
     in("blkimtape", "kim", "All Files (*.tap)");
     in("blapple1", "apple1", "All Files (*.ahex)");
+    in("bltek", "tek", "All Files (*.tek)");
+    in("blxtek", "xtek", "All Files (*.xtek)");
+    in("blascii", "ascii", "All Files (*.asc)");
     out("bsBIN", "bin", "All Files (*.bin)");
     out("bsPRGfile", "prg", "All Files (*.prg)");
     out("bshex", "hex", "All Files (*.hex)");
@@ -146,6 +157,9 @@ class WindowControlsTest : public WindowTest {
     out("bsapple1", "apple1", "All Files (*.ahex)");
     out("bsKIMtape", "kim", "All Files (*.tap)");
     out("bsDefineType", "asm", "All Files (*.asm)");
+    out("bstek", "tek", "All Files (*.tek)");
+    out("bsxtek", "xtek", "All Files (*.xtek)");
+    out("bsascii", "ascii", "All Files (*.asc)");
   }
 
   // The chosen names and the output name's pieces stay as they are: a format only filters.
@@ -222,12 +236,13 @@ class WindowControlsTest : public WindowTest {
   // between the read and the write before the output's format.
   void tabOrderFollowsTheLayout() {
     const QStringList expected{
-        "ehexloadfile", "bload",      "ehexsavefile", "bsave",       "estartaddress", "blbin",
-        "blPRG",        "blhex",      "blintelhex",   "blmospaper",  "blTIMpaper",    "blmotosrec",
-        "blkimtape",    "blapple1",   "etapeID",      "edefinetype", "eoffset",       "ecrop",
-        "chkjoin",      "efillbyte",  "efillrange",   "bsBIN",       "bsPRGfile",     "bshex",
-        "bsintelhex",   "bsmospaper", "bsTIMpaper",   "bsmotosrec",  "bsapple1",      "bsKIMtape",
-        "bsDefineType", "bconvrt",    "bclose",       "memostatus",  "mapimage"};
+        "ehexloadfile", "bload",     "ehexsavefile", "bsave",        "estartaddress", "blbin",
+        "blPRG",        "blhex",     "blintelhex",   "blmospaper",   "blTIMpaper",    "blmotosrec",
+        "blkimtape",    "blapple1",  "bltek",        "blxtek",       "blascii",       "etapeID",
+        "edefinetype",  "eoffset",   "ecrop",        "chkjoin",      "efillbyte",     "efillrange",
+        "bsBIN",        "bsPRGfile", "bshex",        "bsintelhex",   "bsmospaper",    "bsTIMpaper",
+        "bsmotosrec",   "bsapple1",  "bsKIMtape",    "bsDefineType", "bstek",         "bsxtek",
+        "bsascii",      "bconvrt",   "bclose",       "memostatus",   "mapimage"};
     QStringList order;
     QWidget* first = box("ehexloadfile");
     QWidget* widget = first;

@@ -35,6 +35,14 @@ Digits digitsOf(std::string_view data) {
   return digits;
 }
 
+// The sum of the values of the hex digits of a text.
+int32_t digitValues(std::string_view text) {
+  int32_t sum = 0;
+  for (const char c : text)
+    sum += c <= '9' ? c - '0' : c - 'A' + 10;
+  return sum;
+}
+
 }  // namespace
 
 std::string counting(int32_t count, int32_t first) {
@@ -88,6 +96,26 @@ std::string apple1Line(int32_t address, std::string_view data, std::string_view 
   for (const char byte : data)
     text += " " + hex(static_cast<uint8_t>(byte), 2);
   return text + std::string(end);
+}
+
+std::string tekRecord(int32_t address, std::string_view data, int32_t wrong, std::string_view end) {
+  const std::string header =
+      hex(static_cast<uint32_t>(address), 4) + hex(static_cast<uint32_t>(data.size()), 2);
+  std::string text = "/" + header + hex(static_cast<uint32_t>(digitValues(header)) & 0xFF, 2);
+  if (!data.empty()) {
+    const std::string digits = digitsOf(data).text;
+    text += digits + hex(static_cast<uint32_t>(digitValues(digits) + wrong) & 0xFF, 2);
+  }
+  return text + std::string(end);
+}
+
+std::string xtekRecord(char type, uint32_t address, std::string_view data, int32_t wrong,
+                       std::string_view end) {
+  const std::string rest = "8" + hex(address, 8) + digitsOf(data).text;
+  const std::string length = hex(static_cast<uint32_t>(5 + rest.size()), 2);
+  const int32_t sum = digitValues(length) + digitValues(std::string(1, type)) + digitValues(rest);
+  return "%" + length + type + hex(static_cast<uint32_t>(sum + wrong) & 0xFF, 2) + rest +
+         std::string(end);
 }
 
 }  // namespace zanthery::test

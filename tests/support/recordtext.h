@@ -32,4 +32,14 @@ std::string papertapeFinalRecord(int32_t records, int32_t checksum, std::string_
 // The address, a colon and the data, a blank before each byte; a line has no checksum.
 std::string apple1Line(int32_t address, std::string_view data, std::string_view end = "\n");
 
+// "/", the address, the count of the data, the sum of those six digits' values, and where the
+// count is not 0 the data and the sum of its digits' values; `wrong` spoils the data's sum.
+std::string tekRecord(int32_t address, std::string_view data, int32_t wrong = 0,
+                      std::string_view end = "\n");
+
+// "%", the number of characters after it, the type, the sum of the other characters' digit
+// values, "8", an address of eight digits and the data.
+std::string xtekRecord(char type, uint32_t address, std::string_view data, int32_t wrong = 0,
+                       std::string_view end = "\n");
+
 }  // namespace zanthery::test
