@@ -15,6 +15,10 @@
 
 #include "filenames.h"
 
+// A test build of the command line defines this to act between two reads of a regular input
+// read through the buffer, as another program may. The program itself leaves it undefined.
+extern "C" void zanthery_input_read(const char* file) __attribute__((weak));
+
 namespace zanthery {
 
 namespace {
@@ -259,7 +263,8 @@ void LoadByteFile::unmap() {
 }
 
 void LoadByteFile::checkWhole() const {
-  if (mapped_ && MAPPEDCUT) throw InputCutShort(name_, "File cut short while it was read");
+  if ((mapped_ && MAPPEDCUT) || cut_)
+    throw InputCutShort(name_, "File cut short while it was read");
 }
 
 void LoadByteFile::openMemory(std::span<const uint8_t> bytes, const std::string& name) {
@@ -285,6 +290,7 @@ void LoadByteFile::close() {
   readLimit_ = 0;
   taken_ = 0;
   ended_ = false;
+  cut_ = false;
   start_ = next_ = end_ = nullptr;
 }
 
@@ -292,6 +298,7 @@ size_t LoadByteFile::take(uint8_t* into, size_t most) {
   // A stream is asked for one byte past the limit at most: that byte is the proof it goes on.
   if (!regular_) most = std::min(most, static_cast<size_t>(STREAMLIMIT + 1 - taken_));
   if (readLimit_ > 0) most = std::min(most, readLimit_);
+  if (regular_ && taken_ > 0 && zanthery_input_read) zanthery_input_read(name_.c_str());
   const ssize_t got = retryingInterrupted([&] { return ::read(fd_, into, most); });
   if (got < 0) throw IoError(name_, systemDescription(errno));
   taken_ += got;
@@ -379,9 +386,11 @@ std::span<const uint8_t> LoadByteFile::lookAhead(size_t count) {
 
 void LoadByteFile::noteRead(size_t got, size_t asked) {
   // A regular file read to the size it had when it was opened has ended, as a mapped one has:
-  // no read is made only to find that.
-  ended_ =
-      got == 0 || (regular_ && got < asked && origin_ + consumed_ + (end_ - start_) == knownEnd_);
+  // no read is made only to find that. One whose end comes before that size was cut short.
+  const int64_t reached = origin_ + consumed_ + (end_ - start_);
+  ended_ = got == 0 || (regular_ && got < asked && reached == knownEnd_);
+  if (regular_ && ended_ && reached < knownEnd_) cut_ = true;
+  checkWhole();
 }
 
 bool LoadByteFile::wholeBuffered() {

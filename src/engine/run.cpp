@@ -65,11 +65,17 @@ uint8_t CHIPFILL(const RunSteps& steps) {
 // is not yes.
 bool ASKOVERWRITE(RunHost& host, const Format& output, const RunSteps& steps) {
   std::vector<std::string> existing;
+  std::vector<std::string> absent;
   for (const std::string& name : WRITTENFILENAMES(output, steps)) {
-    if (FILEEXISTS(name) && std::find(existing.begin(), existing.end(), name) == existing.end()) {
+    if (!FILEEXISTS(name)) {
+      absent.push_back(name);
+    } else if (std::find(existing.begin(), existing.end(), name) == existing.end()) {
       existing.push_back(name);
     }
   }
+  // A file that appears under one of the others while the question waits or the run writes is
+  // not asked about, so it is not replaced.
+  SAVEFILE.expectAbsent(std::move(absent));
   if (existing.empty()) return true;
   std::string names = existing.front();
   for (size_t i = 1; i < existing.size(); ++i)
@@ -179,6 +185,21 @@ bool SHAPEINPUT(RunHost& host, const RunSteps& steps) {
   return true;
 }
 
+// Runs the writer of `output`, or writes the chips.
+void WRITEWITH(const Format& output, const RunSteps& steps, RunHost& host) {
+  if (steps.chips.size > 0) {
+    // A chip's addresses start at 0000: no execution address of the image's goes with it.
+    const WriterArguments arguments{TAPEID,          host.defineText(), std::nullopt,
+                                    steps.lineBytes, steps.crlf,        steps.asmStyle};
+    const Image image = TAKEIMAGE();
+    WRITECHIPS(output, arguments, image, CHIPWINDOWS(image, steps.chips.size), CHIPFILL(steps),
+               steps.chips.mirror);
+  } else {
+    WRITEIMAGE(output, {TAPEID, host.defineText(), EXECTOWRITE(steps), steps.lineBytes, steps.crlf,
+                        steps.asmStyle});
+  }
+}
+
 // False where the host refuses the write, which is then not begun.
 bool WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
   host.statusLine("Conversion write started", StatusKind::Progress);
@@ -191,17 +212,19 @@ bool WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
   SAVED = false;
   // The Tape ID box is read only for a tape: any other writer runs whatever it holds.
   if (output.carriesTapeId) TAPEID = HEXTEXTTOINT(host.tapeIdText());
-  if (steps.chips.size > 0) {
-    // A chip's addresses start at 0000: no execution address of the image's goes with it.
-    const WriterArguments arguments{TAPEID,          host.defineText(), std::nullopt,
-                                    steps.lineBytes, steps.crlf,        steps.asmStyle};
-    const Image image = TAKEIMAGE();
-    WRITECHIPS(output, arguments, image, CHIPWINDOWS(image, steps.chips.size), CHIPFILL(steps),
-               steps.chips.mirror);
-  } else {
-    WRITEIMAGE(output, {TAPEID, host.defineText(), EXECTOWRITE(steps), steps.lineBytes, steps.crlf,
-                        steps.asmStyle});
+  // What the file layer put back of an earlier run that a kill ended is told, however this one
+  // ends.
+  const auto tellRestored = [&host] {
+    for (const std::string& note : SAVEFILE.takeNotes())
+      host.message(note);
+  };
+  try {
+    WRITEWITH(output, steps, host);
+  } catch (...) {
+    tellRestored();
+    throw;
   }
+  tellRestored();
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include <ctime>
 
 #include "filenames.h"
+#include "hiddenfiles.h"
 
 // A test build of the command line defines this to hold a run after a buffer of an output is
 // written: to a replacement's hidden file, the old file not yet replaced, or to a file written
@@ -31,67 +32,15 @@ namespace {
 constexpr size_t SAVE_BUFFER = 64 * 1024;
 
 constexpr const char* DANGLINGLINKTEXT = "Symbolic link to a missing file, not followed";
+constexpr const char* APPEAREDTEXT =
+    "A file appeared under this name after the run looked; it is left as it is";
+constexpr const char* NOFILECHANGEDTEXT = "; no file was changed";
+constexpr const char* PUTBACKTEXT = "; every file put back as it was";
 constexpr int CREATEATTEMPTS = 100;
-// Room for the base name in a hidden name, whose dot, number and ending make it longer.
-constexpr size_t TEMPORARYBASE = 200;
-
-// The hidden files not yet put in place, for a signal handler to remove: a slot names its
-// directory's descriptor only once the name beside it is whole. A run of one file a part holds
-// at most 64 at a time.
-struct PendingSlot {
-  std::atomic<int> directory{-1};
-  char name[NAME_MAX + 1];
-};
-constexpr size_t PENDINGSLOTS = 256;
-PendingSlot PENDING[PENDINGSLOTS];
-static_assert(std::atomic<int>::is_always_lock_free);
-
-int claimPending(int directory, const std::string& name) {
-  if (name.size() > NAME_MAX) return -1;
-  for (size_t slot = 0; slot < PENDINGSLOTS; ++slot) {
-    if (PENDING[slot].directory.load() >= 0) continue;
-    std::memcpy(PENDING[slot].name, name.c_str(), name.size() + 1);
-    PENDING[slot].directory.store(directory);
-    return static_cast<int>(slot);
-  }
-  return -1;
-}
-
-void releasePending(int slot) {
-  if (slot >= 0) PENDING[slot].directory.store(-1);
-}
 
 // Who the process is, as the kernel told it at its start: it never changes that.
 const uid_t EFFECTIVEUSER = static_cast<uid_t>(::getauxval(AT_EUID));
 const gid_t EFFECTIVEGROUP = static_cast<gid_t>(::getauxval(AT_EGID));
-
-// Random bytes the kernel hands every process at its start, different in each.
-uint64_t processRandom() {
-  uint64_t random = 0;
-  if (const auto* bytes = reinterpret_cast<const uint8_t*>(::getauxval(AT_RANDOM))) {
-    std::memcpy(&random, bytes, sizeof random);
-  }
-  return random;
-}
-
-// A hidden name for a file that is to take the name `base`, which no other file is likely to
-// have; creating it exclusively settles the rest. Short whatever the directory's path.
-std::string hiddenNameFor(const std::string& base) {
-  static const uint64_t process = processRandom();
-  static uint64_t counter = 0;
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  uint64_t mixed = process ^ static_cast<uint64_t>(now.tv_nsec) ^
-                   (static_cast<uint64_t>(now.tv_sec) << 20) ^ (++counter * 0x9E3779B97F4A7C15u);
-  mixed ^= mixed >> 31;
-  mixed *= 0xBF58476D1CE4E5B9u;
-  mixed ^= mixed >> 29;
-  char number[17];
-  std::snprintf(number, sizeof number, "%016llx", static_cast<unsigned long long>(mixed));
-  std::string hidden = ".";
-  hidden.append(base, 0, TEMPORARYBASE).append(".").append(number).append(".tmp");
-  return hidden;
-}
 
 // Writes all `count` bytes, calling `written` after each buffer; 0, or the error that stopped it.
 template <class Written>
@@ -168,7 +117,7 @@ void SaveByteFile::create(const std::string& name) {
   }
   if (!found) {
     if (lookError != ENOENT) throw IoError(name, systemDescription(lookError));
-    openReplacement(name, nullptr);
+    openReplacement(name);
     return;
   }
   std::string target = name;
@@ -190,11 +139,7 @@ void SaveByteFile::create(const std::string& name) {
     openDirect(fd);
     return;
   }
-  // A file the user could not write stays protected, although its directory may take a new one.
-  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-    throw IoError(name, systemDescription(errno));
-  }
-  openReplacement(target, &info);
+  openReplacement(target);
 }
 
 void SaveByteFile::openDirect(int fd) {
@@ -203,56 +148,84 @@ void SaveByteFile::openDirect(int fd) {
   open_ = true;
 }
 
-void SaveByteFile::openReplacement(const std::string& target, const struct stat* old) {
-  // The hidden file is made in the directory by a short name, however long the path to it.
+void SaveByteFile::openReplacement(const std::string& target) {
+  // The hidden file is made in the directory by a short name, however long the path to it, and
+  // through the run's one descriptor of that directory.
   Finished file;
   file.name = name_;
   file.directoryName = directoryOf(target);
   file.base = target.substr(file.directoryName.size());
-  file.directory = openRetrying(file.directoryName.empty() ? "." : file.directoryName,
-                                O_PATH | O_DIRECTORY | O_CLOEXEC);
+  file.directory = directories_.open(file.directoryName);
   if (file.directory < 0) throw IoError(name_, systemDescription(errno));
+  // What the directory holds under the name now decides, wherever its path leads meanwhile.
+  struct stat info {};
+  const bool old = ::fstatat(file.directory, file.base.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!old && errno != ENOENT) throw IoError(name_, systemDescription(errno));
+  if (old) {
+    if (std::find(absent_.begin(), absent_.end(), name_) != absent_.end()) {
+      throw IoError(name_, APPEAREDTEXT);
+    }
+    if (S_ISDIR(info.st_mode)) throw IoError(name_, systemDescription(EISDIR));
+    if (!S_ISREG(info.st_mode)) throw IoError(name_, APPEAREDTEXT);
+    // A file the user could not write stays protected, although its directory may take a new
+    // one.
+    if (::faccessat(file.directory, file.base.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) !=
+        0) {
+      throw IoError(name_, systemDescription(errno));
+    }
+  }
+  if (commit_ == 0) {
+    commit_ = newCommitId();
+    files_ = 0;
+  }
   // A replacement starts private and takes the old file's bits once it is complete; a new file
   // gets what creating it under its own name would give.
   int error = EEXIST;
   for (int attempt = 0; attempt < CREATEATTEMPTS && error == EEXIST; ++attempt) {
-    file.hidden = hiddenNameFor(file.base);
-    const int fd = openRetrying(file.hidden, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                old ? 0600 : 0666, file.directory);
-    if (fd < 0) {
+    file.number = ++files_;
+    file.hidden = hiddenName(commit_, NEWKIND, file.number, file.base, false);
+    int fd;
+    {
+      // Its name is recorded for a signal's clean-up before a signal can end the program.
+      const HeldSignals held;
+      fd = openRetrying(file.hidden, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666,
+                        file.directory);
       error = errno;
-      continue;
+      if (fd >= 0) file.slot = claimPending(file.directory, file.hidden);
     }
-    file.slot = claimPending(file.directory, file.hidden);
+    if (fd < 0) continue;
     pending_ = std::move(file);
     fd_ = fd;
     mode_ = Mode::Replace;
     target_ = target;
-    replacesOld_ = old != nullptr;
+    replacesOld_ = old;
+    pending_.replacesOld = old;
     if (old) {
-      oldOwner_ = old->st_uid;
-      oldGroup_ = old->st_gid;
-      oldMode_ = old->st_mode & 07777;
+      oldOwner_ = info.st_uid;
+      oldGroup_ = info.st_gid;
+      oldMode_ = info.st_mode & 07777;
     }
     open_ = true;
+    if (pending_.slot < 0) {
+      dropOpen();
+      throw IoError(name_, systemDescription(EMFILE));
+    }
     return;
   }
-  ::close(file.directory);
   // Only a directory that refuses new files to this user leaves the old file to be written
   // over; a full disk, a lack of descriptors or anything else leaves it alone.
   if (old && (error == EACCES || error == EPERM)) {
-    openInPlace(target);
+    openInPlace(file.directory, file.base);
     return;
   }
   throw IoError(name_, systemDescription(error));
 }
 
-void SaveByteFile::openInPlace(const std::string& target) {
-  const int fd = openRetrying(target, O_WRONLY | O_CLOEXEC);
+void SaveByteFile::openInPlace(int directory, const std::string& base) {
+  const int fd = openRetrying(base, O_WRONLY | O_CLOEXEC, 0, directory);
   if (fd < 0) throw IoError(name_, systemDescription(errno));
   fd_ = fd;
   mode_ = Mode::InPlace;
-  target_ = target;
   contents_.clear();
   open_ = true;
 }
@@ -358,49 +331,55 @@ void SaveByteFile::commit() {
   holding_ = false;
   // Closed however the commit ends: a batch commits once for each file it writes.
   std::vector<int> directories;
-  const auto closeDirectories = [&directories]() noexcept {
-    for (const int directory : directories)
+  std::vector<int> opened;
+  const auto closeOpened = [&opened]() noexcept {
+    for (const int directory : opened)
       ::close(directory);
-    directories.clear();
+    opened.clear();
   };
   try {
-    if (sync_) openDirectoriesToSync(directories);
+    if (sync_) directoriesToSync(directories, opened);
     // A file written in place is the one that a full disk can still stop: it goes first, so
     // that nothing is replaced when it fails, and is cut only once all of them are known to fit.
     checkRoomInPlace();
     for (Finished& file : held_) {
       if (file.fd >= 0) writeInPlace(file);
     }
-    for (Finished& file : held_) {
-      if (file.directory >= 0) putInPlace(file);
-    }
+    placeAll();
     int error = 0;
     for (const int directory : directories) {
       if (error == 0 && ::fsync(directory) != 0) error = errno;
     }
-    closeDirectories();
+    closeOpened();
     if (error != 0) throw IoError(held_.front().name, systemDescription(error));
   } catch (...) {
-    closeDirectories();
-    dropHeld();
+    closeOpened();
+    discard();
     throw;
   }
-  dropHeld();
+  discard();
 }
 
-void SaveByteFile::openDirectoriesToSync(std::vector<int>& directories) {
+void SaveByteFile::directoriesToSync(std::vector<int>& directories, std::vector<int>& opened) {
   // Room for all first: a descriptor once open is never lost to a failed push.
   directories.reserve(held_.size());
-  std::vector<std::string> names;
+  opened.reserve(held_.size());
   for (const Finished& file : held_) {
     if (file.directory < 0 ||
-        std::find(names.begin(), names.end(), file.directoryName) != names.end()) {
+        std::find(directories.begin(), directories.end(), file.directory) != directories.end()) {
+      continue;
+    }
+    // One that may not be listed was opened only to make names in: flushing needs it open for
+    // reading.
+    const int flags = ::fcntl(file.directory, F_GETFL);
+    if (flags >= 0 && (flags & O_PATH) == 0) {
+      directories.push_back(file.directory);
       continue;
     }
     const int fd = openRetrying(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, file.directory);
     if (fd < 0) throw IoError(file.name, systemDescription(errno));
+    opened.push_back(fd);
     directories.push_back(fd);
-    names.push_back(file.directoryName);
   }
 }
 
@@ -449,22 +428,188 @@ void SaveByteFile::writeInPlace(Finished& file) {
   if (error != 0) throw IoError(file.name, systemDescription(error));
 }
 
-void SaveByteFile::putInPlace(Finished& file) {
+namespace {
+
+// Renames `from` to `to` in `directory` only where `to` is free, and fails with EEXIST where it
+// is taken. A file system that cannot rename so is asked for a link, which fails alike; one that
+// has no links either is looked at just before a plain rename.
+int renameToFreeName(int directory, const std::string& from, const std::string& to) {
+  if (::renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (::linkat(directory, from.c_str(), directory, to.c_str(), 0) == 0) {
+    ::unlinkat(directory, from.c_str(), 0);
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return -1;
+  struct stat info {};
+  if (::fstatat(directory, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::renameat(directory, from.c_str(), directory, to.c_str());
+}
+
+// Makes an empty file that no one else has made.
+int makeMark(int directory, const std::string& name) {
+  if (::mknodat(directory, name.c_str(), S_IFREG | 0600, 0) == 0) return 0;
+  if (errno != EPERM && errno != EINVAL) return -1;
+  const int fd = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600, directory);
+  if (fd < 0) return -1;
+  ::close(fd);
+  return 0;
+}
+
+bool keepsOld(int error) {
+  // No hard links on this file system: the old file is moved to its hidden name instead.
+  return error == EPERM || error == EOPNOTSUPP || error == EMLINK;
+}
+
+}  // namespace
+
+void SaveByteFile::placeAll() {
+  std::vector<Finished*> files;
+  for (Finished& file : held_) {
+    if (file.directory >= 0 && !file.hidden.empty()) files.push_back(&file);
+  }
+  if (files.empty()) return;
+  // A signal that comes now is acted on once every file is in place, or every one put back.
+  const HeldSignals held;
+  // One rename is all or nothing of itself.
+  if (files.size() == 1) {
+    placeOne(*files.front());
+    return;
+  }
+  keepOldFiles(files);
+  for (Finished* file : files) {
+    try {
+      placeOne(*file);
+    } catch (const IoError& error) {
+      const std::vector<std::string> left = putBack(files);
+      std::string text = error.description() + PUTBACKTEXT;
+      if (!left.empty()) {
+        text += " but ";
+        for (size_t i = 0; i < left.size(); ++i)
+          text += (i == 0 ? "" : ", ") + left[i];
+      }
+      throw IoError(error.fileName(), text);
+    }
+  }
+  dropKept(files);
+}
+
+void SaveByteFile::placeOne(Finished& file) {
+  const int directory = file.directory;
+  if (file.keptByRename) {
+    if (::renameat(directory, file.base.c_str(), directory, file.kept.c_str()) != 0) {
+      throw IoError(file.name, systemDescription(errno));
+    }
+    file.movedAway = true;
+  }
   // A plain rename over the old name: ext4 and btrfs write the new file's data out before such
   // a rename takes effect, so that after a power cut the name holds the old contents or the
-  // new, never an empty file.
-  if (::renameat(file.directory, file.hidden.c_str(), file.directory, file.base.c_str()) != 0) {
-    throw IoError(file.name, systemDescription(errno));
+  // new, never an empty file. A name that was free must still be.
+  const int result = file.replacesOld && !file.keptByRename
+                         ? ::renameat(directory, file.hidden.c_str(), directory, file.base.c_str())
+                         : renameToFreeName(directory, file.hidden, file.base);
+  if (result != 0) {
+    throw IoError(file.name, errno == EEXIST ? APPEAREDTEXT : systemDescription(errno));
   }
+  file.placed = true;
   file.hidden.clear();
   releasePending(file.slot);
   file.slot = -1;
+}
+
+void SaveByteFile::keepOldFiles(std::vector<Finished*>& files) {
+  for (Finished* file : files) {
+    const int directory = file->directory;
+    if (file->replacesOld) {
+      file->kept = hiddenName(commit_, OLDKIND, file->number, file->base, true);
+      if (::linkat(directory, file->base.c_str(), directory, file->kept.c_str(), 0) == 0) continue;
+      int error = errno;
+      struct stat info {};
+      if (keepsOld(error)) {
+        // Only a file is moved aside: what took the place of one since is left where it is.
+        if (::fstatat(directory, file->base.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode)) {
+          file->keptByRename = true;
+          continue;
+        }
+        error = errno == ENOENT ? ENOENT : EEXIST;
+      }
+      if (error != ENOENT) {
+        file->kept.clear();
+        dropKept(files, false);
+        throw IoError(file->name, systemDescription(error) + NOFILECHANGEDTEXT);
+      }
+      // Gone since the run looked: the name is free, and must stay so until the new file takes it.
+      file->replacesOld = false;
+    }
+    file->kept = hiddenName(commit_, ADDKIND, file->number, file->base, true);
+    if (makeMark(directory, file->kept) != 0) {
+      const int error = errno;
+      file->kept.clear();
+      dropKept(files, false);
+      throw IoError(file->name, systemDescription(error) + NOFILECHANGEDTEXT);
+    }
+  }
+}
+
+std::vector<std::string> SaveByteFile::putBack(std::vector<Finished*>& files) noexcept {
+  std::vector<std::string> left;
+  for (auto at = files.rbegin(); at != files.rend(); ++at) {
+    Finished& file = **at;
+    const int directory = file.directory;
+    if (file.replacesOld) {
+      if (!(file.keptByRename ? file.movedAway : file.placed)) continue;
+      // The old file takes its name again, and the new one, if there, goes.
+      if (::renameat(directory, file.kept.c_str(), directory, file.base.c_str()) != 0) {
+        left.push_back(file.name + ", whose old contents are in " + file.directoryName + file.kept +
+                       " (" + systemDescription(errno) + ")");
+      }
+      file.kept.clear();
+    } else if (file.placed && ::unlinkat(directory, file.base.c_str(), 0) != 0 && errno != ENOENT) {
+      left.push_back(file.name + ", which is new (" + systemDescription(errno) + ")");
+    }
+  }
+  dropKept(files, false);
+  return left;
+}
+
+void SaveByteFile::dropKept(std::vector<Finished*>& files, bool complete) noexcept {
+  // Every file is in place: the end is marked in each directory first, so that a run stopped
+  // from now on keeps its new set.
+  std::vector<int> marked;
+  for (const Finished* file : files) {
+    if (!complete || std::find(marked.begin(), marked.end(), file->directory) != marked.end()) {
+      continue;
+    }
+    if (makeMark(file->directory, endName(commit_)) == 0) marked.push_back(file->directory);
+  }
+  for (Finished* file : files) {
+    if (!file->kept.empty()) ::unlinkat(file->directory, file->kept.c_str(), 0);
+    file->kept.clear();
+  }
+  for (const int directory : marked)
+    ::unlinkat(directory, endName(commit_).c_str(), 0);
 }
 
 void SaveByteFile::discard() noexcept {
   dropOpen();
   dropHeld();
   holding_ = false;
+  commit_ = 0;
+  absent_.clear();
+  releaseDirectories();
+}
+
+void SaveByteFile::endRun() {
+  if (runs_ > 0) --runs_;
+  releaseDirectories();
+}
+
+void SaveByteFile::releaseDirectories() noexcept {
+  if (runs_ == 0 && !open_ && held_.empty()) directories_.closeAll();
 }
 
 void SaveByteFile::dropOpen() noexcept {
@@ -483,43 +628,11 @@ void SaveByteFile::dropHeld() noexcept {
 }
 
 void SaveByteFile::dropFinished(Finished& file) noexcept {
-  // A file to be written in place that was not is closed untouched.
+  // A file to be written in place that was not is closed untouched. The directory is the run's.
   if (file.fd >= 0) ::close(file.fd);
   if (!file.hidden.empty()) ::unlinkat(file.directory, file.hidden.c_str(), 0);
   releasePending(file.slot);
-  if (file.directory >= 0) ::close(file.directory);
   file = Finished{};
-}
-
-void removeUnfinishedOutput() noexcept {
-  for (PendingSlot& slot : PENDING) {
-    if (const int directory = slot.directory.load(); directory >= 0) {
-      ::unlinkat(directory, slot.name, 0);
-    }
-  }
-}
-
-namespace {
-
-constexpr int ENDINGSIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-
-void endOnSignal(int number) {
-  removeUnfinishedOutput();
-  ::raise(number);
-}
-
-}  // namespace
-
-void removeUnfinishedOutputOnSignals() {
-  struct sigaction action {};
-  action.sa_handler = endOnSignal;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  for (const int number : ENDINGSIGNALS)
-    sigaddset(&action.sa_mask, number);
-  for (const int number : ENDINGSIGNALS)
-    ::sigaction(number, &action, nullptr);
-  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 void openClosedStandardDescriptors() {

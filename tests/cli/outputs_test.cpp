@@ -277,7 +277,7 @@ std::string placingCalls(const std::vector<std::string>& args, const TempDir& di
       "-o",
       log,
       "-e",
-      "trace=rename,renameat,renameat2,fdatasync,fsync,unlink,unlinkat",
+      "trace=rename,renameat,renameat2,link,linkat,mknodat,fdatasync,fsync,unlink,unlinkat",
       cliPath()};
   argv.insert(argv.end(), args.begin(), args.end());
   // A sanitizer build's leak check cannot run under ptrace.
@@ -292,7 +292,8 @@ std::string placingCalls(const std::vector<std::string>& args, const TempDir& di
   calls = std::regex_replace(calls, std::regex("\\+\\+\\+ exited with 0 \\+\\+\\+\n"), "");
   calls = std::regex_replace(calls, std::regex(" +"), " ");
   calls = std::regex_replace(calls, std::regex("[0-9]+<"), "N<");
-  calls = std::regex_replace(calls, std::regex("\\.[0-9a-f]{16}\\.tmp"), ".HIDDEN.tmp");
+  calls =
+      std::regex_replace(calls, std::regex("\\.zanthery-[0-9]+-[0-9a-f]{8}-"), ".zanthery-RUN-");
   for (size_t at; (at = calls.find(dir.path())) != std::string::npos;)
     calls.replace(at, dir.path().size(), "DIR");
   return calls;
@@ -300,6 +301,9 @@ std::string placingCalls(const std::vector<std::string>& args, const TempDir& di
 
 // A replacement goes in by a plain rename over the old name, with no trade of names and nothing
 // unlinked; with --sync, each file's data is flushed before its rename, and its directory after.
+// A new name is taken only where it is still free. Files of one file a part go in together: each
+// old file is first linked to a hidden backup, or a free name marked as such, then all are
+// renamed, the end of the renames is marked, and the backups and marks go.
 TEST(Durability, AReplacementGoesInByARenameAndSyncFlushesFileAndDirectory) {
   if (runProcess({"strace", "-V"}).status != 0) GTEST_SKIP() << "strace is not installed";
   TempDir dir;
@@ -307,25 +311,52 @@ TEST(Durability, AReplacementGoesInByARenameAndSyncFlushesFileAndDirectory) {
   writeFile(in, inputBytes());
   writeFile(dir.file("out.ihex"), "old");
   EXPECT_EQ(placingCalls({"-q", "-y", in, dir.file("out.ihex")}, dir),
-            "renameat(N<DIR>, \".out.ihex.HIDDEN.tmp\", N<DIR>, \"out.ihex\") = 0\n");
+            "renameat(N<DIR>, \".zanthery-RUN-new1-out.ihex\", N<DIR>, \"out.ihex\") = 0\n");
   EXPECT_EQ(placingCalls({"-q", "-y", "--sync", in, dir.file("out.ihex")}, dir),
-            "fdatasync(N<DIR/.out.ihex.HIDDEN.tmp>) = 0\n"
-            "renameat(N<DIR>, \".out.ihex.HIDDEN.tmp\", N<DIR>, \"out.ihex\") = 0\n"
+            "fdatasync(N<DIR/.zanthery-RUN-new1-out.ihex>) = 0\n"
+            "renameat(N<DIR>, \".zanthery-RUN-new1-out.ihex\", N<DIR>, \"out.ihex\") = 0\n"
             "fsync(N<DIR>) = 0\n");
   EXPECT_EQ(readFile(dir.file("out.ihex")), cleanOutput(dir, FORMAT("ihex")));
+  EXPECT_EQ(placingCalls({"-q", "-y", in, dir.file("new.ihex")}, dir),
+            "renameat2(N<DIR>, \".zanthery-RUN-new1-new.ihex\", N<DIR>, \"new.ihex\", "
+            "RENAME_NOREPLACE) = 0\n");
 
-  // The files of one file a part: each flushed, then all put in place, then the directory.
   const std::string parts = test::fixture("intelhex/three-parts-gap-overlap.ihex");
+  const std::string renamedToFreeNames =
+      "renameat2(N<DIR>, \".zanthery-RUN-new1-out0400.bin\", N<DIR>, \"out0400.bin\", "
+      "RENAME_NOREPLACE) = 0\n"
+      "renameat2(N<DIR>, \".zanthery-RUN-new2-out0C00.bin\", N<DIR>, \"out0C00.bin\", "
+      "RENAME_NOREPLACE) = 0\n"
+      "renameat2(N<DIR>, \".zanthery-RUN-new3-out07F0.bin\", N<DIR>, \"out07F0.bin\", "
+      "RENAME_NOREPLACE) = 0\n";
   EXPECT_EQ(placingCalls({"-q", "-y", "--sync", parts, dir.file("out.bin")}, dir),
-            "fdatasync(N<DIR/.out0400.bin.HIDDEN.tmp>) = 0\n"
-            "fdatasync(N<DIR/.out0C00.bin.HIDDEN.tmp>) = 0\n"
-            "fdatasync(N<DIR/.out07F0.bin.HIDDEN.tmp>) = 0\n"
-            "renameat(N<DIR>, \".out0400.bin.HIDDEN.tmp\", N<DIR>, \"out0400.bin\") = 0\n"
-            "renameat(N<DIR>, \".out0C00.bin.HIDDEN.tmp\", N<DIR>, \"out0C00.bin\") = 0\n"
-            "renameat(N<DIR>, \".out07F0.bin.HIDDEN.tmp\", N<DIR>, \"out07F0.bin\") = 0\n"
-            "fsync(N<DIR>) = 0\n");
+            "fdatasync(N<DIR/.zanthery-RUN-new1-out0400.bin>) = 0\n"
+            "fdatasync(N<DIR/.zanthery-RUN-new2-out0C00.bin>) = 0\n"
+            "fdatasync(N<DIR/.zanthery-RUN-new3-out07F0.bin>) = 0\n"
+            "mknodat(N<DIR>, \".zanthery-RUN-add1-out0400.bin\", S_IFREG|0600) = 0\n"
+            "mknodat(N<DIR>, \".zanthery-RUN-add2-out0C00.bin\", S_IFREG|0600) = 0\n"
+            "mknodat(N<DIR>, \".zanthery-RUN-add3-out07F0.bin\", S_IFREG|0600) = 0\n" +
+                renamedToFreeNames +
+                "mknodat(N<DIR>, \".zanthery-RUN-end\", S_IFREG|0600) = 0\n"
+                "unlinkat(N<DIR>, \".zanthery-RUN-add1-out0400.bin\", 0) = 0\n"
+                "unlinkat(N<DIR>, \".zanthery-RUN-add2-out0C00.bin\", 0) = 0\n"
+                "unlinkat(N<DIR>, \".zanthery-RUN-add3-out07F0.bin\", 0) = 0\n"
+                "unlinkat(N<DIR>, \".zanthery-RUN-end\", 0) = 0\n"
+                "fsync(N<DIR>) = 0\n");
+  EXPECT_EQ(placingCalls({"-q", "-y", parts, dir.file("out.bin")}, dir),
+            "linkat(N<DIR>, \"out0400.bin\", N<DIR>, \".zanthery-RUN-old1-out0400.bin\", 0) = 0\n"
+            "linkat(N<DIR>, \"out0C00.bin\", N<DIR>, \".zanthery-RUN-old2-out0C00.bin\", 0) = 0\n"
+            "linkat(N<DIR>, \"out07F0.bin\", N<DIR>, \".zanthery-RUN-old3-out07F0.bin\", 0) = 0\n"
+            "renameat(N<DIR>, \".zanthery-RUN-new1-out0400.bin\", N<DIR>, \"out0400.bin\") = 0\n"
+            "renameat(N<DIR>, \".zanthery-RUN-new2-out0C00.bin\", N<DIR>, \"out0C00.bin\") = 0\n"
+            "renameat(N<DIR>, \".zanthery-RUN-new3-out07F0.bin\", N<DIR>, \"out07F0.bin\") = 0\n"
+            "mknodat(N<DIR>, \".zanthery-RUN-end\", S_IFREG|0600) = 0\n"
+            "unlinkat(N<DIR>, \".zanthery-RUN-old1-out0400.bin\", 0) = 0\n"
+            "unlinkat(N<DIR>, \".zanthery-RUN-old2-out0C00.bin\", 0) = 0\n"
+            "unlinkat(N<DIR>, \".zanthery-RUN-old3-out07F0.bin\", 0) = 0\n"
+            "unlinkat(N<DIR>, \".zanthery-RUN-end\", 0) = 0\n");
   EXPECT_EQ(dir.names(),
-            (Names{"in.bin", "out.ihex", "out0400.bin", "out07F0.bin", "out0C00.bin"}));
+            (Names{"in.bin", "new.ihex", "out.ihex", "out0400.bin", "out07F0.bin", "out0C00.bin"}));
 }
 
 // Every writer with the file system full at its first write and at its last: exit status 1,

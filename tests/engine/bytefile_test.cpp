@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <thread>
 
 #include "enginetest.h"
@@ -269,13 +270,11 @@ TEST(SaveByteFile, DropsWhatAFailedFlushCouldNotWrite) {
   EXPECT_NO_THROW(file.close());
 }
 
-// A hidden name, a dot, sixteen hex digits and ".tmp".
-bool isTemporaryName(std::string_view name) {
-  constexpr size_t tail = 1 + 16 + 4;
-  if (name.size() < 2 + tail || name[0] != '.' || !name.ends_with(".tmp")) return false;
-  const std::string_view number = name.substr(name.size() - tail + 1, 16);
-  return name[name.size() - tail] == '.' &&
-         number.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+// ".zanthery-", this process's id, eight hex digits of the commit, "new", the file's number, "-"
+// and the name the file takes.
+bool isTemporaryName(const std::string& name) {
+  return std::regex_search(
+      name, std::regex("^\\.zanthery-" + std::to_string(::getpid()) + "-[0-9a-f]{8}-new[0-9]+-."));
 }
 
 // The names of a directory's files, with every temporary file of ours shown as "temporary".
@@ -962,6 +961,39 @@ TEST(SaveByteFile, HoldsClosedFilesUntilACommitPutsThemAllInPlace) {
       EXPECT_EQ(openDescriptors(), descriptors);
     }
   }
+}
+
+// Where a rename of a commit fails, every file already renamed is put back from its backup and
+// every new name taken goes again; the message names the file and says so. No hidden file is
+// left, and no descriptor.
+TEST(SaveByteFile, PutsEveryFileBackWhereARenameOfACommitFails) {
+  TempDir dir;
+  writeFile(dir.file("a"), "old a");
+  writeFile(dir.file("b"), "old b");
+  const size_t descriptors = openDescriptors();
+  SaveByteFile file;
+  file.holdUntilCommit();
+  for (const char* name : {"a", "new", "b", "c"}) {
+    file.create(dir.file(name));
+    file.write(std::string("new ") + name);
+    file.close();
+  }
+  // The name c was free when its file was made; a directory takes it before the commit.
+  ASSERT_EQ(::mkdir(dir.file("c").c_str(), 0755), 0);
+  try {
+    file.commit();
+    ADD_FAILURE() << "committed";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.fileName(), dir.file("c"));
+    EXPECT_EQ(error.description(),
+              "A file appeared under this name after the run looked; it is left as it is; every "
+              "file put back as it was");
+  }
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(readFile(dir.file("a")), "old a");
+  EXPECT_EQ(readFile(dir.file("b")), "old b");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("c")));
+  EXPECT_EQ(openDescriptors(), descriptors);
 }
 
 // A replacement takes the old file's extended attributes and its POSIX ACL, as it takes its

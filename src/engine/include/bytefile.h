@@ -149,8 +149,9 @@ class LoadByteFile {
   bool wholeBuffered();
   // A stream tells no size: it is read to its end, up to the limit, keeping what it holds.
   int64_t size();
-  // Raises InputCutShort where the file was cut short while it was read; the bytes read from
-  // it up to here are then not what it held.
+  // Raises InputCutShort where the file was cut short while it was read, mapped or through the
+  // buffer; the bytes read from it up to here are then not what it held. A read that meets such
+  // an end raises it at once.
   void checkWhole() const;
   // How many bytes of the file have been taken; 0 when none is open.
   int64_t position() const { return next_ ? consumed_ + (next_ - start_) : 0; }
@@ -178,6 +179,7 @@ class LoadByteFile {
   int fd_ = -1;
   bool regular_ = false;
   bool ended_ = false;     // a read met the end of the file
+  bool cut_ = false;       // and that was before the size it had when it was opened
   int64_t origin_ = 0;     // where a regular file stood when it was opened
   int64_t consumed_ = 0;   // bytes before the buffer's start
   size_t readLimit_ = 0;   // none when 0
@@ -192,6 +194,34 @@ class LoadByteFile {
   int64_t lines_ = 0;        // line ends before the buffer's start
   int64_t lineStart_ = 0;    // where the line that the buffer's start is in begins
   TextPlace lastDropped_{};  // of the byte before the buffer's start
+};
+
+// The directories a run writes into, each opened once: every file of the run is made and put in
+// place through that descriptor, so a directory renamed or swapped for a link meanwhile cannot
+// split the run's files. Opening one first puts back what a run that ended unfinished left there.
+class OutputDirectories {
+ public:
+  OutputDirectories() = default;
+  OutputDirectories(const OutputDirectories&) = delete;
+  OutputDirectories& operator=(const OutputDirectories&) = delete;
+  ~OutputDirectories() { closeAll(); }
+  // The descriptor of the directory `name` (with its separator; empty for the current one),
+  // opened the first time it is asked for; -1, with errno, where it cannot be opened.
+  int open(const std::string& name);
+  void closeAll() noexcept;
+  // What opening the directories put back or removed, one note a commit of a run that was gone;
+  // each note is handed over once.
+  std::vector<std::string> takeNotes();
+
+ private:
+  void restoreDeadRuns(int fd, const std::string& name);
+
+  struct Entry {
+    std::string name;
+    int fd;
+  };
+  std::vector<Entry> entries_;
+  std::vector<std::string> notes_;
 };
 
 // An output file. A regular file is written to a hidden file in the same directory and put in
@@ -212,8 +242,9 @@ class SaveByteFile {
   // Opens `name` for writing: a new file, or the replacement of an existing one, which takes
   // the old file's permission bits, extended attributes and ACL (and owner and group), where the
   // process may set them. A symbolic link is followed to the file it names and stays a link; a
-  // link to nothing, a directory and a read-only file are refused. Failures raise IoError. An
-  // output still open is discarded first; files held complete stay held.
+  // link to nothing, a directory and a read-only file are refused, and so is a name given to
+  // expectAbsent() that is taken now. Failures raise IoError. An output still open is discarded
+  // first; files held complete stay held.
   void create(const std::string& name);
   // With a capture set, files are kept there under their names instead of being created;
   // benchmarks and fuzzing run the writers without touching the disk.
@@ -222,10 +253,20 @@ class SaveByteFile {
   // after, so that a removable medium taken out once the run has reported holds what it
   // reported.
   void syncToDisk(bool sync) { sync_ = sync; }
+  // The names, as create() will be given them, that were free when the run looked: until the
+  // commit or discard that follows, none of them takes the place of a file that appeared since.
+  void expectAbsent(std::vector<std::string> names) { absent_ = std::move(names); }
   // From now until commit() or discard(), a closed file is held complete under its hidden name
   // instead of being put in place: the files of a run that writes several go in all together,
   // or none of them does.
   void holdUntilCommit() { holding_ = true; }
+  // Between beginRun() and the endRun() that matches it, each directory is opened once for all
+  // the commits, as a batch has it; outside, once for each commit.
+  void beginRun() { ++runs_; }
+  void endRun();
+  // What opening an output directory put back of a run that ended unfinished, for the host to
+  // tell; each note is handed over once.
+  std::vector<std::string> takeNotes() { return directories_.takeNotes(); }
   void write(uint8_t byte) {
     if (used_ == buffer_.capacity()) makeRoom();
     buffer_.data()[used_++] = byte;
@@ -258,9 +299,12 @@ class SaveByteFile {
   // asked for that. A failure raises IoError and discards the file; either way it counts as
   // closed. A file whose write failed earlier is discarded without a further error.
   void close();
-  // Puts every file held in place: those written in place first, then the renames. Holding ends.
-  // A failure raises IoError and discards the files not yet in place; where those to be written
-  // in place would not fit, that is before any file is touched.
+  // Puts every file held in place: those written in place first, then the renames, with the
+  // ending signals held. Where several are renamed, each old file is kept under a hidden name
+  // until all are in place, and a rename that fails puts every file back as it was. A name that
+  // was free when its file was created is taken only where it still is. Holding ends. A failure
+  // raises IoError, naming the file and saying what became of the others; where those to be
+  // written in place would not fit, that is before any file is touched.
   void commit();
   // Drops the open file and every held one: no replacement takes the place of an old file and
   // no new name is left; a file to be written in place keeps its old contents; a direct output
@@ -277,10 +321,17 @@ class SaveByteFile {
     int directory = -1;         // a replacement's directory, where its names are made
     std::string hidden;         // its hidden name there
     std::string base;           // the name it takes there
+    int number = 0;             // its number in the commit
+    bool replacesOld = false;   // its name held a file when it was created
     int slot = -1;              // its place among the files a signal handler removes
     int fd = -1;                // a file written in place: the old file, open for writing
     std::string contents;       // and what it is to hold
     std::string directoryName;  // the directory as named, with its separator
+    std::string kept;           // while a commit of several runs: the old file's hidden name,
+                                // or the mark that the name was free
+    bool keptByRename = false;  // the old file is to be moved to its hidden name, not linked
+    bool movedAway = false;     // and has been
+    bool placed = false;        // the new file is under its name
   };
 
   // Flushes the buffer, or makes it where none is yet: a file written in blocks needs none.
@@ -289,8 +340,8 @@ class SaveByteFile {
   void put(const uint8_t* bytes, size_t count);
   // Takes `fd` as the output, written as it stands.
   void openDirect(int fd);
-  void openReplacement(const std::string& target, const struct stat* old);
-  void openInPlace(const std::string& target);
+  void openReplacement(const std::string& target);
+  void openInPlace(int directory, const std::string& base);
   // The open file, flushed, given what it takes of the old one and closed.
   Finished finish();
   // Raises IoError with the description of ENOSPC, before any file is cut, where the held files
@@ -298,10 +349,22 @@ class SaveByteFile {
   // free.
   void checkRoomInPlace() const;
   void writeInPlace(Finished& file);
-  void putInPlace(Finished& file);
-  // Opens each directory of a held replacement, once, for the flush that follows its renames:
-  // into `directories`, which the caller closes, whether this fails or not.
-  void openDirectoriesToSync(std::vector<int>& directories);
+  // Renames the held replacements into place: all of them, or none.
+  void placeAll();
+  void placeOne(Finished& file);
+  // Keeps the old file of each, or marks that its name was free; undone where one cannot be.
+  void keepOldFiles(std::vector<Finished*>& files);
+  // Puts back what the renames so far did; the files that could not be put back.
+  std::vector<std::string> putBack(std::vector<Finished*>& files) noexcept;
+  // Where `complete`, marks the end of the renames in each directory; then drops what was kept,
+  // and the marks.
+  void dropKept(std::vector<Finished*>& files, bool complete = true) noexcept;
+  // The directories of the held replacements, open for reading, each once, for the flush that
+  // follows the renames: into `directories`; those opened here are in `opened`, which the caller
+  // closes.
+  void directoriesToSync(std::vector<int>& directories, std::vector<int>& opened);
+  // Closes the directories where nothing is open or held and no run spans commits.
+  void releaseDirectories() noexcept;
   void dropOpen() noexcept;
   void dropHeld() noexcept;
   // Closes what `file` holds and removes its hidden name, if any: it takes no place.
@@ -320,9 +383,14 @@ class SaveByteFile {
   uint32_t oldMode_ = 0;
   bool sync_ = false;
   bool holding_ = false;
+  int runs_ = 0;
+  uint32_t commit_ = 0;  // the id of the commit the hidden files belong to; 0 before the first
+  int files_ = 0;        // and how many it has made
+  std::vector<std::string> absent_;
   std::vector<Finished> held_;
   std::string contents_;  // a file to be written in place
   std::map<std::string, std::string>* capture_ = nullptr;
+  OutputDirectories directories_;
   RawBuffer buffer_;
   size_t used_ = 0;
 };
@@ -331,9 +399,11 @@ class SaveByteFile {
 // signal leaves nothing behind. Safe to call from a signal handler.
 void removeUnfinishedOutput() noexcept;
 
-// For a host's process: SIGINT, SIGTERM and SIGHUP remove the unfinished output before their own
-// default action ends the program, so its exit status still tells the signal; past a file-size
-// limit a write fails and the run reports it, instead of SIGXFSZ ending the program.
+// For a host's process: SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the unfinished output before
+// their own default action ends the program, so its exit status still tells the signal; while
+// hidden files are made and while a commit puts files in place they wait until that is done.
+// Past a file-size limit a write fails and the run reports it, instead of SIGXFSZ ending the
+// program.
 void removeUnfinishedOutputOnSignals();
 
 // For a host's process, before it opens any file: each of descriptors 0, 1 and 2 that is closed
