@@ -31,7 +31,11 @@ int runOptions(const std::vector<std::string>& args, Console& console) {
   }
   if (options.diff) return compare(options, console);
   if (options.info) return describe(options, console);
-  if (options.outputDir) return convertAll(options, console);
+  if (options.outputDir) {
+    // The batch opens its output directory once for all its files.
+    const OutputRun batch(SAVEFILE);
+    return convertAll(options, console);
+  }
   return convert(options, placedInputs(inputFiles(options)), options.files.back(), console) ? 0 : 1;
 }
 

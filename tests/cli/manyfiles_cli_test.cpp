@@ -19,6 +19,7 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "clitest.h"
@@ -170,7 +171,7 @@ class ManyFiles : public testing::Test {
   // Runs each case on the old files, or on those of `start` where it names them; `moved` where
   // the case moves the directory there.
   void runCases(const std::vector<Case>& cases, const std::map<std::string, Files>& start = {},
-                const std::string& moved = "") {
+                const std::set<std::string>& moved = {}) {
     std::string skipped;
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
@@ -190,7 +191,7 @@ class ManyFiles : public testing::Test {
       EXPECT_EQ(result.status, c.status) << result.err;
       EXPECT_EQ(result.err, c.err);
       EXPECT_EQ(result.out, "");
-      if (c.name == moved) {
+      if (moved.contains(c.name)) {
         EXPECT_EQ(shown(filesIn(out + ".moved"), oldChips, newChips),
                   shown(c.after, oldChips, newChips));
         EXPECT_EQ(filesIn(out + ".elsewhere"), Files{});
@@ -211,6 +212,8 @@ TEST_F(ManyFiles, EndAsEachCaseSaysWithEveryFileAsItShouldBe) {
   oldButLast.erase("cFF00.bin");
   const std::string own = "the user's own\n";
   const std::string pausing = test::pausingCliPath();
+  const std::string swap = "mv " + out + " " + out + ".moved && mkdir " + out +
+                           ".elsewhere && ln -s " + out + ".elsewhere " + out;
   const std::string appeared =
       ": A file appeared under this name after the run looked; it is left as it is";
   const std::vector<Case> cases = {
@@ -241,12 +244,23 @@ TEST_F(ManyFiles, EndAsEachCaseSaysWithEveryFileAsItShouldBe) {
        "strace"},
       {"the directory swapped for a link after the first chip",
        [&] { return chipsBy(pausing); },
-       {{"ZANTHERY_TEST_ON_WRITE", "mv " + out + " " + out + ".moved && mkdir " + out +
-                                       ".elsewhere && ln -s " + out + ".elsewhere " + out}},
+       {{"ZANTHERY_TEST_ON_WRITE", swap}},
        {},
        0,
        "",
        with(before(), newChips)},
+      {"a batch's directory swapped for a link after its first file",
+       [&] {
+         writeFile(dir.file("a.bin"), "input a");
+         writeFile(dir.file("b.bin"), "input b");
+         return std::vector<std::string>{
+             pausing, "-q", "-t", "bin", "-o", out, in, dir.file("a.bin"), dir.file("b.bin")};
+       },
+       {{"ZANTHERY_TEST_ON_WRITE", swap}},
+       {},
+       0,
+       "",
+       with(before(), {{"in.bin", imageOf(2)}, {"a.bin", "input a"}, {"b.bin", "input b"}})},
       {"the last chip's name taken after it was created",
        [&] { return chipsBy(pausing); },
        {{"ZANTHERY_TEST_ON_WRITE_TO", "cFF00"},
@@ -291,7 +305,8 @@ TEST_F(ManyFiles, EndAsEachCaseSaysWithEveryFileAsItShouldBe) {
        with(before(), newChips)},
   };
   runCases(cases, {{"the last chip's name taken after it was created", oldButLast}},
-           "the directory swapped for a link after the first chip");
+           {"the directory swapped for a link after the first chip",
+            "a batch's directory swapped for a link after its first file"});
 }
 
 // The ending signals wait while a hidden file is made and while the renames run: a SIGTERM then

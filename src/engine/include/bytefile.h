@@ -395,6 +395,18 @@ class SaveByteFile {
   size_t used_ = 0;
 };
 
+// While one lives, `file` opens each output directory once for all its commits.
+class OutputRun {
+ public:
+  explicit OutputRun(SaveByteFile& file) : file_(file) { file_.beginRun(); }
+  ~OutputRun() { file_.endRun(); }
+  OutputRun(const OutputRun&) = delete;
+  OutputRun& operator=(const OutputRun&) = delete;
+
+ private:
+  SaveByteFile& file_;
+};
+
 // Removes the hidden files of the replacements not yet put in place, so that a host ending on a
 // signal leaves nothing behind. Safe to call from a signal handler.
 void removeUnfinishedOutput() noexcept;
