@@ -16,14 +16,17 @@ extern const Format TIMFORMAT;
 extern const Format SRECFORMAT;
 extern const Format APPLE1FORMAT;
 extern const Format KIMFORMAT;
+extern const Format DOS33FORMAT;
+extern const Format AMSDOSFORMAT;
 extern const Format TEKFORMAT;
 extern const Format XTEKFORMAT;
 extern const Format ASCIIFORMAT;
 extern const Format ASMFORMAT;
 
 constexpr const Format* TABLE[] = {
-    &BINFORMAT,    &PRGFORMAT, &HEXFORMAT, &INTELHEXFORMAT, &MOSFORMAT,   &TIMFORMAT, &SRECFORMAT,
-    &APPLE1FORMAT, &KIMFORMAT, &TEKFORMAT, &XTEKFORMAT,     &ASCIIFORMAT, &ASMFORMAT,
+    &BINFORMAT,    &PRGFORMAT,  &HEXFORMAT,    &INTELHEXFORMAT, &MOSFORMAT,
+    &TIMFORMAT,    &SRECFORMAT, &APPLE1FORMAT, &KIMFORMAT,      &DOS33FORMAT,
+    &AMSDOSFORMAT, &TEKFORMAT,  &XTEKFORMAT,   &ASCIIFORMAT,    &ASMFORMAT,
 };
 
 namespace {

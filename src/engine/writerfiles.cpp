@@ -21,10 +21,6 @@ void OPENSAVEFILE(const std::string& SAFEFILENAME) {
 
 namespace {
 
-std::string PARTNAME(const WriterArguments& arguments, int32_t part) {
-  return NAMEFORSTART(CHOSENPATH(arguments), BUFFERPARTS[part].BUFFERSTART, BUFFERS_INUSE > 1);
-}
-
 // Two parts that start at the same address would be written to one name, the later file taking
 // the place of the earlier: the writer fails before it opens any. Names differ where starts do,
 // so the starts are what is compared.
@@ -42,7 +38,7 @@ bool CHECKPARTFILENAMES(const WriterArguments& arguments) {
     SAVED = false;
     return FAILWITH("Parts " + std::to_string(earlier) + " and " + std::to_string(later) +
                     " both start at " + INTTOHEX(start, 4) + ", so both would be written to " +
-                    PARTNAME(arguments, later));
+                    PARTPATH(arguments, later));
   }
   return true;
 }
@@ -61,13 +57,17 @@ std::string CHOSENPATH(const WriterArguments& arguments) {
                                       : std::string(arguments.outputName);
 }
 
+std::string PARTPATH(const WriterArguments& arguments, int32_t part) {
+  return NAMEFORSTART(CHOSENPATH(arguments), BUFFERPARTS[part].BUFFERSTART, BUFFERS_INUSE > 1);
+}
+
 std::string CHOSENNAME(const WriterArguments& arguments) {
   return std::string(SPLITPATH(CHOSENPATH(arguments)).name);
 }
 
 bool OPENPARTFILE(const WriterArguments& arguments, int32_t part, const std::string& failure) {
   if (part == 1 && !CHECKPARTFILENAMES(arguments)) return false;
-  const std::string name = PARTNAME(arguments, part);
+  const std::string name = PARTPATH(arguments, part);
   return OPENWRITERFILE(name, failure + name);
 }
 

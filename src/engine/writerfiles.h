@@ -21,6 +21,9 @@ void OPENSAVEFILE(const std::string& SAFEFILENAME);
 std::string CHOSENPATH(const WriterArguments& arguments);
 std::string CHOSENNAME(const WriterArguments& arguments);
 
+// The file of part `part`, named by the per-part rule after the chosen file, directory and all.
+std::string PARTPATH(const WriterArguments& arguments, int32_t part);
+
 // Opens the file of part `part`, named by the per-part rule after the chosen file. Where it can't
 // be created the writer fails: SAVED false and EXITREASON `failure` followed by the name; the
 // result is then false. Part 1 first checks that no two parts share a name, and fails the writer

@@ -76,7 +76,8 @@ TEST(ChipFiles, EveryFormatWritesAFileForEachChip) {
     SCOPED_TRACE(std::string(format.key));
     TempDir dir;
     const std::string out = dir.file("rom" + std::string(format.extensions[0]));
-    const Outcome result = runCli({"-q", "--from", "ihex", "--chip", "0100", ROM, out});
+    const Outcome result =
+        runCli({"-q", "--from", "ihex", "-t", std::string(format.key), "--chip", "0100", ROM, out});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(dir.names(),
               (std::vector<std::string>{"romE000" + std::string(format.extensions[0]),

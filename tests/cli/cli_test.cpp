@@ -157,6 +157,8 @@ TEST(CommandLine, PrintsItsVersionAndHelp) {
             "  srec    .srec       Motorola S-records\n"
             "  apple1  .ahex       Apple 1 monitor hex\n"
             "  kim     .tap        KIM-1 tape\n"
+            "  dos33               Apple DOS 3.3 binary file\n"
+            "  amsdos              Amstrad CPC binary behind an AMSDOS header\n"
             "  tek     .tek        Tektronix hex records\n"
             "  xtek    .xtek       extended Tektronix hex records\n"
             "  ascii   .asc        ASCII-hex text between STX and ETX\n"

@@ -127,6 +127,14 @@ TEST(Detection, TellsWhichFormatsAnInputCanBe) {
       {"AsciiHexOfNoByte", "\x02 $A0300,\n\x03", true, ANY},
       {"BinaryOfAnStxAndAnEtx", "\x02\x03", true, ANY},
       {"BinaryWithAnStx", "\x01\x02 01 \x03", true, ANY},
+      {"AmsdosBinaryByZ80asm", file("amsdos/z80asm-hello-4000.bin"), true, ANY + " amsdos=marked"},
+      {"AmsdosBinaryWhoseEndIsNotSeen", file("amsdos/z80asm-hello-4000.bin").substr(0, 130), false,
+       ANY + " amsdos=marked"},
+      {"AmsdosBinaryCutShort", file("amsdos/z80asm-hello-4000.bin").substr(0, 130), true, ANY},
+      {"AmsdosChecksumOverBytesThatNameNothing", std::string(67, '\0') + std::string(61, '\0'),
+       true, ANY},
+      {"Dos33BinaryByLd65", file("dos33/ld65-hello-0803.bin"), true, ANY + " dos33=possible"},
+      {"Dos33BinaryWhoseEndIsNotSeen", file("dos33/ld65-hello-0803.bin"), false, ANY},
       {"PlainHexByXxdInLowerCase", file("plainhex/xxd-lower-case.hex"), true,
        "bin=anything prg=anything hex=possible"},
       {"PlainHexByXxdInCapitals", file("plainhex/xxd-upper-case.hex"), true,
@@ -153,7 +161,8 @@ TEST(Detection, LooksAtEveryBeginningWithinItsBytes) {
        {"intelhex/objcopy-binary.hex", "srecord/objcopy-binary.srec", "papertape/srec_cat-mos.pap",
         "papertape/three-bytes.tim", "apple1/eighteen-bytes.ahex", "kimtape/three-bytes.tap",
         "plainhex/xxd-lower-case.hex", "tektronix/srec_cat-start-0300.tek",
-        "extendedtektronix/srec_cat-start-0300.xtek", "asciihex/srec_cat-0300.asc"}) {
+        "extendedtektronix/srec_cat-start-0300.xtek", "asciihex/srec_cat-0300.asc",
+        "amsdos/z80asm-hello-4000.bin", "dos33/ld65-hello-0803.bin"}) {
     const std::string bytes = file(name);
     for (size_t length = 0; length <= bytes.size(); ++length) {
       // A copy of its own, so that a look past the end is one past the allocation.
@@ -192,6 +201,10 @@ TEST(Detection, ChoosesByContentThenByExtensionThenBinary) {
       {file("tektronix/srec_cat-start-0300.tek"), true, "prog.hex", "tek", "hex"},
       {file("extendedtektronix/srec_cat-start-0300.xtek"), true, "prog", "xtek", nullptr},
       {file("asciihex/srec_cat-0300.asc"), true, "prog.bin", "ascii", "bin"},
+      {file("amsdos/z80asm-hello-4000.bin"), true, "HELLO.BIN", "amsdos", "bin"},
+      {file("amsdos/z80asm-hello-4000.bin"), true, "hello", "amsdos", nullptr},
+      {file("dos33/ld65-hello-0803.bin"), true, "hello", "bin", nullptr},
+      {file("dos33/ld65-hello-0803.bin"), true, "hello.bin", "bin", nullptr},
       {file("plainhex/xxd-lower-case.hex"), true, "prog.hex", "hex", nullptr},
       {file("plainhex/xxd-lower-case.hex"), true, "prog.bin", "bin", nullptr},
       {file("plainhex/xxd-lower-case.hex"), true, "prog", "bin", nullptr},

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "enginetest.h"
+#include "fileheaders.h"
 #include "writerfiles.h"
 
 namespace zanthery {
@@ -127,6 +128,8 @@ const std::map<std::string_view, std::string> FIRSTPARTFILE = {
     {"hex", "01\n"},
     {"apple1", "0200: 01\n"},
     {"kim", "*\x07\x00\x02\x00\x02\x01/\x05\x00\x04\x04\x04\x04"s},
+    {"dos33", test::dos33Header(0x0200, 1) + "\x01"},
+    {"amsdos", test::amsdosHeader("NEW0200", "", 0x0200, 1, 0x0200) + "\x01"},
 };
 
 // A part file that cannot be created fails the write, and no file of the parts before it is put

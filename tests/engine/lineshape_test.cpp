@@ -4,6 +4,7 @@
 #include <map>
 
 #include "enginetest.h"
+#include "fileheaders.h"
 #include "writerfiles.h"
 
 namespace zanthery {
@@ -99,6 +100,9 @@ TEST(WriterShapes, WriteTheExecutionAddressWhereTheFormatHasAPlace) {
       {"apple1", {{"out0300.x", "0300: A9 00 8D 20 D0\n"}, {"outE000.x", "E000: 60\n0300R\n"}}},
       {"tek", {{"out.x", "/03000508A9008D20D037\n/03000003\n"}}},
       {"xtek", {{"out.x", "%18651800000300A9008D20D0\n%0E821800000300\n"}}},
+      {"amsdos",
+       {{"out0300.x", test::amsdosHeader("OUT0300", "X", 0x0300, 5, 0x0300) + FIVE},
+        {"outE000.x", test::amsdosHeader("OUTE000", "X", 0xE000, 1, 0x0300) + "\x60"}}},
   };
   for (const Format& format : FORMATS) {
     SCOPED_TRACE(format.key);

@@ -85,11 +85,17 @@ TEST(FailedWrites, LeaveEveryOldFileTheWriterDidNotFinish) {
     ASSERT_TRUE(RUNCONVERSION(first)) << format.key;
     const Files written = filesIn(clean);
     ASSERT_EQ(written.size(), format.onePartPerFile ? 3u : 1u);
-    // The file that fails: the second part's where each part has its own.
-    const std::string failing =
+    // The long part's file, the second where each part has its own, or the one file.
+    const std::string longest =
         format.onePartPerFile ? std::next(written.begin())->first : written.begin()->first;
     for (const auto& fault : faults) {
       SCOPED_TRACE(std::string(format.key) + ", " + fault.name);
+      // The file that fails: the first, in the order of the parts, that the limit cuts.
+      const uint64_t most = fault.limit(written.at(longest).size());
+      const std::string failing =
+          std::find_if(written.begin(), written.end(), [most](const auto& file) {
+            return file.second.size() > most;
+          })->first;
       TempDir dir;
       // The last part's file of a writer of one file a part is a new name.
       Files old;
@@ -101,7 +107,7 @@ TEST(FailedWrites, LeaveEveryOldFileTheWriterDidNotFinish) {
       test::resetEngine();
       RecordingHost host = hostFor(inputs.file("in.ihex"), dir, format);
       try {
-        test::FileSizeLimit limit(fault.limit(written.at(failing).size()));
+        test::FileSizeLimit limit(most);
         RUNCONVERSION(host);
         ADD_FAILURE() << "converted";
       } catch (const IoError& error) {
@@ -127,7 +133,7 @@ TEST(FailedWrites, OfALaterPartLeaveTheEarlierPartsFilesAsTheyWere) {
   for (const Format& format : FORMATS) {
     if (!format.onePartPerFile) continue;
     SCOPED_TRACE(format.key);
-    const std::string extension(format.extensions[0]);
+    const std::string extension(EXTENSIONOF(outputName(format)));
     for (const bool firstThere : {true, false}) {
       TempDir dir;
       if (firstThere) writeFile(dir.file("out0200" + extension), "old");
@@ -156,7 +162,7 @@ TEST(CollidingPartNames, FailTheWriterBeforeItOpensAnyFile) {
     SCOPED_TRACE(format.key);
     test::resetEngine();
     TempDir dir;
-    const std::string extension(format.extensions[0]);
+    const std::string extension(EXTENSIONOF(outputName(format)));
     writeFile(dir.file("out0200" + extension), "old");
     RecordingHost host;
     host.loadName = test::fixture("intelhex/same-start-twice.ihex");

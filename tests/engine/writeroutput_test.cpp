@@ -5,6 +5,7 @@
 #include <random>
 
 #include "enginetest.h"
+#include "fileheaders.h"
 #include "image.h"
 #include "imagefiles.h"
 #include "recordtext.h"
@@ -200,6 +201,28 @@ class Reference {
     return file + test::imageBytes(range.BUFFERSTART, range.BUFFEREND);
   }
 
+  static std::string dos33(int32_t part) {
+    const TBUFFERPARTS& range = BUFFERPARTS[part];
+    const std::string data = test::imageBytes(range.BUFFERSTART, range.BUFFEREND);
+    return test::dos33Header(range.BUFFERSTART, static_cast<int32_t>(data.size())) + data;
+  }
+
+  // Named in capitals after the file's own name, up to its first dot and after its last; the last
+  // file takes the execution address asked for, the others start where they load.
+  std::string amsdos(int32_t part, const std::string& path) const {
+    const TBUFFERPARTS& range = BUFFERPARTS[part];
+    std::string name = path.substr(path.rfind('/') + 1);
+    for (char& c : name)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string base = name.substr(0, name.find('.')).substr(0, 8);
+    const std::string extension = name.substr(name.rfind('.') + 1).substr(0, 3);
+    const std::string data = test::imageBytes(range.BUFFERSTART, range.BUFFEREND);
+    const int32_t exec = exec_ && part == BUFFERS_INUSE ? *exec_ : range.BUFFERSTART;
+    return test::amsdosHeader(base, extension, range.BUFFERSTART, static_cast<int32_t>(data.size()),
+                              exec) +
+           data;
+  }
+
   static std::string kimTape(int32_t part, int32_t id) {
     const TBUFFERPARTS& range = BUFFERPARTS[part];
     const auto word = [](int32_t value) {
@@ -247,6 +270,10 @@ Files expectedFiles(const Format& format, const Shape& shape) {
   }
   if (key == "kim")
     perPart([&](int32_t part) { return Reference::kimTape(part, FIRSTID + part - 1); });
+  if (key == "dos33") perPart([&](int32_t part) { return Reference::dos33(part); });
+  if (key == "amsdos") {
+    perPart([&](int32_t part) { return Reference(shape, 0).amsdos(part, PARTFILENAME(part)); });
+  }
   return files;
 }
 
@@ -322,6 +349,15 @@ TEST_P(Writers, WriteWhatTheFormatRulesSpellOut) {
         EXPECT_FALSE(saved);
         EXPECT_EQ(EXITREASON, "Too many records for a MOS papertape: " + std::to_string(records) +
                                   ", at most 65535");
+        EXPECT_TRUE(written.empty());
+        continue;
+      }
+      // A header's length of 16 bits holds no part of 64 KiB.
+      if ((format.key == "dos33" || format.key == "amsdos") && IMAGES[image].size() == 1 &&
+          IMAGES[image][0].BUFFEREND == 0xFFFF && IMAGES[image][0].BUFFERSTART == 0) {
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(EXITREASON, std::string(format.key == "dos33" ? "A DOS 3.3" : "An AMSDOS") +
+                                  " file holds at most 65535 bytes: part 1 holds 65536");
         EXPECT_TRUE(written.empty());
         continue;
       }

@@ -72,7 +72,8 @@ class WindowControlsTest : public WindowTest {
     QTest::newRow("input") << "RadioGroup1"
                            << QStringList{"blbin",      "blPRG",      "blhex",      "blintelhex",
                                           "blmospaper", "blTIMpaper", "blmotosrec", "blkimtape",
-                                          "blapple1",   "bltek",      "blxtek",     "blascii"}
+                                          "blapple1",   "bldos33",    "blamsdos",   "bltek",
+                                          "blxtek",     "blascii"}
                            << QStringList{"Binary (.bin)",
                                           "PRG (.prg)",
                                           "HEX (.hex)",
@@ -82,14 +83,16 @@ class WindowControlsTest : public WindowTest {
                                           "Motorola Srec (.srec)",
                                           "KIM-1 Tape (.tap)",
                                           "Apple 1 HEX (.ahex)",
+                                          "Apple DOS 3.3 binary",
+                                          "AMSDOS binary",
                                           "Tektronix hex (.tek)",
                                           "Extended Tektronix (.xtek)",
                                           "ASCII-hex (.asc)"};
     QTest::newRow("output") << "RadioGroup2"
                             << QStringList{"bsBIN",      "bsPRGfile",    "bshex",      "bsintelhex",
                                            "bsmospaper", "bsTIMpaper",   "bsmotosrec", "bsapple1",
-                                           "bsKIMtape",  "bsDefineType", "bstek",      "bsxtek",
-                                           "bsascii"}
+                                           "bsKIMtape",  "bsDefineType", "bsdos33",    "bsamsdos",
+                                           "bstek",      "bsxtek",       "bsascii"}
                             << QStringList{"Binary (.bin)",
                                            "PRG (.prg)",
                                            "HEX (.hex)",
@@ -100,6 +103,8 @@ class WindowControlsTest : public WindowTest {
                                            "Apple 1 HEX (.ahex)",
                                            "KIM-1 Tape (.tap)",
                                            "Define Byte",
+                                           "Apple DOS 3.3 binary",
+                                           "AMSDOS binary",
                                            "Tektronix hex (.tek)",
                                            "Extended Tektronix (.xtek)",
                                            "ASCII-hex (.asc)"};
@@ -144,6 +149,8 @@ class WindowControlsTest : public WindowTest {
     in("blmotosrec", "srec", "All Files (*.srec)");
     in("blkimtape", "kim", "All Files (*.tap)");
     in("blapple1", "apple1", "All Files (*.ahex)");
+    in("bldos33", "dos33", "All Files (*)");
+    in("blamsdos", "amsdos", "All Files (*)");
     in("bltek", "tek", "All Files (*.tek)");
     in("blxtek", "xtek", "All Files (*.xtek)");
     in("blascii", "ascii", "All Files (*.asc)");
@@ -157,6 +164,8 @@ class WindowControlsTest : public WindowTest {
     out("bsapple1", "apple1", "All Files (*.ahex)");
     out("bsKIMtape", "kim", "All Files (*.tap)");
     out("bsDefineType", "asm", "All Files (*.asm)");
+    out("bsdos33", "dos33", "All Files (*)");
+    out("bsamsdos", "amsdos", "All Files (*)");
     out("bstek", "tek", "All Files (*.tek)");
     out("bsxtek", "xtek", "All Files (*.xtek)");
     out("bsascii", "ascii", "All Files (*.asc)");
@@ -236,13 +245,14 @@ class WindowControlsTest : public WindowTest {
   // between the read and the write before the output's format.
   void tabOrderFollowsTheLayout() {
     const QStringList expected{
-        "ehexloadfile", "bload",     "ehexsavefile", "bsave",        "estartaddress", "blbin",
-        "blPRG",        "blhex",     "blintelhex",   "blmospaper",   "blTIMpaper",    "blmotosrec",
-        "blkimtape",    "blapple1",  "bltek",        "blxtek",       "blascii",       "etapeID",
-        "edefinetype",  "eoffset",   "ecrop",        "chkjoin",      "efillbyte",     "efillrange",
-        "bsBIN",        "bsPRGfile", "bshex",        "bsintelhex",   "bsmospaper",    "bsTIMpaper",
-        "bsmotosrec",   "bsapple1",  "bsKIMtape",    "bsDefineType", "bstek",         "bsxtek",
-        "bsascii",      "bconvrt",   "bclose",       "memostatus",   "mapimage"};
+        "ehexloadfile", "bload",      "ehexsavefile", "bsave",      "estartaddress", "blbin",
+        "blPRG",        "blhex",      "blintelhex",   "blmospaper", "blTIMpaper",    "blmotosrec",
+        "blkimtape",    "blapple1",   "bldos33",      "blamsdos",   "bltek",         "blxtek",
+        "blascii",      "etapeID",    "edefinetype",  "eoffset",    "ecrop",         "chkjoin",
+        "efillbyte",    "efillrange", "bsBIN",        "bsPRGfile",  "bshex",         "bsintelhex",
+        "bsmospaper",   "bsTIMpaper", "bsmotosrec",   "bsapple1",   "bsKIMtape",     "bsDefineType",
+        "bsdos33",      "bsamsdos",   "bstek",        "bsxtek",     "bsascii",       "bconvrt",
+        "bclose",       "memostatus", "mapimage"};
     QStringList order;
     QWidget* first = box("ehexloadfile");
     QWidget* widget = first;

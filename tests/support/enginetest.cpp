@@ -361,6 +361,8 @@ std::string cannotCreateText(std::string_view key, const std::string& chosenName
       {"apple1", "Error writing hex file " + chosenName},
       {"kim", "Error writing KIM tape file " + chosenName},
       {"asm", "Error writing hex file " + chosenName},
+      {"dos33", "Error writing DOS 3.3 file " + chosenName},
+      {"amsdos", "Error writing AMSDOS file " + chosenName},
       {"tek", "Error writing to Tektronix file " + withoutDirectory},
       {"xtek", "Error writing to extended Tektronix file " + withoutDirectory},
       {"ascii", "Error writing to ASCII-hex file " + withoutDirectory},

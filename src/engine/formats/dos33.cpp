@@ -1,0 +1,79 @@
+// Apple DOS 3.3 binary files: the load address and the length of the bytes, both low byte first,
+// then the bytes. One part a file, as PRG.
+#include "binaryfiles.h"
+#include "detectlines.h"
+#include "numbertext.h"
+#include "state.h"
+#include "writerfiles.h"
+
+namespace zanthery {
+
+namespace {
+
+constexpr size_t HEADERBYTES = 4;
+constexpr const char* HEADER = "The DOS 3.3 header";
+
+// The file holds its header and exactly the bytes the header gives: one shorter was cut, and one
+// longer is not what its header says.
+void LOADDOS33FILE() {
+  HLOADED = false;
+  uint8_t header[HEADERBYTES];
+  if (LOADFILE.readBlock(header, HEADERBYTES) < HEADERBYTES) {
+    EXITREASON = "Error reading the header of a DOS 3.3 file";
+    return;
+  }
+  const int32_t address = header[0] + 256 * header[1];
+  const int32_t length = header[2] + 256 * header[3];
+  if (!READHEADERBYTES(HEADER, "DOS 3.3 file", address, length)) return;
+  if (!LOADFILE.eof()) {
+    LOADFILE.skip(1);  // the first byte past the length is where the read failed
+    EXITREASON = LENGTHNOTHELD(HEADER, length, "more follow");
+    return;
+  }
+  BUFFERPARTS[1] = {address, address + length - 1};
+  BUFFERS_INUSE = 1;
+  HLOADED = true;
+}
+
+// A part too long for the header's length fails the writer before it opens a file.
+void SAVEDOS33FILE(const WriterArguments& arguments) {
+  SAVED = false;
+  if (!PARTSFITLENGTH("A DOS 3.3 file")) return;
+  SAVED = true;
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+    if (!OPENPARTFILE(arguments, part, "Error writing DOS 3.3 file ")) return;
+    const std::span<const uint8_t> bytes = PARTBYTES(part);
+    const int32_t start = BUFFERPARTS[part].BUFFERSTART;
+    const auto length = static_cast<int32_t>(bytes.size());
+    const uint8_t header[HEADERBYTES] = {
+        static_cast<uint8_t>(start), static_cast<uint8_t>(start >> 8), static_cast<uint8_t>(length),
+        static_cast<uint8_t>(length >> 8)};
+    SAVEFILE.write(header, HEADERBYTES);
+    SAVEFILE.write(bytes.data(), bytes.size());
+  }
+}
+
+// Four bytes say little: a whole file whose length fits them may be one, and is read as one only
+// where it is named so.
+Likeness DETECTDOS33FILE(std::span<const uint8_t> bytes, bool whole) {
+  if (!whole || bytes.size() < HEADERBYTES) return Likeness::No;
+  const size_t length = bytes[2] + 256U * bytes[3];
+  const bool fits = bytes[0] + 256U * bytes[1] + length <= 0x10000;
+  return fits && bytes.size() - HEADERBYTES == length ? Likeness::Possible : Likeness::No;
+}
+
+}  // namespace
+
+extern constinit const Format DOS33FORMAT{.key = "dos33",
+                                          .caption = "Apple DOS 3.3 binary",
+                                          .inputButton = "bldos33",
+                                          .outputButton = "bsdos33",
+                                          .helpLine = "Apple DOS 3.3 binary file",
+                                          .extensions = {},
+                                          .reader = LOADDOS33FILE,
+                                          .writer = SAVEDOS33FILE,
+                                          .detector = DETECTDOS33FILE,
+                                          .longName = "DOS 3.3 binary",
+                                          .onePartPerFile = true};
+
+}  // namespace zanthery
