@@ -3,6 +3,7 @@
 // the engine's own.
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <map>
 #include <random>
 #include <string>
@@ -72,12 +73,23 @@ void readBenchmark(benchmark::State& state, const Format& format, int32_t parts)
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
 }
 
-// Detection of a whole file that `format` wrote, as the command line runs it before each read.
-void detectBenchmark(benchmark::State& state, const Format& format) {
+// The file with one digit of its second line's checksum changed: a damaged file of records.
+std::string damaged(std::string text) {
+  const size_t second = text.find('\n', text.find('\n') + 1);
+  size_t at = second;
+  while (at > 0 && !std::isxdigit(static_cast<unsigned char>(text[at - 1])))
+    --at;
+  if (second != std::string::npos && at > 0) text[at - 1] = text[at - 1] == '0' ? '1' : '0';
+  return text;
+}
+
+// Detection of a whole file that `format` wrote, as the command line runs it before each read;
+// where `damage`, of that file with a record that fails its checksum.
+void detectBenchmark(benchmark::State& state, const Format& format, bool damage) {
   makeImage(1);
   files.clear();
   writeFiles(format);
-  const std::string input = files.begin()->second;
+  const std::string input = damage ? damaged(files.begin()->second) : files.begin()->second;
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(input.data()),
                                        input.size());
   for (auto _ : state)
@@ -164,7 +176,11 @@ int main(int argc, char** argv) {
   for (const Format& format : FORMATS) {
     if (format.reader) {
       benchmark::RegisterBenchmark(("detect/" + std::string(format.key)).c_str(), detectBenchmark,
-                                   format);
+                                   format, false);
+    }
+    if (format.reader && format.lines() && !format.contentName.empty()) {
+      benchmark::RegisterBenchmark(("detect/" + std::string(format.key) + "/damaged").c_str(),
+                                   detectBenchmark, format, true);
     }
   }
   benchmark::Initialize(&argc, argv);

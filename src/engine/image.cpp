@@ -14,16 +14,6 @@ namespace {
 
 constexpr int32_t TOP = 0xFFFF;
 
-// The part table holds `parts` and nothing else; what the last read noted of its input stays.
-void SETPARTS(const std::vector<AddressRange>& parts) {
-  BUFFERPARTS = TBUFFERPART{};
-  BUFFERS_INUSE = 0;
-  for (const AddressRange& part : parts) {
-    ++BUFFERS_INUSE;
-    BUFFERPARTS[BUFFERS_INUSE] = {part.start, part.end};
-  }
-}
-
 // The failure of a merge where `part` of the later input holds another byte at `address` than
 // the earlier inputs; the image holds the byte of the earlier part read last there.
 bool DIFFERINGBYTES(const std::vector<AddressRange>& earlier,

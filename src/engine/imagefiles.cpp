@@ -10,15 +10,86 @@
 
 namespace zanthery {
 
-bool READIMAGE(const Format& format, int32_t start) {
+std::optional<std::vector<AddressRange>> READWINDOWOF(const ImageSteps& steps) {
+  if (steps.crop.empty() && steps.exclude.empty()) return std::nullopt;
+  const std::vector<AddressRange> whole{{0, 0xFFFF}};
+  if (steps.offset && steps.offset->kind == Offset::Kind::To) return whole;
+  std::vector<AddressRange> kept;
+  const std::vector<AddressRange> dropped = JOINRANGES(steps.exclude);
+  for (const AddressRange& range : steps.crop.empty() ? whole : JOINRANGES(steps.crop)) {
+    FOREACHGAP(dropped, range, [&kept, &steps](const AddressRange& piece) {
+      const int32_t moved = steps.offset ? steps.offset->amount : 0;
+      const AddressRange read{std::max(piece.start - moved, 0),
+                              std::min(piece.end - moved, 0xFFFF)};
+      if (lengthOf(read) > 0) kept.push_back(read);
+    });
+  }
+  // A window that keeps no address of the image keeps nothing to read: the steps then say so
+  // of the image read whole.
+  if (kept.empty()) return std::nullopt;
+  return kept;
+}
+
+namespace {
+
+// The parts a reader left cut to READWINDOW, for a reader that does not keep to it as it reads,
+// as the KIM-1 tape's does not; each byte cut off counted as dropped. A part the window holds
+// whole stays as it is, empty or not.
+bool KEEPREADWINDOW() {
+  std::vector<AddressRange> kept;
+  for (int32_t number = 1; number <= BUFFERS_INUSE; ++number) {
+    const AddressRange part{BUFFERPARTS[number].BUFFERSTART, BUFFERPARTS[number].BUFFEREND};
+    const auto within = std::find_if(READWINDOW.kept.begin(), READWINDOW.kept.end(),
+                                     [&part](const AddressRange& range) {
+                                       return part.start >= range.start && part.end <= range.end;
+                                     });
+    if (within != READWINDOW.kept.end()) {
+      kept.push_back(part);
+      continue;
+    }
+    int32_t inside = 0;
+    for (const AddressRange& range : READWINDOW.kept) {
+      if (const std::optional<AddressRange> piece = intersection(part, range)) {
+        kept.push_back(*piece);
+        inside += lengthOf(*piece);
+      }
+    }
+    READDROPPED.bytes += std::max(lengthOf(part), 0) - inside;
+  }
+  if (kept.size() > static_cast<size_t>(MAXBUF)) {
+    READBOUND = TREADBOUND::PARTS;
+    return TOOMANYPARTS(kept.size());
+  }
+  SETPARTS(kept);
+  return true;
+}
+
+}  // namespace
+
+bool READIMAGE(const Format& format, int32_t start,
+               const std::optional<std::vector<AddressRange>>& window) {
   INITBUFFER();
   STARTADDRESS = start;
   HEXSKIPPED = {};
   HLOADED = false;
+  RECORDSTART = -1;
+  READWINDOW = window ? TREADWINDOW{true, *window} : TREADWINDOW{};
   format.reader();
   // A file cut short while it was read held other bytes than the reader took.
   LOADFILE.checkWhole();
-  if (!HLOADED) READFAILURE = READPLACE(!format.lines());
+  if (HLOADED && READWINDOW.active) {
+    HLOADED = KEEPREADWINDOW();
+    // Where the window keeps nothing of what was read, the steps say so, as they did of the
+    // image read whole.
+    if (HLOADED && BUFFERS_INUSE == 0 && READDROPPED.bytes > 0) SETPARTS({{0, -1}});
+  }
+  READWINDOW = {};
+  if (!HLOADED) {
+    READFAILURE = READPLACE(!format.lines());
+    if (RECORDSTART >= 0 && LOADFILE.placeKnown(RECORDSTART)) {
+      READFAILURE.recordLine = LOADFILE.placeOf(RECORDSTART).line;
+    }
+  }
   return HLOADED;
 }
 
@@ -104,9 +175,7 @@ void PUTCHIP(const Image& image, const AddressRange& window, uint8_t fill, int32
   const int32_t length = std::max(size, mirror);
   for (int32_t copy = size; copy < length; copy += size)
     std::memcpy(BUFFER.data() + copy, BUFFER.data(), static_cast<size_t>(size));
-  BUFFERPARTS = TBUFFERPART{};
-  BUFFERS_INUSE = 1;
-  BUFFERPARTS[1] = {0, length - 1};
+  SETPARTS({{0, length - 1}});
 }
 
 }  // namespace zanthery

@@ -14,6 +14,16 @@
 
 namespace zanthery {
 
+// The part table holds `parts` and nothing else; what the last read noted of its input stays.
+inline void SETPARTS(const std::vector<AddressRange>& parts) {
+  BUFFERPARTS = TBUFFERPART{};
+  BUFFERS_INUSE = 0;
+  for (const AddressRange& part : parts) {
+    ++BUFFERS_INUSE;
+    BUFFERPARTS[BUFFERS_INUSE] = {part.start, part.end};
+  }
+}
+
 inline int32_t lengthOf(const AddressRange& range) {
   return range.end - range.start + 1;
 }

@@ -25,10 +25,31 @@ std::string READPLACETEXT(const TREADPLACE& place) {
   return place.atEnd ? text + ", at the end of the input" : text;
 }
 
+std::string READFAILURETEXT(const TREADPLACE& place) {
+  if (place.binary || place.recordLine == 0 || place.recordLine == place.text.line) {
+    return "at " + READPLACETEXT(place);
+  }
+  return "in the record at line " + std::to_string(place.recordLine) + ", reading stopped at " +
+         READPLACETEXT(place);
+}
+
 std::string SKIPPEDTEXT(const SkippedCharacters& skipped) {
   if (skipped.others == 0) return "";
   return COUNTTEXT(skipped.others, "other character", "other characters") +
          " skipped: plain hex reads hex digits only";
+}
+
+std::string DROPPEDTEXT(const TDROPPED& dropped) {
+  std::string text;
+  if (dropped.bytes > 0) {
+    text = COUNTTEXT(dropped.bytes, "byte", "bytes") +
+           " outside the addresses kept dropped while reading";
+  }
+  if (dropped.exec >= 0) {
+    text += std::string(text.empty() ? "the" : ", and the") + " execution address " +
+            INTTOHEX(static_cast<int32_t>(dropped.exec), 8) + " past FFFF dropped";
+  }
+  return text;
 }
 
 }  // namespace zanthery

@@ -45,24 +45,39 @@ RecordParts::RecordParts(const char* tooManyPartsText, const char* pastEndText,
   BUFFERS_INUSE = startWithEmptyPart ? 1 : 0;
 }
 
-bool RecordParts::begin(int32_t address) {
+bool RecordParts::open(int64_t address) {
   if (!begun_) {
     begun_ = true;
     BUFFERS_INUSE = 1;
   } else if (address == next_) {
     return true;
   } else {
-    BUFFERPARTS[BUFFERS_INUSE].BUFFEREND = next_ - 1;
-    if (BUFFERS_INUSE == MAXBUF) return FAILWITH(tooManyPartsText_);
+    BUFFERPARTS[BUFFERS_INUSE].BUFFEREND = static_cast<int32_t>(next_ - 1);
+    if (BUFFERS_INUSE == MAXBUF) return FAILATBOUND(TREADBOUND::PARTS, tooManyPartsText_);
     ++BUFFERS_INUSE;
   }
-  BUFFERPARTS[BUFFERS_INUSE].BUFFERSTART = address;
+  // Outside a window no reader begins a record past FFFF, and a window keeps none there.
+  BUFFERPARTS[BUFFERS_INUSE].BUFFERSTART = static_cast<int32_t>(address);
   next_ = address;
   return true;
 }
 
+// A byte the window keeps continues the part where it follows the last one kept, and opens one
+// where it does not.
+bool RecordParts::storeInWindow(uint8_t byte) {
+  const int64_t address = incoming_++;
+  if (!READWINDOW.keeps(address)) {
+    ++READDROPPED.bytes;
+    return true;
+  }
+  if ((!begun_ || address != next_) && !open(address)) return false;
+  BUFFER[static_cast<size_t>(address)] = byte;
+  next_ = address + 1;
+  return true;
+}
+
 void RecordParts::finish() {
-  if (BUFFERS_INUSE > 0) BUFFERPARTS[BUFFERS_INUSE].BUFFEREND = next_ - 1;
+  if (BUFFERS_INUSE > 0) BUFFERPARTS[BUFFERS_INUSE].BUFFEREND = static_cast<int32_t>(next_ - 1);
 }
 
 }  // namespace zanthery

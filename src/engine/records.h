@@ -9,13 +9,21 @@
 #include <span>
 #include <string_view>
 
+#include "detectlines.h"
 #include "hextext.h"
 #include "readnotes.h"
 #include "state.h"
 
 namespace zanthery {
 
-// The part bookkeeping of a reader whose records carry their own addresses.
+// A reader's failure at a bound of the image that a window of the steps would have dropped.
+inline bool FAILATBOUND(TREADBOUND bound, std::string_view text) {
+  READBOUND = bound;
+  return FAILWITH(text);
+}
+
+// The part bookkeeping of a reader whose records carry their own addresses. Where READWINDOW is
+// active, the bytes outside it are counted and dropped here, before they reach the parts.
 class RecordParts {
  public:
   // The record readers start with part 1 open at 0000, so that an input without data records
@@ -24,25 +32,32 @@ class RecordParts {
 
   // A record or line at `address` continues the current part when it begins where the last one
   // ended, and otherwise closes it and opens the next. False, with EXITREASON set, where that
-  // would open a 65th part.
-  bool begin(int32_t address);
+  // would open a 65th part. Where the window does not keep `address`, the first byte of the
+  // record that it keeps opens its part.
+  bool begin(int64_t address) {
+    if (!READWINDOW.active) return open(address);
+    incoming_ = address;
+    return !READWINDOW.keeps(address) || open(address);
+  }
   // Stores the next byte of the record; false, with EXITREASON set, past address FFFF.
   bool store(uint8_t byte) {
-    if (next_ > 0xFFFF) return FAILWITH(pastEndText_);
+    if (READWINDOW.active) return storeInWindow(byte);
+    if (next_ > 0xFFFF) return FAILATBOUND(TREADBOUND::PASTFFFF, pastEndText_);
     BUFFER[static_cast<size_t>(next_)] = byte;
     ++next_;
     return true;
   }
   // The bytes of a whole record at once; false, with nothing stored, where they would run past
-  // FFFF: storing them one by one then fails where they do.
+  // FFFF or a window is to be looked at: storing them one by one then does what is right.
   bool storeAll(const uint8_t* bytes, int32_t count) {
-    if (next_ + count > 0x10000) return false;
+    if (READWINDOW.active || next_ + count > 0x10000) return false;
     std::memcpy(BUFFER.data() + next_, bytes, static_cast<size_t>(count));
     next_ += count;
     return true;
   }
   // A record of `count` bytes at `address` would be begun and stored whole.
-  bool accepts(int32_t address, int32_t count) const {
+  bool accepts(int64_t address, int32_t count) const {
+    if (READWINDOW.active) return false;
     const bool continues = begun_ && address == next_;
     if (begun_ && !continues && BUFFERS_INUSE == MAXBUF) return false;
     return address + count <= 0x10000;
@@ -51,10 +66,14 @@ class RecordParts {
   void finish();
 
  private:
+  bool open(int64_t address);
+  bool storeInWindow(uint8_t byte);
+
   const char* tooManyPartsText_;
   const char* pastEndText_;
   bool begun_ = false;
-  int32_t next_ = 0;
+  int64_t next_ = 0;      // the address after the last byte stored
+  int64_t incoming_ = 0;  // in a window, the address of the record's next byte
 };
 
 // The sum of a 16-bit value's two bytes, as the record checksums count an address or a count.
@@ -156,18 +175,19 @@ inline constexpr bool CHECKSUMHOLDS(const TRECORDLAYOUT& layout, int32_t sum, in
   return CHECKSUMOF(layout, sum) == checksum;
 }
 
-// A record's bytes decoded whole, from its count to its checksum, as a detector takes a line: as
-// many as its count says, with a checksum that holds.
-inline bool RECORDHOLDS(const TRECORDLAYOUT& layout, std::span<const uint8_t> record) {
+// A record's bytes decoded whole, from its count to its checksum, as a detector takes a line:
+// long enough for its fields, as many as its count says, with a checksum that holds.
+inline RecordCheck RECORDCHECK(const TRECORDLAYOUT& layout, std::span<const uint8_t> record) {
   const auto fields = static_cast<size_t>(FIELDBYTES(layout));
-  if (record.size() < fields ||
-      record.size() + static_cast<size_t>(COUNTEDBEYONDDATA(layout)) != fields + record[0]) {
-    return false;
+  if (record.size() < fields) return RecordCheck::FailsLength;
+  if (record.size() + static_cast<size_t>(COUNTEDBEYONDDATA(layout)) != fields + record[0]) {
+    return RecordCheck::FailsCount;
   }
   const size_t body = record.size() - static_cast<size_t>(CHECKSUMBYTES(layout));
   const int32_t checksum =
       CHECKSUMBYTES(layout) == 2 ? record[body] * 256 + record[body + 1] : record[body];
-  return CHECKSUMHOLDS(layout, BYTESUM(record.data(), body), checksum);
+  return CHECKSUMHOLDS(layout, BYTESUM(record.data(), body), checksum) ? RecordCheck::Holds
+                                                                       : RecordCheck::FailsChecksum;
 }
 
 // A record as a writer hands it over: the count is that of the data.
@@ -208,6 +228,11 @@ template <TRECORDLAYOUT LAYOUT>
   at = CHECKSUMBYTES(LAYOUT) == 2 ? PUTHEXWORD(at, checksum)
                                   : PUTHEXBYTE(at, static_cast<uint8_t>(checksum));
   SAVEFILE.filledTo(PUTLINEEND(at, crlf));
+}
+
+// The record being read starts `back` characters before the next one: at the mark just taken.
+inline void MARKRECORDSTART(int64_t back = 1) {
+  RECORDSTART = LOADFILE.position() - back;
 }
 
 // Two digits into `byte`, added to the record's 8-bit sum; false with `text` where they cannot

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "enginetest.h"
+#include "recordtext.h"
 
 namespace zanthery {
 namespace {
@@ -15,15 +16,19 @@ std::span<const uint8_t> bytesOf(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-// The formats the content can be, with what it says of each: "ihex=marked bin=anything".
+// The formats the content can be, with what it says of each: "ihex=marked bin=anything", and
+// the first record that fails where one does, "ihex=marked(2: fails its checksum)".
 std::string shown(const Detection& detection) {
   constexpr const char* NAMES[] = {"no", "anything", "possible", "fits", "marked"};
   std::string text;
   for (const Format& format : FORMATS) {
-    const Likeness likeness = detection.of(format);
-    if (likeness == Likeness::No) continue;
+    const Seen& seen = detection.seen(format);
+    if (seen.likeness == Likeness::No) continue;
     if (!text.empty()) text += ' ';
-    text += std::string(format.key) + "=" + NAMES[static_cast<int>(likeness)];
+    text += std::string(format.key) + "=" + NAMES[static_cast<int>(seen.likeness)];
+    if (seen.faultLine > 0) {
+      text += "(" + std::to_string(seen.faultLine) + ": " + std::string(seen.fault) + ")";
+    }
   }
   return text;
 }
@@ -38,6 +43,22 @@ std::string withoutLastLine(const std::string& text) {
 }
 
 const std::string ANY = "bin=anything prg=anything";
+
+// The data records of a tape of `records` bytes, one a record.
+std::string tapeOfRecords(int32_t records) {
+  std::string text;
+  for (int32_t i = 0; i < records; ++i)
+    text += test::papertapeRecord(0x0200 + i, std::string(1, '\0'));
+  return text;
+}
+
+// `records` behind that many lines of a title.
+std::string titled(int lines, const std::string& records) {
+  std::string text;
+  for (int line = 1; line <= lines; ++line)
+    text += "title " + std::to_string(line) + "\n";
+  return text + records;
+}
 
 // `records` behind that many lines of a comment.
 std::string behindComments(int lines, const std::string& records) {
@@ -61,8 +82,10 @@ TEST(Detection, TellsWhichFormatsAnInputCanBe) {
       {"IntelHexWithAddressRecordsAndCrLf", file("intelhex/linear-address-0000-crlf.ihex"), true,
        ANY + " ihex=marked"},
       {"IntelHexInLowerCase", ":0300300002337a1e\n:00000001ff\n", true, ANY + " ihex=marked"},
-      {"IntelHexWithAWrongChecksum", ":0300300002337A1F\n:00000001FF\n", true, ANY},
-      {"IntelHexWithACountThatDoesNotFit", ":0400300002337A1E\n", true, ANY},
+      {"IntelHexWithAWrongChecksum", ":0300300002337A1F\n:00000001FF\n", true,
+       ANY + " ihex=marked(1: fails its checksum)"},
+      {"IntelHexWithACountThatDoesNotFit", ":0400300002337A1E\n", true,
+       ANY + " ihex=marked(1: fails its count)"},
       {"IntelHexBehindATitleAndABlankLine", "prog 1.2, for the KIM-1\n\n:00000001FF\n", true,
        ANY + " ihex=marked"},
       {"IntelHexBehindAByteOrderMarkAndAComment",
@@ -78,12 +101,13 @@ TEST(Detection, TellsWhichFormatsAnInputCanBe) {
       {"MosTapeBehindATitle", "PROGRAM 1\n;0000000000\n", true, ANY + " mos=marked tim=marked"},
       {"AppleOneHexBehindATitle", "prog\n0300: A9\n", true, ANY},
       {"IntelHexCutInsideARecordOfWhatIsSeen", ":00000001FF\n:0300", false, ANY + " ihex=marked"},
-      {"IntelHexCutInsideTheLastRecord", ":00000001FF\n:0300", true, ANY},
+      {"IntelHexCutAfterItsEndRecord", ":00000001FF\n:0300", true, ANY + " ihex=marked"},
       {"SRecordsByObjcopy", file("srecord/objcopy-binary.srec"), true, ANY + " srec=marked"},
       {"SRecordsBySrecCatWithoutS9", file("srecord/srec_cat-without-s9.srec"), true,
        ANY + " srec=marked"},
       {"S3Records", file("srecord/s3-records.srec"), true, ANY + " srec=marked"},
-      {"SRecordWithAWrongChecksum", "S1060200010203F2\n", true, ANY},
+      {"SRecordWithAWrongChecksum", "S1060200010203F2\n", true,
+       ANY + " srec=marked(1: fails its checksum)"},
       {"MosTapeBySrecCat", file("papertape/srec_cat-mos.pap"), true,
        ANY + " mos=marked tim=marked"},
       {"MosTapeLongerThanWhatIsLookedAt", mos4k, true, ANY + " mos=marked tim=marked"},
@@ -93,10 +117,13 @@ TEST(Detection, TellsWhichFormatsAnInputCanBe) {
       {"TapeLongerThanWhatIsLookedAtWithoutItsFinalRecord", withoutLastLine(mos4k), true,
        ANY + " tim=marked"},
       {"TimTape", file("papertape/three-bytes.tim"), true, ANY + " tim=marked"},
-      {"MosTapeWithTheRecordCountAsChecksum", ";010200010004\n;0001010101\n", true,
+      {"MosTapeWithTheRecordCountAsChecksum", tapeOfRecords(257) + ";0001010101\n", true,
        ANY + " mos=marked tim=marked"},
+      {"MosTapeWhoseFinalRecordCountsOtherRecords", tapeOfRecords(1) + ";0000020002\n", true,
+       ANY + " mos=marked(2: fails its count) tim=marked(2: fails its count)"},
       {"TapeRecordMarkAlone", ";\n", true, ANY},
-      {"TapeRecordWithAWrongChecksum", ";010200010005\n", true, ANY},
+      {"TapeRecordWithAWrongChecksum", ";010200010005\n", true,
+       ANY + " tim=marked(1: fails its checksum)"},
       {"AppleOneHex", file("apple1/eighteen-bytes.ahex"), true, ANY + " apple1=marked"},
       {"AppleOneHexAddressOnlyLine", "0300:\n", true, ANY + " apple1=marked"},
       {"AppleOneHexInLowerCase", "0300: a9 00\n", true, ANY + " apple1=marked"},
@@ -151,6 +178,107 @@ TEST(Detection, TellsWhichFormatsAnInputCanBe) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(shown(DETECTFORMATS(bytesOf(c.bytes), c.whole)), c.formats);
+  }
+}
+
+// A record of the format's shape that fails its checksum, its count or its length, or has a
+// type the reader does not know, marks the format all the same, and the first such record is
+// named by its line; what fails after an end record, which the reader does not read, is not.
+TEST(Detection, JudgesARecordByItsShapeAndNamesTheFirstThatFails) {
+  using test::intelHexRecord;
+  using test::papertapeRecord;
+  using test::sRecord;
+  const std::string ihex = intelHexRecord(0x0200, 0, "\x01\x02");
+  const std::string srec = sRecord('1', 0x0200, "\x01\x02");
+  const std::string tape = papertapeRecord(0x0200, "\x01\x02");
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* format;
+    const char* damage;  // as the note says it
+  } cases[] = {
+      {"IntelHexChecksum", ihex + ihex + intelHexRecord(0x0202, 0, "\x03", 1), "ihex",
+       "Intel HEX records; the record at line 3 fails its checksum"},
+      {"IntelHexCount", ihex + "\n" + ihex + ":0302020003F6\n", "ihex",
+       "Intel HEX records; the record at line 4 fails its count"},
+      {"IntelHexLength", ":0302\n" + ihex, "ihex",
+       "Intel HEX records; the record at line 1 fails its length"},
+      {"IntelHexOddDigits", ihex + ":0102000001FC0\n", "ihex",
+       "Intel HEX records; the record at line 2 fails its length"},
+      {"IntelHexType", ihex + ":00000006FA\n", "ihex",
+       "Intel HEX records; the record at line 2 has an unknown type"},
+      {"SRecordChecksum", srec + sRecord('1', 0x0202, "\x03", 1), "srec",
+       "Motorola S-records; the record at line 2 fails its checksum"},
+      {"SRecordCount", "S1050200010203F1\n", "srec",
+       "Motorola S-records; the record at line 1 fails its count"},
+      {"SRecordCountOfDataRecords", srec + sRecord('5', 2, ""), "srec",
+       "Motorola S-records; the record at line 2 fails its count"},
+      {"SRecordLength", srec + "S103\n", "srec",
+       "Motorola S-records; the record at line 2 fails its length"},
+      {"TapeChecksum", tape + papertapeRecord(0x0202, "\x03", 1) + ";0000020002\n", "mos",
+       "MOS papertape records; the record at line 2 fails its checksum"},
+      {"TapeLength", tape + ";01020303\n", "tim",
+       "TIM papertape records; the record at line 2 fails its length"},
+      {"TapeFinalChecksum", tape + ";0000010002\n", "mos",
+       "MOS papertape records; the record at line 2 fails its checksum"},
+      {"IntelHexAfterItsEndRecord", ihex + ":00000001FF\n:0300\n", "ihex", ""},
+      {"SRecordAfterItsTermination", srec + "S9030000FC\nS103\n", "srec", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Detection detection = DETECTFORMATS(bytesOf(c.bytes), true);
+    EXPECT_EQ(detection.of(FORMAT(c.format)), Likeness::Marked);
+    EXPECT_EQ(DAMAGETEXT(detection, FORMAT(c.format)), c.damage);
+    // Whatever the name, the content chooses.
+    for (const char* name : {"prog.hex", "prog.txt", "prog", "prog.bin"}) {
+      EXPECT_EQ(CHOOSEINPUTFORMAT(detection, name).format, &FORMAT(c.format)) << name;
+    }
+  }
+}
+
+// Where the extension or the default chooses a format that the content plainly is not, the
+// choice says why it is not read and what the content looks like; a content it may be, or a
+// name that says nothing, stays as it was.
+TEST(Detection, RefusesAnExtensionOrADefaultThatTheContentContradicts) {
+  std::string binary;
+  for (int c = 0; c < 512; ++c)
+    binary += static_cast<char>((c * 37 + 11) & 0xFF);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* fileName;
+    const char* format;
+    std::string against;
+    const char* instead;
+  } cases[] = {
+      {"BinaryNamedHex", binary, "p.hex", "hex", "it holds binary bytes, not plain hex digits",
+       "bin"},
+      {"IntelHexBehindTooManyTitlesNamedHex", titled(9, ":00000001FF\n"), "p.hex", "hex",
+       "its lines begin with the record mark \":\", not plain hex digits", "ihex"},
+      {"SRecordLinesNamedHex", "S1 0102\n", "p.hex", "hex",
+       "its lines begin with the record mark \"S1\", not plain hex digits", "srec"},
+      {"TapeLinesNamedHex", "0102\n  ;zz\n", "p.hex", "hex",
+       "its lines begin with the record mark \";\", not plain hex digits", "mos"},
+      {"TextNamedHex", "hello, world\nthis is text\n", "p.hex", "hex",
+       "it holds text that is mostly not hex digits", ""},
+      {"TextNamedNothing", "A9 00 60\n", "prog", "bin",
+       "it holds lines of text, not raw binary, and nothing names its format", "hex"},
+      {"OtherTextNamedNothing", "hello\n", "prog", "bin",
+       "it holds lines of text, not raw binary, and nothing names its format", ""},
+      {"PlainHexWithADumpsColumns", file("plainhex/xxd-dump-with-offsets.hex"), "p.hex", "hex", "",
+       ""},
+      {"PlainHexWithAFewOthers", "A9 00 a\nS\n", "p.hex", "hex", "", ""},
+      {"TextNamedBin", "A9 00 60\n", "p.bin", "bin", "", ""},
+      {"BinaryNamedNothing", file("binary/ld65-raw.bin"), "prog", "bin", "", ""},
+      {"EmptyNamedNothing", "", "prog", "bin", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FormatChoice choice =
+        CHOOSEINPUTFORMAT(DETECTFORMATS(bytesOf(c.bytes), true), c.fileName);
+    EXPECT_EQ(choice.format->key, c.format);
+    EXPECT_EQ(choice.against, c.against);
+    EXPECT_EQ(choice.instead ? choice.instead->key : "", c.instead);
   }
 }
 

@@ -80,6 +80,38 @@ TEST(ReadPlaces, GiveTheLineAndColumnOrTheOffsetOfTheByteThatFailedARead) {
   }
 }
 
+// Where the failing record starts on another line than the one reading stopped on, the failure
+// names both; on one line, the place alone, as before. Between records, and in formats without
+// them, no record is named.
+TEST(ReadPlaces, NameTheLineTheFailingRecordStartsOn) {
+  const struct {
+    const char* name;
+    const char* format;
+    std::string input;
+    const char* failure;
+  } cases[] = {
+      {"IntelHexCountPastItsLine", "ihex", ":020000000102FB\n:0400020003040506\n:00000001FF\n",
+       "in the record at line 2, reading stopped at line 3, column 3"},
+      {"IntelHexRecordAcrossBlankLines", "ihex", ":020000\n\n\n0001\n02\n",
+       "in the record at line 1, reading stopped at line 5, column 3, at the end of the input"},
+      {"IntelHexChecksumOnItsLine", "ihex", ":020000000102FB\n:03020000010203F6\n",
+       "at line 2, column 17"},
+      {"IntelHexNoRecordBeforeTheEnd", "ihex", ":020000000102FB\n",
+       "at line 1, column 16, at the end of the input"},
+      {"SRecordAcrossLines", "srec", "S1050200\n0102F4\nS9030000FC\n",
+       "in the record at line 1, reading stopped at line 2, column 6"},
+      // A tape's record ends at its line end.
+      {"TapeCutByItsLineEnd", "mos", ";0102\n0001\n", "at line 1, column 6"},
+      {"AppleOneLine", "apple1", "0300: 01\n0301 02\n", "at line 2, column 6"},
+      {"PlainHex", "hex", "55\n 77\n", "at line 2, column 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(test::readWith(FORMAT(c.format).reader, c.input, 0xFFFF));
+    EXPECT_EQ(READFAILURETEXT(READFAILURE), c.failure);
+  }
+}
+
 // The run keeps the place of a failed read for its host, and forgets it at the next run.
 TEST(ReadPlaces, AreKeptByTheRunForItsHost) {
   test::resetEngine();

@@ -25,6 +25,8 @@
 //   tr A-F a-f <srec_cat-start-0300.tek >srec_cat-lower-case.tek
 //   srec_cat objcopy-start-0300.srec -o srec_cat-start-0300.xtek -Tektronix_Extended
 //   srec_cat objcopy-start-0300.srec -o srec_cat-0300.asc -Ascii_Hex
+// segment-address-1000.ihex and segment-address-0f00.ihex are written by hand: a segment record,
+// five bytes from offset 0000 and the end; srec_info and hexinfo.py read the second at F000.
 #include "enginetest.h"
 #include "recordtext.h"
 
@@ -58,7 +60,11 @@ TEST(ToolFiles, ReadAsTheToolsWroteThem) {
        {},
        "Extended linear address 00010000 is past FFFF in Intel hex file"},
       // Its data belongs at 10000, outside the image.
-      {"ihex", "intelhex/segment-address-1000.ihex", {}, "Invalid record type"},
+      {"ihex",
+       "intelhex/segment-address-1000.ihex",
+       {},
+       "Segment 1000 puts data at 10000, past FFFF in Intel hex file"},
+      {"ihex", "intelhex/segment-address-0f00.ihex", {{0xF000, 0xF004, counting(5, 0xA0)}}, "none"},
       {"srec", "srecord/count-without-termination.srec", twoParts, "none"},
       {"srec", "srecord/s3-records.srec", {{0x0200, 0x0204, counting(5, 0xA0)}}, "0000, S7 record"},
       {"srec", "srecord/objcopy-start-0300.srec", at0300, "0300, S9 record"},

@@ -142,7 +142,7 @@ void SAVEAMSDOSFILE(const WriterArguments& arguments) {
 
 // A header whose checksum holds over a name of characters to print marks the file plainly;
 // seen whole, it holds the bytes the header gives.
-Likeness DETECTAMSDOSFILE(std::span<const uint8_t> bytes, bool whole) {
+Seen DETECTAMSDOSFILE(std::span<const uint8_t> bytes, bool whole) {
   if (bytes.size() < HEADERBYTES) return Likeness::No;
   if (!ISHEADER(bytes.data())) return Likeness::No;
   const size_t held = bytes.size() - HEADERBYTES;

@@ -91,6 +91,7 @@ bool READWHOLEAPPLE1LINE(RecordParts& parts, int32_t& LSTARTADDR, bool& data) {
 // ended begins a new part. Only the character after the address may be the run line's "R":
 // elsewhere an R is skipped as before.
 bool READAPPLE1LINE(RecordParts& parts, int32_t& LSTARTADDR, bool& data) {
+  MARKRECORDSTART(0);
   if (READWHOLEAPPLE1LINE(parts, LSTARTADDR, data)) return true;
   if (!GETHEXWORD(LSTARTADDR)) return FAILWITH("Error reading Apple 1 hex file start adress");
   uint8_t DATABYTE = 0;
@@ -174,7 +175,7 @@ void SAVEAPPLE1HEX(const WriterArguments& arguments) {
 
 // Lines of four hex digits and ":", then hex digits and blanks, or a run line of four hex digits
 // and "R". The reader fails at any other line, so none is passed over before the first.
-Likeness DETECTAPPLE1HEX(std::span<const uint8_t> bytes, bool whole) {
+Seen DETECTAPPLE1HEX(std::span<const uint8_t> bytes, bool whole) {
   const int lines = DETECTLINES(bytes, whole, 0, [](std::span<const uint8_t> line) {
     if (line.size() < 5 || (line[4] != ':' && (line[4] != 'R' || line.size() > 5))) return false;
     for (size_t at = 0; at < line.size(); ++at) {

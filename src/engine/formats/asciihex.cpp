@@ -303,7 +303,7 @@ void SAVEASCIIHEX(const WriterArguments& arguments) {
 
 // An STX behind a few lines of a title, if any, then bytes, addresses and sums up to an ETX or
 // the end of what is seen, and a byte among them.
-Likeness DETECTASCIIHEX(std::span<const uint8_t> bytes, bool whole) {
+Seen DETECTASCIIHEX(std::span<const uint8_t> bytes, bool whole) {
   const std::span<const uint8_t> text = WITHOUTBYTEORDERMARK(bytes);
   const std::span<const uint8_t> scan = text.first(std::min(text.size(), DETECTLOOKAHEAD));
   const auto stx = std::find(scan.begin(), scan.end(), STX);

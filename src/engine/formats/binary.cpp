@@ -2,12 +2,34 @@
 #include <cassert>
 
 #include "detectlines.h"
+#include "records.h"
 #include "state.h"
 #include "writerfiles.h"
 
 namespace zanthery {
 
 namespace {
+
+constexpr const char* TOOBIGTEXT = "Input file too big, size is maximum $FFFF";
+
+// The bytes from STARTADDRESS on, as many as the input holds, where READWINDOW drops those it
+// does not keep: the parts are the runs of bytes it keeps.
+void READINWINDOW() {
+  RecordParts parts("Too many parts in binary file", TOOBIGTEXT, false);
+  parts.begin(STARTADDRESS);
+  while (!LOADFILE.eof()) {
+    const std::span<const uint8_t> chunk = LOADFILE.buffered();
+    for (size_t i = 0; i < chunk.size(); ++i) {
+      if (!parts.store(chunk[i])) {
+        LOADFILE.skip(i + 1);  // the byte that would open a part too many
+        return;
+      }
+    }
+    LOADFILE.skip(chunk.size());
+  }
+  parts.finish();
+  HLOADED = true;
+}
 
 void LOADBINPRGFILE(bool DOPRGFILE) {
   HLOADED = false;
@@ -22,13 +44,18 @@ void LOADBINPRGFILE(bool DOPRGFILE) {
     STARTADDRESS = address[0] + 256 * address[1];
   }
   assert(STARTADDRESS >= 0 && STARTADDRESS <= 0xFFFF);
+  if (READWINDOW.active) {
+    READINWINDOW();
+    return;
+  }
   // The image takes the data up to FFFF; a byte left over fails the read.
   int32_t BUFFERPOS = STARTADDRESS;
   BUFFERPOS += static_cast<int32_t>(
       LOADFILE.readBlock(BUFFER.data() + BUFFERPOS, static_cast<size_t>(0x10000 - BUFFERPOS)));
   if (!LOADFILE.eof()) {
     LOADFILE.skip(1);  // the first byte that does not fit is where the read failed
-    EXITREASON = "Input file too big, size is maximum $FFFF";
+    // A window reads as much of a file as it holds; a stream may never end.
+    FAILATBOUND(LOADFILE.regular() ? TREADBOUND::PASTFFFF : TREADBOUND::NONE, TOOBIGTEXT);
     return;
   }
   BUFFERPARTS[1] = {STARTADDRESS, BUFFERPOS - 1};
@@ -67,7 +94,7 @@ void SAVEPRGFILE(const WriterArguments& arguments) {
 }
 
 // Any bytes are a binary, and a PRG behind its first two: nothing tells them apart.
-Likeness DETECTANYTHING(std::span<const uint8_t>, bool) {
+Seen DETECTANYTHING(std::span<const uint8_t>, bool) {
   return Likeness::Anything;
 }
 

@@ -55,7 +55,7 @@ void SAVEDOS33FILE(const WriterArguments& arguments) {
 
 // Four bytes say little: a whole file whose length fits them may be one, and is read as one only
 // where it is named so.
-Likeness DETECTDOS33FILE(std::span<const uint8_t> bytes, bool whole) {
+Seen DETECTDOS33FILE(std::span<const uint8_t> bytes, bool whole) {
   if (!whole || bytes.size() < HEADERBYTES) return Likeness::No;
   const size_t length = bytes[2] + 256U * bytes[3];
   const bool fits = bytes[0] + 256U * bytes[1] + length <= 0x10000;

@@ -231,7 +231,7 @@ void SAVEEXTENDEDTEKTRONIX(const WriterArguments& arguments) {
 
 // Lines of "%", as many characters after it as its length says, a data, termination or symbol
 // record whose checksum holds.
-Likeness DETECTEXTENDEDTEKTRONIX(std::span<const uint8_t> bytes, bool whole) {
+Seen DETECTEXTENDEDTEKTRONIX(std::span<const uint8_t> bytes, bool whole) {
   const int lines = DETECTLINES(bytes, whole, '%', [](std::span<const uint8_t> line) {
     if (line.size() < 1 + SIZEAT || line[0] != '%') return false;
     const std::span<const uint8_t> record = line.subspan(1);

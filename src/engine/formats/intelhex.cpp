@@ -1,5 +1,7 @@
 // Intel HEX: records of ":", count, 16-bit address, type, data and a two's complement checksum,
 // ended by the end-of-file record. Addresses stay within 16 bits.
+#include <algorithm>
+
 #include "detectlines.h"
 #include "hextext.h"
 #include "numbertext.h"
@@ -25,24 +27,38 @@ struct TRECORD {
   uint8_t CHECKSUM = 0;  // of everything read so far
 };
 
+// What the records read so far say of the data records to come: the parts they fill, and the
+// base their addresses are offsets from, which a segment (02) or an upper linear address (04)
+// record sets.
+struct TREADER {
+  RecordParts parts{"Too many parts in Intel hex file", "Data past address FFFF in Intel hex file",
+                    true};
+  int64_t BASE = 0;
+  int32_t SEGMENT = 0;  // of the last segment record, for the failure of data it puts past FFFF
+};
+
 // Everything up to the next colon is skipped.
 bool READRECORDMARK() {
   EXPECTEDSET = COLONSET;
+  RECORDSTART = -1;
   uint8_t mark = 0;
-  return GETBYTE(mark) || FAILWITH("Record start : expected in Intel hex file");
+  if (!GETBYTE(mark)) return FAILWITH("Record start : expected in Intel hex file");
+  MARKRECORDSTART();
+  return true;
 }
 
 // A data record that the buffer holds whole, its digits side by side, that holds together and
 // fits the image: read at once, as one character at a time reads it. False, with nothing taken,
 // for anything else, which that reading then takes.
-bool READWHOLEDATARECORD(RecordParts& parts) {
+bool READWHOLEDATARECORD(TREADER& reader) {
+  RecordParts& parts = reader.parts;
   const std::span<const uint8_t> text = LOADFILE.buffered();
   uint8_t record[4 + 255 + 1];  // count, address, type, data, checksum
   const int32_t headSum = text.size() < 10 ? -1 : DECODEHEXPAIRS(text.data(), 4, record);
   if (headSum < 0 || record[3] != 0x00) return false;
   const int32_t count = record[0];
   const size_t length = 2 * (4 + static_cast<size_t>(count) + 1);
-  const int32_t address = record[1] * 256 + record[2];
+  const int64_t address = reader.BASE + record[1] * 256 + record[2];
   const int32_t restSum =
       text.size() < length
           ? -1
@@ -73,9 +89,19 @@ bool READRECORDCHECKSUM(const TRECORD& record) {
                       "Checksum error in data reords");
 }
 
-bool READDATARECORD(TRECORD& record, RecordParts& parts) {
-  return parts.begin(record.LSTARTADDR) &&
-         READRECORDDATA(parts, record.TOTALINLINE, record.CHECKSUM) && READRECORDCHECKSUM(record);
+// Where a segment record puts data past FFFF, the failure names the address, outside a window,
+// which drops it.
+bool READDATARECORD(TRECORD& record, TREADER& reader) {
+  const int64_t address = reader.BASE + record.LSTARTADDR;
+  if (!READWINDOW.active && reader.BASE > 0 && address + record.TOTALINLINE > 0x10000) {
+    return FAILATBOUND(TREADBOUND::PASTFFFF,
+                       "Segment " + INTTOHEX(reader.SEGMENT, 4) + " puts data at " +
+                           INTTOHEX(static_cast<int32_t>(std::max<int64_t>(address, 0x10000)), 5) +
+                           ", past FFFF in Intel hex file");
+  }
+  return reader.parts.begin(address) &&
+         READRECORDDATA(reader.parts, record.TOTALINLINE, record.CHECKSUM) &&
+         READRECORDCHECKSUM(record);
 }
 
 // The data of a record that carries an address, as one number high byte first, and its
@@ -90,24 +116,38 @@ bool READRECORDNUMBER(TRECORD& record, uint64_t& value) {
   return READRECORDCHECKSUM(record);
 }
 
-// Segment (02) and upper linear address (04) records. Tools put one with the value 0000 at the
-// head of a 16-bit file, where it changes nothing; any other value would place the data outside
-// the 16-bit image.
-bool READEXTENSIONRECORD(TRECORD& record) {
+// Segment (02) and upper linear address (04) records set the base of the data addresses that
+// follow: the segment times 16, as the peers read it, or the upper 16 bits of 32. Tools put one
+// with the value 0000 at the head of a 16-bit file, where it changes nothing. A segment may keep
+// the data within the image (0F00 puts it at F000 on); a linear base of 10000 or more cannot,
+// and fails outside a window, which drops the data.
+bool READEXTENSIONRECORD(TRECORD& record, TREADER& reader) {
   uint64_t value = 0;
   if (!READRECORDNUMBER(record, value)) return false;
   if (record.TOTALINLINE != 2 || record.LSTARTADDR != 0) return FAILWITH("Invalid record type");
-  if (value == 0) return true;
-  if (record.RECORDTYPE == 0x02) return FAILWITH("Invalid record type");
-  return FAILWITH("Extended linear address " + INTTOHEX(static_cast<int32_t>(value << 16), 8) +
-                  " is past FFFF in Intel hex file");
+  if (record.RECORDTYPE == 0x02) {
+    reader.SEGMENT = static_cast<int32_t>(value);
+    reader.BASE = static_cast<int64_t>(value) * 16;
+    return true;
+  }
+  reader.BASE = static_cast<int64_t>(value) << 16;
+  if (value == 0 || READWINDOW.active) return true;
+  return FAILATBOUND(TREADBOUND::PASTFFFF, "Extended linear address " +
+                                               INTTOHEX(static_cast<int32_t>(value << 16), 8) +
+                                               " is past FFFF in Intel hex file");
 }
 
-// The address a program starts at: within the image, or no address of it.
+// The address a program starts at: within the image, or no address of it; a window drops one
+// past FFFF.
 bool SETEXECADDRESS(uint64_t address, const char* source) {
+  if (address > 0xFFFF && READWINDOW.active) {
+    READDROPPED.exec = static_cast<int64_t>(address);
+    return true;
+  }
   if (address > 0xFFFF) {
-    return FAILWITH("Start address " + INTTOHEX(static_cast<int32_t>(address), 8) +
-                    " is past FFFF in Intel hex file");
+    return FAILATBOUND(TREADBOUND::PASTFFFF, "Start address " +
+                                                 INTTOHEX(static_cast<int32_t>(address), 8) +
+                                                 " is past FFFF in Intel hex file");
   }
   EXECADDRESS = {true, static_cast<int32_t>(address), source};
   return true;
@@ -136,14 +176,14 @@ bool READENDRECORD(const TRECORD& record) {
 }
 
 // One record; MORERECORDS turns false at the end-of-file record.
-bool READRECORD(RecordParts& parts, bool& MORERECORDS) {
+bool READRECORD(TREADER& reader, bool& MORERECORDS) {
   if (!READRECORDMARK()) return false;
-  if (READWHOLEDATARECORD(parts)) return true;
+  if (READWHOLEDATARECORD(reader)) return true;
   TRECORD record;
   if (!READRECORDHEAD(record)) return false;
   switch (record.RECORDTYPE) {
     case 0x00:
-      return READDATARECORD(record, parts);
+      return READDATARECORD(record, reader);
     case 0x01:
       MORERECORDS = false;
       if (!READENDRECORD(record)) return false;
@@ -151,7 +191,7 @@ bool READRECORD(RecordParts& parts, bool& MORERECORDS) {
       return true;
     case 0x02:
     case 0x04:
-      return READEXTENSIONRECORD(record);
+      return READEXTENSIONRECORD(record, reader);
     case 0x03:
     case 0x05:
       return READSTARTRECORD(record);
@@ -171,12 +211,11 @@ void WRITESTARTRECORD(int32_t address, const TLINESHAPE& shape) {
 
 void LOADINTELHEXFILE() {
   HLOADED = false;
-  RecordParts parts("Too many parts in Intel hex file", "Data past address FFFF in Intel hex file",
-                    true);
+  TREADER reader;
   for (bool MORERECORDS = true; MORERECORDS;) {
-    if (!READRECORD(parts, MORERECORDS)) return;
+    if (!READRECORD(reader, MORERECORDS)) return;
   }
-  parts.finish();
+  reader.parts.finish();
   HLOADED = true;
 }
 
@@ -198,14 +237,22 @@ void SAVEINTELHEXFILE(const WriterArguments& arguments) {
 }
 
 // Lines of ":" and hex digit pairs: the count, the address, a type the reader knows and the
-// data, whose bytes sum to 0 with the checksum.
-Likeness DETECTINTELHEXFILE(std::span<const uint8_t> bytes, bool whole) {
+// data, whose bytes sum to 0 with the checksum. The reader stops at the end-of-file record: what
+// fails after it is not read.
+Seen DETECTINTELHEXFILE(std::span<const uint8_t> bytes, bool whole) {
   std::vector<uint8_t> record;
-  const int lines = DETECTLINES(bytes, whole, ':', [&record](std::span<const uint8_t> line) {
-    if (line[0] != ':' || !HEXPAIRBYTES(line.subspan(1), record)) return false;
-    return RECORDHOLDS(INTELHEX, record) && record[3] <= 5;
+  bool ended = false;
+  return DETECTRECORDS(bytes, whole, ':', [&record, &ended](std::span<const uint8_t> line) {
+    if (line[0] != ':') return RecordCheck::NotARecord;
+    const RecordCheck shape = RECORDDIGITS(line.subspan(1), record);
+    if (ended && shape != RecordCheck::NotARecord) return RecordCheck::Holds;
+    if (shape != RecordCheck::Holds) return shape;
+    // The reader knows the type before it reads the data.
+    if (record.size() >= 4 && record[3] > 5) return RecordCheck::FailsType;
+    const RecordCheck check = RECORDCHECK(INTELHEX, record);
+    ended = check == RecordCheck::Holds && record[3] == 0x01;
+    return check;
   });
-  return lines > 0 ? Likeness::Marked : Likeness::No;
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ void SAVEKIMTAPE(const WriterArguments& arguments) {
 
 // "*" first, then a length that fits the two addresses: the end mark where they put it and the
 // checksum behind it. A tape whose end mark lies past what is seen may still be one.
-Likeness DETECTKIMTAPE(std::span<const uint8_t> bytes, bool whole) {
+Seen DETECTKIMTAPE(std::span<const uint8_t> bytes, bool whole) {
   if (bytes.empty() || bytes[0] != STARTMARK) return Likeness::No;
   const auto word = [&bytes](size_t at) { return bytes[at] + 256 * bytes[at + 1]; };
   if (bytes.size() < 6) return whole ? Likeness::No : Likeness::Possible;

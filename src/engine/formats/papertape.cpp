@@ -82,8 +82,10 @@ bool READRECORDS(RecordParts& parts, bool TIMTAPE) {
   for (;;) {
     uint8_t DATABYTE = 0;
     EXPECTEDSET = SEMICOLONSET;
+    RECORDSTART = -1;
     // A TIM tape may also end where the input ends between two records.
     if (!GETBYTE(DATABYTE)) return TIMTAPE || FAILWITH("Record start ; expected in papertape");
+    MARKRECORDSTART();
     if (READWHOLEDATARECORD(parts)) {
       ++TOTALLINES;
       continue;
@@ -137,55 +139,65 @@ void SAVEPAPERTAPE(bool TIMTAPE, const WriterArguments& arguments) {
   SAVED = true;
 }
 
-// A ";" record as the detectors see it: a data record whose 16-bit sum holds, or a final record
-// of count 00 with the record count and its checksum, or cut short after its count as the
-// readers allow.
-enum class TapeLine { NotARecord, Data, Final };
+// A ";" record as the detectors see it: a data record, or a final record of count 00 with the
+// record count and its checksum, or cut short after its count as the readers allow; with what
+// fails of its checks.
+struct TapeLine {
+  enum Kind { NotARecord, Data, Final } kind = NotARecord;
+  RecordCheck check = RecordCheck::NotARecord;
+  int32_t records = 0;  // the count a final record holds
+};
 
 TapeLine DETECTTAPELINE(std::span<const uint8_t> line, std::vector<uint8_t>& record) {
-  if (line[0] != ';') return TapeLine::NotARecord;
+  if (line[0] != ';') return {};
   const std::span<const uint8_t> digits = line.subspan(1);
+  const RecordCheck shape = RECORDDIGITS(digits, record);
+  if (shape == RecordCheck::NotARecord) return {};
   if (digits.size() < 2 || HEXDIGITVALUE(digits[0]) != 0 || HEXDIGITVALUE(digits[1]) != 0) {
-    return HEXPAIRBYTES(digits, record) && RECORDHOLDS(PAPERTAPE, record) ? TapeLine::Data
-                                                                          : TapeLine::NotARecord;
+    return {TapeLine::Data, shape == RecordCheck::Holds ? RECORDCHECK(PAPERTAPE, record) : shape};
   }
-  if (digits.size() < 10) {
-    for (const uint8_t digit : digits) {
-      if (HEXDIGITVALUE(digit) > 15) return TapeLine::NotARecord;
-    }
-    return TapeLine::Final;
-  }
-  if (!HEXPAIRBYTES(digits, record) || record.size() != 5) return TapeLine::NotARecord;
-  return FINALCHECKSUMHOLDS(record[1] * 256 + record[2], record[3] * 256 + record[4])
-             ? TapeLine::Final
-             : TapeLine::NotARecord;
+  // The reader takes the count and the checksum, and nothing after them.
+  if (digits.size() < 10) return {TapeLine::Final, RecordCheck::Holds};
+  HEXPAIRBYTES(digits.first(10), record);
+  const int32_t records = record[1] * 256 + record[2];
+  return {TapeLine::Final,
+          FINALCHECKSUMHOLDS(records, record[3] * 256 + record[4]) ? RecordCheck::Holds
+                                                                   : RecordCheck::FailsChecksum,
+          records};
 }
 
 struct TapeSeen {
-  bool records = false;  // every line seen is a record, and there is one
-  bool final = false;    // a final record among them, or at the end of a whole input
+  Seen records;        // every line seen is a record, and there is one
+  bool final = false;  // a final record among them, or at the end of a whole input
 };
 
-// Nothing after a final record is read, so nothing there is looked at. In a whole input that
-// is longer than the lines looked at, the final record is sought among its last lines.
+// Nothing after a final record is read, so nothing there is looked at; a final record seen
+// counts the data records before it. In a whole input that is longer than the lines looked at,
+// the final record is sought among its last lines.
 TapeSeen DETECTTAPE(std::span<const uint8_t> bytes, bool whole) {
   TapeSeen seen;
   std::vector<uint8_t> record;
-  const int lines = DETECTLINES(bytes, whole, ';', [&](std::span<const uint8_t> line) {
-    if (seen.final) return true;
-    const TapeLine kind = DETECTTAPELINE(line, record);
-    seen.final = kind == TapeLine::Final;
-    return kind != TapeLine::NotARecord;
+  int32_t data = 0;
+  seen.records = DETECTRECORDS(bytes, whole, ';', [&](std::span<const uint8_t> line) {
+    if (seen.final) return RecordCheck::Holds;
+    const TapeLine tape = DETECTTAPELINE(line, record);
+    if (tape.kind == TapeLine::Data) ++data;
+    seen.final = tape.kind == TapeLine::Final;
+    if (seen.final && tape.check == RecordCheck::Holds && tape.records != data) {
+      return RecordCheck::FailsCount;
+    }
+    return tape.check;
   });
-  seen.records = lines > 0;
-  if (seen.records && !seen.final && whole && bytes.size() > DETECTLOOKAHEAD) {
+  if (seen.records.likeness == Likeness::Marked && !seen.final && whole &&
+      bytes.size() > DETECTLOOKAHEAD) {
     const std::span<const uint8_t> tail = bytes.last(std::min<size_t>(bytes.size(), 64));
     for (size_t at = tail.size(); at-- > 0;) {
       if (tail[at] != ';') continue;
       size_t end = at;
       while (end < tail.size() && tail[end] != '\n' && !isDetectBlank(tail[end]))
         ++end;
-      seen.final = DETECTTAPELINE(tail.subspan(at, end - at), record) == TapeLine::Final;
+      const TapeLine last = DETECTTAPELINE(tail.subspan(at, end - at), record);
+      seen.final = last.kind == TapeLine::Final && last.check == RecordCheck::Holds;
       break;
     }
   }
@@ -194,16 +206,16 @@ TapeSeen DETECTTAPE(std::span<const uint8_t> bytes, bool whole) {
 
 // A MOS tape ends with its final record; where the end of the input is not seen, the records
 // may still end with one.
-Likeness DETECTMOSPAPERTAPE(std::span<const uint8_t> bytes, bool whole) {
+Seen DETECTMOSPAPERTAPE(std::span<const uint8_t> bytes, bool whole) {
   const TapeSeen seen = DETECTTAPE(bytes, whole);
-  if (!seen.records) return Likeness::No;
-  if (seen.final) return Likeness::Marked;
+  if (seen.records.likeness == Likeness::No) return Likeness::No;
+  if (seen.final) return seen.records;
   return whole ? Likeness::No : Likeness::Possible;
 }
 
 // The TIM reader takes the records with or without a final record.
-Likeness DETECTTIMPAPERTAPE(std::span<const uint8_t> bytes, bool whole) {
-  return DETECTTAPE(bytes, whole).records ? Likeness::Marked : Likeness::No;
+Seen DETECTTIMPAPERTAPE(std::span<const uint8_t> bytes, bool whole) {
+  return DETECTTAPE(bytes, whole).records;
 }
 
 void LOADMOSPAPERTAPE() {

@@ -75,8 +75,10 @@ bool READHEXDIGITS(std::span<const uint8_t> chunk, RecordParts& parts, int& HIGH
 // looked at once.
 void LOADHEXFILE() {
   HLOADED = false;
-  // One part from the start address; only data past FFFF can fail it.
-  RecordParts parts("", "Input file too big, size is maximum $FFFF", false);
+  // One part from the start address; only data past FFFF can fail it, or, in a window that
+  // cuts it into more parts than the image holds, the parts.
+  RecordParts parts("Too many parts in hex file", "Input file too big, size is maximum $FFFF",
+                    false);
   parts.begin(STARTADDRESS);
   EXPECTEDSET = HEXDIGITSET;
   SKIPBYTEORDERMARK();
@@ -105,7 +107,7 @@ void SAVEHEXFILE(const WriterArguments& arguments) {
 
 // Hex digits of either case, blanks and line ends only, behind a byte-order mark or none. A
 // binary of digit characters looks the same: nothing marks plain hex.
-Likeness DETECTHEXFILE(std::span<const uint8_t> bytes, bool) {
+Seen DETECTHEXFILE(std::span<const uint8_t> bytes, bool) {
   bool digits = false;
   const std::span<const uint8_t> text = WITHOUTBYTEORDERMARK(bytes);
   for (const uint8_t c : text.first(std::min(text.size(), DETECTLOOKAHEAD))) {

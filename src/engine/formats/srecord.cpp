@@ -90,8 +90,12 @@ bool GETADDRESS(TSRECREADER& reader, int64_t& address) {
 // that no data record is missing.
 bool GETRECORDMARK(TSRECREADER& reader) {
   EXPECTEDSET = SLETTERSET;
+  RECORDSTART = -1;
   uint8_t mark = 0;
-  if (GETBYTE(mark)) return true;
+  if (GETBYTE(mark)) {
+    MARKRECORDSTART();
+    return true;
+  }
   if (reader.RECORDTYPE != '5') return FAILWITH("Record start S expected in S record file");
   reader.MORERECORDS = false;
   return true;
@@ -105,8 +109,10 @@ bool READDATARECORD(TSRECREADER& reader) {
   if (!GETADDRESS(reader, LSTARTADDR)) {
     return FAILWITH(TYPENAMED("error reading startaddres in S", reader.RECORDTYPE, " record"));
   }
-  if (LSTARTADDR > 0xFFFF) return FAILWITH("Data past address FFFF in S record file");
-  if (!reader.parts.begin(static_cast<int32_t>(LSTARTADDR))) return false;
+  if (LSTARTADDR > 0xFFFF && !READWINDOW.active) {
+    return FAILATBOUND(TREADBOUND::PASTFFFF, "Data past address FFFF in S record file");
+  }
+  if (!reader.parts.begin(LSTARTADDR)) return false;
   if (!READRECORDDATA(reader.parts, reader.TOTALINLINE, reader.CHECKSUM)) return false;
   if (!READRECORDCHECKSUM(reader, "Error reading checksum", "Checksum error in data record")) {
     return false;
@@ -138,12 +144,17 @@ bool READTERMINATIONRECORD(TSRECREADER& reader) {
                           TYPENAMED("Checksum error in S", type, " record"))) {
     return false;
   }
-  if (STARTADDR > 0xFFFF) {
-    return FAILWITH("Start address " + INTTOHEX(static_cast<int32_t>(STARTADDR), 8) +
-                    TYPENAMED(" is past FFFF in S", type, " record"));
+  const std::string source = TYPENAMED("S", type, " record");
+  if (STARTADDR > 0xFFFF && READWINDOW.active) {
+    READDROPPED.exec = STARTADDR;
+  } else if (STARTADDR > 0xFFFF) {
+    return FAILATBOUND(TREADBOUND::PASTFFFF, "Start address " +
+                                                 INTTOHEX(static_cast<int32_t>(STARTADDR), 8) +
+                                                 TYPENAMED(" is past FFFF in S", type, " record"));
+  } else {
+    EXECADDRESS = {true, static_cast<int32_t>(STARTADDR), source};
   }
-  EXECADDRESS = {true, static_cast<int32_t>(STARTADDR), TYPENAMED("S", type, " record")};
-  NOTEUNREAD(EXECADDRESS.source.c_str());
+  NOTEUNREAD(source.c_str());
   return true;
 }
 
@@ -171,10 +182,8 @@ bool READWHOLEDATARECORD(TSRECREADER& reader) {
   for (int32_t i = 1; i <= layout.addressBytes; ++i)
     address = address * 256 + record[i];
   const int32_t data = static_cast<int32_t>(count) - COUNTEDBEYONDDATA(layout);
-  if (address > 0xFFFF || !reader.parts.accepts(static_cast<int32_t>(address), data)) {
-    return false;
-  }
-  reader.parts.begin(static_cast<int32_t>(address));
+  if (address > 0xFFFF || !reader.parts.accepts(address, data)) return false;
+  reader.parts.begin(address);
   reader.parts.storeAll(record + 1 + layout.addressBytes, data);
   reader.RECORDTYPE = type;
   reader.LAYOUT = &layout;
@@ -251,16 +260,29 @@ void SAVEMOTOROLASREC(const WriterArguments& arguments) {
 
 // Lines of "S", a type digit and hex digit pairs: the count of the bytes after it, an address
 // as wide as the type says and the data, whose bytes sum to FF with the checksum.
-Likeness DETECTMOTOROLASREC(std::span<const uint8_t> bytes, bool whole) {
+// The reader stops at the termination record: what fails after it is not read. An S5 record
+// counts the data records before it.
+Seen DETECTMOTOROLASREC(std::span<const uint8_t> bytes, bool whole) {
   std::vector<uint8_t> record;
-  const int lines = DETECTLINES(bytes, whole, 'S', [&](std::span<const uint8_t> line) {
+  bool ended = false;
+  int32_t data = 0;
+  return DETECTRECORDS(bytes, whole, 'S', [&](std::span<const uint8_t> line) {
     // S4 is reserved.
     if (line.size() < 2 || line[0] != 'S' || line[1] < '0' || line[1] > '9' || line[1] == '4') {
-      return false;
+      return RecordCheck::NotARecord;
     }
-    return HEXPAIRBYTES(line.subspan(2), record) && RECORDHOLDS(SRECORDLAYOUT(line[1]), record);
+    const RecordCheck shape = RECORDDIGITS(line.subspan(2), record);
+    if (ended && shape != RecordCheck::NotARecord) return RecordCheck::Holds;
+    if (shape != RecordCheck::Holds) return shape;
+    const RecordCheck check = RECORDCHECK(SRECORDLAYOUT(line[1]), record);
+    if (check != RecordCheck::Holds) return check;
+    ended = line[1] >= '7';
+    if (line[1] >= '1' && line[1] <= '3') ++data;
+    if (line[1] == '5' && (record.size() != 4 || record[1] * 256 + record[2] != data)) {
+      return RecordCheck::FailsCount;
+    }
+    return check;
   });
-  return lines > 0 ? Likeness::Marked : Likeness::No;
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ void SAVETEKTRONIX(const WriterArguments& arguments) {
 
 // Lines of "/" and hex digits: a header whose digits sum to its checksum, and as many data digits
 // as its count says, with their checksum; a count of 00 has none.
-Likeness DETECTTEKTRONIX(std::span<const uint8_t> bytes, bool whole) {
+Seen DETECTTEKTRONIX(std::span<const uint8_t> bytes, bool whole) {
   std::vector<uint8_t> record;
   const int lines = DETECTLINES(bytes, whole, '/', [&](std::span<const uint8_t> line) {
     if (line.empty() || line[0] != '/' || !HEXPAIRBYTES(line.subspan(1), record) ||

@@ -158,6 +158,9 @@ class LoadByteFile {
   // The place of the byte at `offset`: one that the buffer holds, the one before them, or the end
   // of what has been read. The lines of what the buffer drops are counted as it drops them.
   TextPlace placeOf(int64_t offset) const;
+  // Whether placeOf(offset) is the place of the byte at `offset` itself, which the buffer still
+  // holds or dropped last.
+  bool placeKnown(int64_t offset) const { return offset >= 0 && offset + 1 >= consumed_; }
   // A regular file, or bytes served from memory, whose size is known without reading it.
   bool regular() const { return regular_; }
 

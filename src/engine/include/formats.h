@@ -22,11 +22,24 @@ enum class Likeness {
   Possible,  // nothing speaks against it and nothing marks it: plain hex, a tape whose end is
              // unseen
   Fits,      // a binary layout whose lengths and checksum fit: a KIM-1 tape
-  Marked,    // text records of this format that hold: the content plainly is this format
+  Marked,    // text records of this format's shape: the content plainly is this format
+};
+
+// What a detector saw: how like its format the input is, and, where the input is made of
+// records of the format's shape of which one fails its own checks, the first such record.
+struct Seen {
+  Likeness likeness = Likeness::No;
+  int64_t faultLine = 0;        // the line the record starts on, from 1; 0 where all hold
+  std::string_view fault = {};  // what fails, as "fails its checksum"
+
+  // Most detectors see a likeness alone.
+  constexpr Seen(Likeness seen = Likeness::No) : likeness(seen) {}
+  constexpr Seen(Likeness seen, int64_t line, std::string_view what)
+      : likeness(seen), faultLine(line), fault(what) {}
 };
 
 // A format's detector looks at an input's beginning, or at all of it when `whole`.
-using Detector = Likeness (*)(std::span<const uint8_t> bytes, bool whole);
+using Detector = Seen (*)(std::span<const uint8_t> bytes, bool whole);
 
 // How define-byte source is laid out: as it always was, or for an assembler to assemble at the
 // addresses it came from, with an origin line before each part.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,17 @@ struct Image;
 
 // Reads LOADFILE, open at its first byte, as `format` into the shared image, placing an input
 // that carries no addresses at `start`: the one way the run, the description, the tests, the
-// benchmarks and the fuzz target read. True when it loaded; otherwise EXITREASON says why.
-bool READIMAGE(const Format& format, int32_t start);
+// benchmarks and the fuzz target read. Where a `window` is given, only the bytes at its
+// addresses are read into the image, the others counted in READDROPPED. True when it loaded;
+// otherwise EXITREASON says why.
+bool READIMAGE(const Format& format, int32_t start,
+               const std::optional<std::vector<AddressRange>>& window = std::nullopt);
+// The addresses of an input whose bytes the crop and the exclusion of `steps` keep, before the
+// offset moves them, as READIMAGE takes a window: the bytes outside are dropped as they are
+// read. Null where the steps crop and exclude nothing, or keep no address at all. An offset to a
+// lowest address moves the image by what it holds, which is known only once it is read: such a
+// window keeps 0000-FFFF.
+std::optional<std::vector<AddressRange>> READWINDOWOF(const ImageSteps& steps);
 // Writes the shared image as `format` under the split output name and closes what the writer
 // left open, which puts every file in place: the one way to run a writer. True when it saved;
 // otherwise EXITREASON says why. An IoError discards the unfinished file and passes on.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bytefile.h"
+#include "imagesteps.h"
 
 namespace zanthery {
 
@@ -54,6 +55,23 @@ inline int32_t ENDADDRESS = 0;
 inline int32_t TAPEID = 0;
 
 inline TEXECADDRESS EXECADDRESS;
+
+// The addresses of an input that a read keeps, where the run crops or excludes: within
+// 0000-FFFF, sorted and apart. A byte outside them is dropped as it is read, before the part
+// bookkeeping and the test for FFFF, so that an input of bytes past FFFF, or of more than MAXBUF
+// parts, reads where the steps would drop what does not fit.
+struct TREADWINDOW {
+  bool active = false;
+  std::vector<AddressRange> kept;
+  bool keeps(int64_t address) const {
+    for (const AddressRange& range : kept) {
+      if (address < range.start) return false;
+      if (address <= range.end) return true;
+    }
+    return false;
+  }
+};
+inline TREADWINDOW READWINDOW;
 
 inline LoadByteFile LOADFILE;
 inline bool LOADFILEOPEN = false;
