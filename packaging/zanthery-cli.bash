@@ -28,6 +28,14 @@ _zanthery_cli() {
       COMPREPLY=($(compgen -W "first last" -- "$cur"))
       return
       ;;
+    --basic-stub)
+      COMPREPLY=($(compgen -W "c64 c128 vic20 vic20+3k vic20+8k pet plus4 x16" -- "$cur"))
+      return
+      ;;
+    --swap | --lanes)
+      COMPREPLY=($(compgen -W "2 4" -- "$cur"))
+      return
+      ;;
     --asm-style)
       COMPREPLY=($(compgen -W "64tass acme ca65 z80" -- "$cur"))
       return
@@ -36,7 +44,10 @@ _zanthery_cli() {
       COMPREPLY=($(compgen -W "2708 2716 2732 2764 27128 27256 27512" -- "$cur"))
       return
       ;;
-    -s | --start | -i | --tape-id | -d | --define | --offset | --crop | --exclude | --fill | --line-bytes)
+    -s | --start | -i | --tape-id | -d | --define | --offset | --crop | --exclude | --fill)
+      return
+      ;;
+    --line-bytes | --patch | --unfill | --checksum)
       return
       ;;
   esac
@@ -45,7 +56,8 @@ _zanthery_cli() {
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-f --from= -t --to= -s --start= -i --tape-id= -d --define= --asm-style= -o
       --output-dir= -m --merge --overlap= --offset= --crop= --exclude= --join --fill= --chip=
-      --mirror= --exec= --no-exec --line-bytes= --crlf --info --diff --json -y --yes --sync -q
+      --mirror= --basic-stub= --patch= --unfill= --swap= --checksum= --lanes= --join-lanes
+      --exec= --no-exec --line-bytes= --crlf --info --diff --json --hashes -y --yes --sync -q
       --quiet -h --help -V --version' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return

@@ -91,7 +91,11 @@ class TerminalHost final : public RunHost {
   std::string writeRefusal(const Format& format, const RunSteps& steps) override {
     if (!toStream()) return {};
     std::string refusal;
-    if (steps.chips.size > 0) {
+    if (steps.lanes > 0) {
+      refusal = std::to_string(steps.lanes) +
+                " lanes cannot go to standard output: each is a file of its own; name an OUTPUT "
+                "file";
+    } else if (steps.chips.size > 0) {
       const size_t chips = CHIPWINDOWS(TAKEIMAGE(), steps.chips.size).size();
       if (chips > 1) {
         refusal = std::to_string(chips) +

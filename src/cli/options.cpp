@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "numbertext.h"
+#include "romsteps.h"
 #include "steptext.h"
 #include "terminal.h"
 
@@ -69,6 +70,82 @@ int32_t lineBytesOf(const std::string& text, int32_t most) {
   return value <= most ? value : 0;
 }
 
+// "2" or "4", as --swap and --lanes take it; 0 for any other text.
+int32_t twoOrFour(const std::string& text) {
+  return text == "2" ? 2 : text == "4" ? 4 : 0;
+}
+
+std::string checksumForm() {
+  std::string kinds;
+  for (const ChecksumKindRow& row : CHECKSUMKINDS)
+    kinds += (kinds.empty() ? "" : ", ") + std::string(row.name) + (row.takesTarget ? "[=HH]" : "");
+  return "a checksum: KIND[:RANGE]@ADDR[,le|be], KIND one of " + kinds +
+         ", its bytes at FFFF or below";
+}
+
+// --lanes and --join-lanes: lanes are cut at the write, and joined from the inputs merged.
+void laneSteps(const Options& options, RunSteps& steps) {
+  if (options.lanes) {
+    steps.lanes = twoOrFour(*options.lanes);
+    if (steps.lanes == 0) throw badValue("--lanes", *options.lanes, "2 or 4");
+    if (options.info || options.diff) {
+      throw UsageError("--lanes cuts what is written: no --info or --diff");
+    }
+  }
+  if (!options.joinLanes) return;
+  if (!options.merge) throw UsageError("--join-lanes goes with --merge");
+  if (options.overlap) throw UsageError("--join-lanes interleaves the inputs: no --overlap");
+  const size_t inputs = inputFiles(options).size();
+  if (inputs != 2 && inputs != 4) {
+    throw UsageError("--join-lanes takes 2 or 4 INPUTs, lanes 0 to N-1, not " +
+                     std::to_string(inputs));
+  }
+  steps.joinLanes = true;
+}
+
+// The steps after the fill, in their order.
+RomSteps romSteps(const Options& options) {
+  RomSteps steps;
+  if (options.basicStub) {
+    const BasicMachine* machine = FINDBASICMACHINE(lowerCase(*options.basicStub));
+    if (!machine) {
+      throw badValue("--basic-stub", *options.basicStub,
+                     "a machine: c64, c128, vic20, vic20+3k, vic20+8k, pet, plus4 or x16");
+    }
+    steps.basicStub = BasicStub{machine, std::nullopt};
+    // SYS calls the execution address given, where one is.
+    if (options.exec && !isKeep(*options.exec))
+      steps.basicStub->entry = HEXTEXTTOINT(*options.exec);
+  }
+  for (const std::string& text : options.patch) {
+    const std::optional<Patch> patch = PARSEPATCH(text);
+    if (!patch) {
+      throw badValue("--patch", text,
+                     "a patch: ADDR=BYTES, BYTES hex pairs with commas or blanks between them at "
+                     "will, or ADDR=\"TEXT\", ending at FFFF or below");
+    }
+    steps.patches.push_back(*patch);
+  }
+  if (options.unfill) {
+    steps.unfill = PARSEUNFILL(*options.unfill);
+    if (!steps.unfill) {
+      throw badValue("--unfill", *options.unfill,
+                     "an unfill: BYTE or BYTE:MIN, BYTE in hex from 00 to FF, MIN in decimal from "
+                     "1 to 65536");
+    }
+  }
+  if (options.swap) {
+    steps.swap = twoOrFour(*options.swap);
+    if (steps.swap == 0) throw badValue("--swap", *options.swap, "2 or 4");
+  }
+  for (const std::string& text : options.checksum) {
+    const std::optional<Checksum> checksum = PARSECHECKSUM(lowerCase(text));
+    if (!checksum) throw badValue("--checksum", text, checksumForm());
+    steps.checksums.push_back(*checksum);
+  }
+  return steps;
+}
+
 ImageSteps imageSteps(const Options& options) {
   ImageSteps steps;
   if (options.offset) {
@@ -90,6 +167,7 @@ ImageSteps imageSteps(const Options& options) {
                      "START+LEN");
     }
   }
+  steps.rom = romSteps(options);
   return steps;
 }
 
@@ -193,6 +271,32 @@ const OptionRow OPTIONTABLE[] = {
      "2732, 2764, 27128, 27256, 27512 or a power of two in hex",
      &Options::chip},
     {0, "mirror", "SIZE", "with --chip, repeat each chip up to SIZE bytes", &Options::mirror},
+    {0, "basic-stub", "MACHINE",
+     "put a BASIC line 10 SYS with the code's address at the\n"
+     "BASIC start of MACHINE: c64, c128, vic20, vic20+3k,\n"
+     "vic20+8k, pet, plus4 or x16",
+     &Options::basicStub},
+    {0, "patch", "PATCH",
+     "ADDR=BYTES or ADDR=\"TEXT\": write the bytes, hex pairs with\n"
+     "commas or blanks at will, or the text at ADDR; repeatable",
+     &Options::patch},
+    {0, "unfill", "UNFILL",
+     "BYTE or BYTE:MIN: unfill every run of MIN (default 16) or\n"
+     "more addresses that hold BYTE",
+     &Options::unfill},
+    {0, "swap", "N", "reverse the bytes of each aligned group of N, 2 or 4", &Options::swap},
+    {0, "checksum", "CHECKSUM",
+     "KIND[:RANGE]@ADDR[,be]: write KIND over RANGE (default:\n"
+     "every filled address but those written) at ADDR, low byte\n"
+     "first unless be; repeatable, in the order given",
+     &Options::checksum},
+    {0, "lanes", "N",
+     "write N (2 or 4) byte lanes, lane k the bytes at the\n"
+     "addresses k modulo N, each under OUTPUT with _k before its\n"
+     "extension",
+     &Options::lanes},
+    {0, "join-lanes", "", "with --merge, interleave the INPUTs as lanes 0, 1 ...",
+     &Options::joinLanes},
     {0, "exec", "WHERE",
      "write an execution address where OUTPUT's format has a\n"
      "place for one (Intel HEX, S-records, Apple 1 hex): WHERE\n"
@@ -212,6 +316,10 @@ const OptionRow OPTIONTABLE[] = {
      "different bytes",
      &Options::diff},
     {0, "json", "", "with --info or --diff, print the same as one JSON object", &Options::json},
+    {0, "hashes", "",
+     "print each file written with its size, CRC-32, MD5 and\n"
+     "SHA-1; with --info, those of each part and chip",
+     &Options::hashes},
     {'y', "yes", "", "overwrite an existing OUTPUT without asking", &Options::yes},
     {0, "sync", "",
      "flush every file written, and its directory, to the disk\n"
@@ -330,6 +438,13 @@ std::string helpText() {
          "A RANGE is START-END (both included) or START+LEN, in hex. INPUT@HEX places\n"
          "an INPUT without addresses (raw binary, plain hex) at HEX instead of --start;\n"
          "a file whose whole name is NAME@HEX is read as that file.\n"
+         "\n"
+         "After --fill come --basic-stub, --patch, --unfill, --swap and --checksum, in\n"
+         "this order; --lanes and --chip cut what is written. A --checksum KIND is sum8,\n"
+         "sum8-neg (the byte that makes the sum 00), sum8-not, sum16, xor8, sum8-carry\n"
+         "or sum8-carry-old (the Commodore ROMs' sums with the carry added back or\n"
+         "dropped; KIND=HH solves for the byte at ADDR that makes them HH),\n"
+         "crc16-ccitt, crc16-xmodem or crc32 (the zip CRC-32).\n"
          "\n"
          "INPUT - is standard input; OUTPUT - is standard output, and the status lines\n"
          "then go to standard error.\n"
@@ -473,10 +588,13 @@ RunSteps checkUsage(const Options& options) {
   steps.image = imageSteps(options);
   steps.overlap = overlapRule(options);
   if (options.mirror && !options.chip) throw UsageError("--mirror goes with --chip");
-  if (options.chip && (options.info || options.diff)) {
-    throw UsageError("--chip cuts what is written: no --info or --diff");
-  }
+  if (options.chip && options.diff) throw UsageError("--chip cuts what is written: no --diff");
   steps.chips = chipSteps(options);
+  laneSteps(options, steps);
+  if (options.hashes && options.diff) throw UsageError("--hashes goes with a conversion or --info");
+  if (options.hashes && !options.info && !options.outputDir && options.files.back() == STREAM) {
+    throw UsageError("--hashes reads the files written back: standard output is none");
+  }
   steps.asmStyle = asmStyleOf(options);
   return steps;
 }

@@ -44,6 +44,14 @@ struct Options {
   std::optional<std::string> fill;
   std::optional<std::string> chip;
   std::optional<std::string> mirror;
+  std::optional<std::string> basicStub;
+  std::vector<std::string> patch;
+  std::optional<std::string> unfill;
+  std::optional<std::string> swap;
+  std::vector<std::string> checksum;
+  std::optional<std::string> lanes;
+  bool joinLanes = false;
+  bool hashes = false;
   std::vector<std::string> files;
   RunSteps steps;  // the values as a run takes them, from checkUsage
 };

@@ -5,6 +5,7 @@
 
 #include "imageranges.h"
 #include "numbertext.h"
+#include "romsteps.h"
 #include "state.h"
 #include "steptext.h"
 
@@ -317,7 +318,7 @@ bool APPLYIMAGESTEPS(Image& image, const ImageSteps& steps,
     if (!FILLIMAGE(image, *steps.fill)) return false;
     if (range) stepLine(FILLTEXT(*steps.fill, *range));
   }
-  return true;
+  return APPLYROMSTEPS(image, steps.rom, stepLine);
 }
 
 }  // namespace zanthery

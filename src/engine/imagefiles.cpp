@@ -5,6 +5,7 @@
 
 #include "imageranges.h"
 #include "readnotes.h"
+#include "romsteps.h"
 #include "state.h"
 #include "writerfiles.h"
 
@@ -141,25 +142,45 @@ std::vector<std::string> CHIPFILENAMES(const std::vector<AddressRange>& windows)
   return names;
 }
 
-bool WRITECHIPS(const Format& format, const WriterArguments& arguments, const Image& image,
-                const std::vector<AddressRange>& windows, uint8_t fill, int32_t mirror) {
-  const std::vector<std::string> names = CHIPFILENAMES(windows);
+namespace {
+
+// Writes the chips of `windows`, each under its name by the per-part rule after `chosen`, the
+// name with its directory; false where a writer fails.
+bool WRITECHIPFILES(const Format& format, const WriterArguments& arguments, const Image& image,
+                    const std::vector<AddressRange>& windows, uint8_t fill, int32_t mirror,
+                    const std::string& chosen) {
+  for (const AddressRange& window : windows) {
+    PUTCHIP(image, window, fill, mirror);
+    const std::string name = NAMEFORSTART(chosen, window.start, windows.size() > 1);
+    WriterArguments chip = arguments;
+    chip.outputName = name;
+    RUNWRITER(format, chip);
+    if (!SAVED) return false;
+  }
+  return true;
+}
+
+// Runs write(), which writes files of `image` as WRITEHELD holds them, and puts `image` back.
+template <class Write>
+bool WRITEPIECES(const Image& image, Write&& write) {
   try {
-    WRITEHELD([&] {
-      for (size_t i = 0; i < windows.size(); ++i) {
-        PUTCHIP(image, windows[i], fill, mirror);
-        WriterArguments chip = arguments;
-        chip.outputName = names[i];
-        RUNWRITER(format, chip);
-        if (!SAVED) return;
-      }
-    });
+    WRITEHELD(write);
   } catch (...) {
     PUTIMAGE(image);
     throw;
   }
   PUTIMAGE(image);
   return SAVED;
+}
+
+}  // namespace
+
+bool WRITECHIPS(const Format& format, const WriterArguments& arguments, const Image& image,
+                const std::vector<AddressRange>& windows, uint8_t fill, int32_t mirror) {
+  return WRITEPIECES(image, [&] {
+    WRITECHIPFILES(format, arguments, image, windows, fill, mirror,
+                   SAVEFILEPATH + FULLSAVEFILENAME);
+  });
 }
 
 void PUTCHIP(const Image& image, const AddressRange& window, uint8_t fill, int32_t mirror) {
@@ -176,6 +197,66 @@ void PUTCHIP(const Image& image, const AddressRange& window, uint8_t fill, int32
   for (int32_t copy = size; copy < length; copy += size)
     std::memcpy(BUFFER.data() + copy, BUFFER.data(), static_cast<size_t>(size));
   SETPARTS({{0, length - 1}});
+}
+
+namespace {
+
+// Each file of the lane `laned` under `name`, with the chip window or the part it holds: a format
+// of one file for every part names the lane's file for each of its parts.
+template <class File>
+void EACHLANEFILE(const Format& format, const Image& laned, const std::string& name,
+                  const Chips& chips, File&& file) {
+  if (chips.size > 0) {
+    const std::vector<AddressRange> windows = CHIPWINDOWS(laned, chips.size);
+    for (const AddressRange& window : windows)
+      file(NAMEFORSTART(name, window.start, windows.size() > 1), window);
+    return;
+  }
+  std::vector<AddressRange> parts;
+  for (const AddressRange& part : laned.parts) {
+    if (lengthOf(part) > 0) parts.push_back(part);
+  }
+  for (const AddressRange& part : parts)
+    file(format.onePartPerFile ? NAMEFORSTART(name, part.start, parts.size() > 1) : name, part);
+}
+
+}  // namespace
+
+bool WRITELANES(const Format& format, const WriterArguments& arguments, const Image& image,
+                int32_t lanes, const Chips& chips, uint8_t fill) {
+  return WRITEPIECES(image, [&] {
+    for (int32_t lane = 0; lane < lanes; ++lane) {
+      const Image laned = LANEIMAGE(image, lanes, lane);
+      if (laned.parts.empty()) continue;
+      const std::string name = SAVEFILEPATH + LANENAME(FULLSAVEFILENAME, lane);
+      if (chips.size > 0) {
+        if (!WRITECHIPFILES(format, arguments, laned, CHIPWINDOWS(laned, chips.size), fill,
+                            chips.mirror, name)) {
+          return;
+        }
+        continue;
+      }
+      PUTIMAGE(laned);
+      WriterArguments written = arguments;
+      written.outputName = name;
+      RUNWRITER(format, written);
+      if (!SAVED) return;
+    }
+  });
+}
+
+std::vector<LaneFile> LANEFILES(const Format& format, const Image& image, int32_t lanes,
+                                const Chips& chips) {
+  std::vector<LaneFile> files;
+  for (int32_t lane = 0; lane < lanes; ++lane) {
+    const Image laned = LANEIMAGE(image, lanes, lane);
+    if (laned.parts.empty()) continue;
+    EACHLANEFILE(format, laned, SAVEFILEPATH + LANENAME(FULLSAVEFILENAME, lane), chips,
+                 [&files](const std::string& name, const AddressRange& range) {
+                   files.push_back({name, range});
+                 });
+  }
+  return files;
 }
 
 }  // namespace zanthery

@@ -458,9 +458,9 @@ std::string LANENAME(std::string_view name, int32_t lane) {
 }
 
 std::string LANESTEXT(int32_t lanes) {
-  return "Image split into " + std::to_string(lanes) +
-         " lanes: lane k holds the bytes at the addresses that leave k divided by " +
-         std::to_string(lanes) + ", each at its address divided by " + std::to_string(lanes);
+  const std::string count = std::to_string(lanes);
+  return "Image split into " + count + " lanes by address modulo " + count +
+         ", each byte at its address divided by " + count;
 }
 
 bool JOINLANES(const std::vector<Image>& lanes, const std::vector<std::string>& names,
@@ -507,6 +507,36 @@ bool JOINLANES(const std::vector<Image>& lanes, const std::vector<std::string>& 
 
 std::string JOINLANESTEXT(size_t lanes) {
   return "Image interleaved from " + std::to_string(lanes) + " lanes";
+}
+
+bool APPLYROMSTEPS(Image& image, const RomSteps& steps,
+                   const std::function<void(const std::string&)>& stepLine) {
+  if (steps.basicStub) {
+    const int32_t entry = STUBENTRY(image, *steps.basicStub);
+    if (!BASICSTUBIMAGE(image, *steps.basicStub)) return false;
+    stepLine(BASICSTUBTEXT(*steps.basicStub, entry));
+  }
+  if (!PATCHESAPART(steps.patches)) return false;
+  for (const Patch& patch : steps.patches) {
+    const std::string line = PATCHTEXT(image, patch);
+    if (!PATCHIMAGE(image, patch)) return false;
+    stepLine(line);
+  }
+  if (steps.unfill) {
+    const std::vector<AddressRange> runs = UNFILLRUNS(image, *steps.unfill);
+    if (!UNFILLIMAGE(image, *steps.unfill)) return false;
+    stepLine(UNFILLTEXT(*steps.unfill, runs));
+  }
+  if (steps.swap > 0) {
+    if (!SWAPIMAGE(image, steps.swap)) return false;
+    stepLine(SWAPTEXT(steps.swap));
+  }
+  for (const Checksum& checksum : steps.checksums) {
+    uint32_t value = 0;
+    if (!CHECKSUMIMAGE(image, checksum, value)) return false;
+    stepLine(CHECKSUMTEXT(checksum, value));
+  }
+  return true;
 }
 
 uint16_t SUM16OF(std::span<const uint8_t> bytes) {

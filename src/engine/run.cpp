@@ -10,6 +10,7 @@
 #include "imagefiles.h"
 #include "numbertext.h"
 #include "readnotes.h"
+#include "romsteps.h"
 #include "steptext.h"
 
 namespace zanthery {
@@ -145,17 +146,42 @@ bool MERGEINPUTS(RunHost& host, const RunSteps& steps, int32_t boxStart) {
   if (steps.merged.empty()) return true;
   Image image = TAKEIMAGE();
   std::vector<std::string> names(image.parts.size(), host.loadFileName());
+  std::vector<Image> lanes = {image};
+  std::vector<std::string> laneNames = {host.loadFileName()};
   for (const PlacedInput& merged : steps.merged) {
     host.statusLine("Merging " + merged.name, StatusKind::Progress);
     CLOSEINPUT();
     if (!OPENINPUT(host, merged.name)) return false;
     const Format* format = nullptr;
     if (!READINPUT(host, format, merged.start.value_or(boxStart))) return false;
-    if (!MERGEIMAGE(image, names, TAKEIMAGE(), merged.name, steps.overlap)) return NOTSHAPED(host);
+    if (steps.joinLanes) {
+      lanes.push_back(TAKEIMAGE());
+      laneNames.push_back(merged.name);
+    } else if (!MERGEIMAGE(image, names, TAKEIMAGE(), merged.name, steps.overlap)) {
+      return NOTSHAPED(host);
+    }
   }
+  if (steps.joinLanes && !JOINLANES(lanes, laneNames, image)) return NOTSHAPED(host);
   PUTIMAGE(image);
-  host.statusLine(MERGETEXT(steps.merged.size() + 1), StatusKind::Progress);
+  host.statusLine(
+      steps.joinLanes ? JOINLANESTEXT(lanes.size()) : MERGETEXT(steps.merged.size() + 1),
+      StatusKind::Progress);
   return true;
+}
+
+// What the lanes are, and the chips each is cut into.
+void LANELINES(RunHost& host, const RunSteps& steps) {
+  host.statusLine(LANESTEXT(steps.lanes), StatusKind::Progress);
+  if (steps.chips.size == 0) return;
+  const Image image = TAKEIMAGE();
+  for (int32_t lane = 0; lane < steps.lanes; ++lane) {
+    const std::vector<AddressRange> windows =
+        CHIPWINDOWS(LANEIMAGE(image, steps.lanes, lane), steps.chips.size);
+    if (windows.empty()) continue;
+    host.statusLine(
+        CHIPSTEXT(steps.chips, CHIPFILL(steps), windows, "Lane " + std::to_string(lane)),
+        StatusKind::Progress);
+  }
 }
 
 // The steps asked for, each saying what it did.
@@ -180,14 +206,22 @@ bool SHAPEINPUT(RunHost& host, const RunSteps& steps) {
       host.statusLine("Empty input file, nothing to convert to", StatusKind::Failure);
       return false;
     }
-    host.statusLine(CHIPSTEXT(steps.chips, CHIPFILL(steps), windows), StatusKind::Progress);
+    if (steps.lanes == 0) {
+      host.statusLine(CHIPSTEXT(steps.chips, CHIPFILL(steps), windows), StatusKind::Progress);
+    }
   }
+  if (steps.lanes > 0) LANELINES(host, steps);
   return true;
 }
 
-// Runs the writer of `output`, or writes the chips.
+// Runs the writer of `output`, or writes the lanes or the chips.
 void WRITEWITH(const Format& output, const RunSteps& steps, RunHost& host) {
-  if (steps.chips.size > 0) {
+  if (steps.lanes > 0) {
+    // A lane's addresses are the image's divided: no execution address goes with it.
+    const WriterArguments arguments{TAPEID,          host.defineText(), std::nullopt,
+                                    steps.lineBytes, steps.crlf,        steps.asmStyle};
+    WRITELANES(output, arguments, TAKEIMAGE(), steps.lanes, steps.chips, CHIPFILL(steps));
+  } else if (steps.chips.size > 0) {
     // A chip's addresses start at 0000: no execution address of the image's goes with it.
     const WriterArguments arguments{TAPEID,          host.defineText(), std::nullopt,
                                     steps.lineBytes, steps.crlf,        steps.asmStyle};
@@ -229,7 +263,13 @@ bool WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
 }
 
 // What the report names as the parts written: the parts in use, or the windows of the chips.
-std::vector<AddressRange> WRITTENRANGES(const RunSteps& steps) {
+std::vector<AddressRange> WRITTENRANGES(const Format& output, const RunSteps& steps) {
+  if (steps.lanes > 0) {
+    std::vector<AddressRange> ranges;
+    for (const LaneFile& file : LANEFILES(output, TAKEIMAGE(), steps.lanes, steps.chips))
+      ranges.push_back(file.range);
+    return ranges;
+  }
   if (steps.chips.size > 0) return CHIPWINDOWSOF(steps);
   std::vector<AddressRange> ranges;
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
@@ -256,7 +296,7 @@ void REPORTPARTS(RunHost& host, const std::vector<AddressRange>& written) {
 void REPORTRESULT(RunHost& host, const Format& input, const std::string& saveName,
                   const RunSteps& steps) {
   if (SAVED) {
-    REPORTPARTS(host, WRITTENRANGES(steps));
+    REPORTPARTS(host, WRITTENRANGES(host.outputFormat(), steps));
     host.statusLine("Conversion finished to ", StatusKind::Progress);
     host.statusLine(saveName, StatusKind::Progress);
   } else {
@@ -272,6 +312,13 @@ void REPORTRESULT(RunHost& host, const Format& input, const std::string& saveNam
 }  // namespace
 
 std::vector<std::string> WRITTENFILENAMES(const Format& format, const RunSteps& steps) {
+  if (steps.lanes > 0) {
+    std::vector<std::string> names;
+    for (const LaneFile& file : LANEFILES(format, TAKEIMAGE(), steps.lanes, steps.chips)) {
+      if (names.empty() || names.back() != file.name) names.push_back(file.name);
+    }
+    return names;
+  }
   if (steps.chips.size > 0) return CHIPFILENAMES(CHIPWINDOWSOF(steps));
   return OUTPUTFILENAMES(format);
 }
@@ -380,7 +427,7 @@ bool CONVERT(RunHost& host, const RunSteps& steps) {
   // file a part writes, and those of chips, follow from the image: it is prepared first, its
   // lines held back, and the question still comes before the lines about the conversion.
   const Format& output = host.outputFormat();
-  const bool namedByParts = output.onePartPerFile || steps.chips.size > 0;
+  const bool namedByParts = output.onePartPerFile || steps.chips.size > 0 || steps.lanes > 0;
   if (!namedByParts && !ASKOVERWRITE(host, output, steps)) return false;
   if (!READSTARTADDRESS(host)) return false;
   const int32_t start = STARTADDRESS;

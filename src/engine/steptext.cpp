@@ -120,9 +120,10 @@ std::string FILLTEXT(const Fill& fill, const AddressRange& range) {
          " to " + INTTOHEX(range.end, 4);
 }
 
-std::string CHIPSTEXT(const Chips& chips, uint8_t fill, const std::vector<AddressRange>& windows) {
-  std::string text = "Image cut into chips of " + INTTOHEX(chips.size, 4) + " bytes, " +
-                     INTTOHEX(fill, 2) + " where it holds no byte";
+std::string CHIPSTEXT(const Chips& chips, uint8_t fill, const std::vector<AddressRange>& windows,
+                      std::string_view cut) {
+  std::string text = std::string(cut) + " cut into chips of " + INTTOHEX(chips.size, 4) +
+                     " bytes, " + INTTOHEX(fill, 2) + " where it holds no byte";
   if (chips.mirror > chips.size)
     text += ", each repeated to " + INTTOHEX(chips.mirror, 4) + " bytes";
   return text + ": " + listText(windows);

@@ -43,4 +43,19 @@ std::vector<std::string> CHIPFILENAMES(const std::vector<AddressRange>& windows)
 bool WRITECHIPS(const Format& format, const WriterArguments& arguments, const Image& image,
                 const std::vector<AddressRange>& windows, uint8_t fill, int32_t mirror);
 
+// Writes lane k of the `lanes` (2 or 4) byte lanes of `image` under the chosen name with `_k`
+// before its extension, each cut into chips where `chips` asks for them, as WRITECHIPS writes
+// them: every file goes in once the last is complete, or none does. The shared image is `image`
+// again afterwards.
+bool WRITELANES(const Format& format, const WriterArguments& arguments, const Image& image,
+                int32_t lanes, const Chips& chips, uint8_t fill);
+// The files WRITELANES writes, in order, with each range written: a chip's window, or a part of
+// the lane, named by its file.
+struct LaneFile {
+  std::string name;
+  AddressRange range;
+};
+std::vector<LaneFile> LANEFILES(const Format& format, const Image& image, int32_t lanes,
+                                const Chips& chips);
+
 }  // namespace zanthery

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
+
+#include "checksums.h"
 
 namespace zanthery {
 
@@ -30,6 +33,54 @@ struct Fill {
   uint8_t byte = 0xFF;
   std::optional<AddressRange> range;
 };
+// A one-line BASIC program, 10 SYS and the code's address in decimal, at the BASIC start of a
+// Commodore machine (or the Commander X16), ahead of the code.
+struct BasicMachine {
+  std::string_view name;  // as --basic-stub names it, "vic20+3k"
+  int32_t start;          // where its BASIC program begins
+};
+struct BasicStub {
+  const BasicMachine* machine = nullptr;
+  std::optional<int32_t> entry;  // SYS's address; the lowest filled address where none
+};
+
+// Bytes written into the image from `address` on.
+struct Patch {
+  int32_t address = 0;
+  std::vector<uint8_t> bytes;
+  AddressRange range() const { return {address, address + static_cast<int32_t>(bytes.size()) - 1}; }
+};
+// Every run of at least `minimum` addresses that hold `byte` becomes unfilled: what --fill
+// filled comes out again.
+struct Unfill {
+  uint8_t byte = 0xFF;
+  int32_t minimum = 16;
+};
+// A checksum computed over the image as it is at its turn and written into it.
+struct Checksum {
+  ChecksumKind kind = ChecksumKind::SUM8;
+  std::optional<uint8_t> target;      // "=HH": the byte written makes the sum come out as HH
+  std::optional<AddressRange> range;  // none: every filled address but those written
+  int32_t address = 0;
+  bool bigEndian = false;  // high byte first
+  // The byte written is found so that the sum over the range, that byte included, comes out.
+  bool solved() const { return KINDROW(kind).solved || target.has_value(); }
+  AddressRange written() const { return {address, address + KINDROW(kind).width - 1}; }
+};
+// What a ROM builder asks for after the fill, applied in this order: the BASIC stub, the
+// patches, the unfill, the swap and the checksums, these in the order given.
+struct RomSteps {
+  std::optional<BasicStub> basicStub;
+  std::vector<Patch> patches;
+  std::optional<Unfill> unfill;
+  int32_t swap = 0;  // the bytes of each group of 2 or 4 reversed; none where 0
+  std::vector<Checksum> checksums;
+
+  bool empty() const {
+    return !basicStub && patches.empty() && !unfill && swap == 0 && checksums.empty();
+  }
+};
+
 // The steps after the merge, applied in this order whatever order they were asked in.
 struct ImageSteps {
   std::optional<Offset> offset;
@@ -37,8 +88,11 @@ struct ImageSteps {
   std::vector<AddressRange> exclude;  // drop the bytes inside these
   bool join = false;
   std::optional<Fill> fill;
+  RomSteps rom;
 
-  bool empty() const { return !offset && crop.empty() && exclude.empty() && !join && !fill; }
+  bool empty() const {
+    return !offset && crop.empty() && exclude.empty() && !join && !fill && rom.empty();
+  }
 };
 
 // Chips the image is written as: each aligned window of `size` bytes that holds a byte becomes

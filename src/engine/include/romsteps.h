@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,22 +14,12 @@
 
 #include "checksums.h"
 #include "image.h"
+#include "imagesteps.h"
 
 namespace zanthery {
 
-// A one-line BASIC program, 10 SYS and the code's address in decimal, at the BASIC start of a
-// Commodore machine (or the Commander X16), ahead of the code.
-struct BasicMachine {
-  std::string_view name;  // as --basic-stub names it, "vic20+3k"
-  int32_t start;          // where its BASIC program begins
-};
 extern const std::span<const BasicMachine> BASICMACHINES;
 const BasicMachine* FINDBASICMACHINE(std::string_view name);
-
-struct BasicStub {
-  const BasicMachine* machine = nullptr;
-  std::optional<int32_t> entry;  // SYS's address; the lowest filled address where none
-};
 // The program at `start` that calls `entry`: the link to the address after its line, the line
 // number 10, the SYS token, the digits, the line's end and the program's.
 std::vector<uint8_t> BASICSTUBBYTES(int32_t start, int32_t entry);
@@ -38,12 +29,6 @@ bool BASICSTUBIMAGE(Image& image, const BasicStub& stub);
 int32_t STUBENTRY(const Image& image, const BasicStub& stub);
 std::string BASICSTUBTEXT(const BasicStub& stub, int32_t entry);
 
-// Bytes written into the image from `address` on.
-struct Patch {
-  int32_t address = 0;
-  std::vector<uint8_t> bytes;
-  AddressRange range() const { return {address, address + static_cast<int32_t>(bytes.size()) - 1}; }
-};
 // "ADDR=BYTES", hex pairs with commas or blanks between them at will, or ADDR="TEXT", the text's
 // bytes; null for any other text, or for bytes that would run past FFFF.
 std::optional<Patch> PARSEPATCH(std::string_view text);
@@ -54,12 +39,6 @@ bool PATCHIMAGE(Image& image, const Patch& patch);
 // What PATCHIMAGE does to `image`, said before it does it.
 std::string PATCHTEXT(const Image& image, const Patch& patch);
 
-// Every run of at least `minimum` addresses that hold `byte` becomes unfilled: what --fill
-// filled comes out again.
-struct Unfill {
-  uint8_t byte = 0xFF;
-  int32_t minimum = 16;
-};
 // "BYTE" or "BYTE:MIN", BYTE in hex, MIN in decimal from 1; null for any other text.
 std::optional<Unfill> PARSEUNFILL(std::string_view text);
 // The runs UNFILLIMAGE takes out, in address order.
@@ -71,17 +50,6 @@ std::string UNFILLTEXT(const Unfill& unfill, const std::vector<AddressRange>& ru
 bool SWAPIMAGE(Image& image, int32_t group);
 std::string SWAPTEXT(int32_t group);
 
-// A checksum computed over the image as it is at its turn and written into it.
-struct Checksum {
-  ChecksumKind kind = ChecksumKind::SUM8;
-  std::optional<uint8_t> target;      // "=HH": the byte written makes the sum come out as HH
-  std::optional<AddressRange> range;  // none: every filled address but those written
-  int32_t address = 0;
-  bool bigEndian = false;  // high byte first
-  // The byte written is found so that the sum over the range, that byte included, comes out.
-  bool solved() const { return KINDROW(kind).solved || target.has_value(); }
-  AddressRange written() const { return {address, address + KINDROW(kind).width - 1}; }
-};
 // "KIND[=HH][:RANGE]@ADDR[,le|be]"; null for any other text, a target on a kind that takes
 // none, or bytes that would run past FFFF.
 std::optional<Checksum> PARSECHECKSUM(std::string_view text);
@@ -103,6 +71,11 @@ std::string LANESTEXT(int32_t lanes);
 bool JOINLANES(const std::vector<Image>& lanes, const std::vector<std::string>& names,
                Image& joined);
 std::string JOINLANESTEXT(size_t lanes);
+
+// Every step of `steps`, in the fixed order, each saying what it did to `stepLine`. False, with
+// EXITREASON set, where one fails; the image is then what the steps before it left.
+bool APPLYROMSTEPS(Image& image, const RomSteps& steps,
+                   const std::function<void(const std::string&)>& stepLine);
 
 // The 16-bit sum an EPROM programmer shows beside the CRC-32.
 uint16_t SUM16OF(std::span<const uint8_t> bytes);

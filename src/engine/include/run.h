@@ -74,6 +74,8 @@ struct RunSteps {
   OverlapRule overlap = OverlapRule::Fail;
   ImageSteps image;
   Chips chips;
+  int32_t lanes = 0;       // the image written as 2 or 4 byte lanes; none where 0
+  bool joinLanes = false;  // the inputs are lanes 0, 1 ... interleaved into one image
   // What becomes of the execution address: without a word it is read and not written; kept and
   // written, set to `execAddress` and written, or dropped.
   enum class Exec { AsRead, Keep, Address, Drop };

@@ -38,5 +38,7 @@ std::string JOINTEXT(size_t before, size_t after);
 std::string FILLTEXT(const Fill& fill, const AddressRange& range);
 
 // The line that says how the image was cut.
-std::string CHIPSTEXT(const Chips& chips, uint8_t fill, const std::vector<AddressRange>& windows);
+// `cut` names what was cut, the image or a lane of it.
+std::string CHIPSTEXT(const Chips& chips, uint8_t fill, const std::vector<AddressRange>& windows,
+                      std::string_view cut = "Image");
 }  // namespace zanthery
