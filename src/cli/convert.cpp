@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "checksums.h"
 #include "imagefiles.h"
 #include "numbertext.h"
 #include "readnotes.h"
@@ -178,6 +179,19 @@ void noteOfTheWrite(const Options& options, const std::string& input, const std:
   }
 }
 
+// Each file the run wrote, read back, with its hashes as ROM sets list them.
+void tellHashes(const Format& format, const RunSteps& steps, Console& console) {
+  for (const std::string& name : WRITTENFILENAMES(format, steps)) {
+    LoadByteFile file;
+    file.open(name);
+    std::vector<uint8_t> bytes;
+    while (!file.eof())
+      bytes.push_back(file.read());
+    file.close();
+    console.out(HASHESTEXT(name, HASHESOF(bytes)) + "\n");
+  }
+}
+
 // Two parts of the image would go to one file of the per-part writer of OUTPUT.
 bool namesCollide(const Options& options, const std::string& output) {
   const Format* format = outputFormatOf(options, output);
@@ -342,6 +356,7 @@ bool convert(const Options& options, std::vector<Input> inputs, const std::strin
     host.tellOfTheReads();
     if (converted && !options.quiet)
       noteOfTheWrite(options, host.inputs().front().given, output, console);
+    if (converted && options.hashes) tellHashes(cli::outputFormat(options, output), steps, console);
     if (!converted && !options.quiet && namesCollide(options, output)) {
       console.err(
           diagnostic("--join makes one part of parts that touch or overlap, and --fill one "

@@ -4,7 +4,9 @@
 
 #include "convert.h"
 #include "image.h"
+#include "imagefiles.h"
 #include "numbertext.h"
+#include "romsteps.h"
 #include "steptext.h"
 #include "terminal.h"
 
@@ -40,13 +42,50 @@ std::string mapText(const ImageInfo& info) {
   return map;
 }
 
-// What --info read and did before it describes the image: each input's format, and the lines of
-// the merge and the steps.
+// A part or chip as a binary file of it would hold its bytes.
+struct Piece {
+  int32_t number;
+  AddressRange range;  // in the image
+  std::span<const uint8_t> bytes;
+  FileHashes hashes;
+};
+
+// What --info read and did before it describes the image: each input's format, the lines of the
+// merge and the steps, and what a binary file of each part and chip would hold.
 struct Described {
   std::vector<Input> inputs;
   std::vector<const Format*> formats;  // of each input
   std::vector<std::string> steps;
+  std::vector<Piece> parts;
+  std::vector<Piece> chips;
+  std::vector<std::vector<uint8_t>> chipBytes;  // what `chips` look at
+  bool hashes = false;
 };
+
+std::string crcText(uint32_t crc) {
+  return INTTOHEX(static_cast<int32_t>(crc), 8);
+}
+
+std::string pieceRows(std::string_view what, const std::vector<Piece>& pieces) {
+  std::string text = padLeft(std::string(what), 4) + "  " + padRight("Start", 5) + "  " +
+                     padRight("End", 6) + padLeft("Length", 7) + "  CRC-32    Sum16\n";
+  for (const Piece& piece : pieces) {
+    text += padLeft(std::to_string(piece.number), 4) + "  " + padRight(hex4(piece.range.start), 5) +
+            "  " + padRight(hex4(piece.range.end), 6) +
+            padLeft(std::to_string(piece.bytes.size()), 7) + "  " + crcText(piece.hashes.crc32) +
+            "  " + hex4(SUM16OF(piece.bytes)) + "\n";
+  }
+  return text;
+}
+
+std::string hashLines(std::string_view what, const std::vector<Piece>& pieces) {
+  std::string text;
+  for (const Piece& piece : pieces) {
+    text += "Hashes   " +
+            HASHESTEXT(std::string(what) + " " + std::to_string(piece.number), piece.hashes) + "\n";
+  }
+  return text;
+}
 
 std::string infoText(const Described& described, const ImageInfo& info) {
   std::string text;
@@ -61,13 +100,10 @@ std::string infoText(const Described& described, const ImageInfo& info) {
   if (EXECADDRESS.present) {
     text += "Exec     " + hex4(EXECADDRESS.address) + ", " + EXECADDRESS.source + "\n";
   }
-  text += padLeft("Part", 4) + "  " + padRight("Start", 5) + "  " + padRight("End", 6) +
-          padLeft("Length", 7) + "  CRC-32\n";
-  for (const PartInfo& part : info.parts) {
-    text += padLeft(std::to_string(part.number), 4) + "  " + padRight(hex4(part.start), 5) + "  " +
-            padRight(hex4(part.end), 6) + padLeft(std::to_string(part.length), 7) + "  " +
-            INTTOHEX(static_cast<int32_t>(part.crc32), 8) + "\n";
-  }
+  text += pieceRows("Part", described.parts);
+  if (!described.chips.empty()) text += pieceRows("Chip", described.chips);
+  if (described.hashes)
+    text += hashLines("part", described.parts) + hashLines("chip", described.chips);
   for (const AddressRange& gap : info.gaps) {
     text += "Gap      " + RANGETEXT(gap) + ", " + bytesText(gap.length()) + "\n";
   }
@@ -193,12 +229,22 @@ std::string infoJson(const Described& described, const ImageInfo& info) {
             ", \"addressHex\": " + jsonString(hex4(EXECADDRESS.address)) +
             ", \"source\": " + jsonString(EXECADDRESS.source) + "},\n";
   }
-  json += "  \"parts\": " + jsonList(info.parts, [](const PartInfo& part) {
-            return "\"number\": " + std::to_string(part.number) + ", " +
-                   jsonRange(part.start, part.end, part.length) +
-                   ", \"crc32\": " + std::to_string(part.crc32) +
-                   ", \"crc32Hex\": " + jsonString(INTTOHEX(static_cast<int32_t>(part.crc32), 8));
-          });
+  const auto piece = [&described](const Piece& shown) {
+    std::string fields =
+        "\"number\": " + std::to_string(shown.number) + ", " +
+        jsonRange(shown.range.start, shown.range.end, static_cast<int32_t>(shown.bytes.size())) +
+        ", \"crc32\": " + std::to_string(shown.hashes.crc32) +
+        ", \"crc32Hex\": " + jsonString(crcText(shown.hashes.crc32)) +
+        ", \"sum16\": " + std::to_string(SUM16OF(shown.bytes)) +
+        ", \"sum16Hex\": " + jsonString(hex4(SUM16OF(shown.bytes)));
+    if (described.hashes) {
+      fields += ", \"md5\": " + jsonString(DIGESTTEXT(shown.hashes.md5)) +
+                ", \"sha1\": " + jsonString(DIGESTTEXT(shown.hashes.sha1));
+    }
+    return fields;
+  };
+  json += "  \"parts\": " + jsonList(described.parts, piece);
+  if (!described.chips.empty()) json += ",\n  \"chips\": " + jsonList(described.chips, piece);
   json += ",\n  \"gaps\": " + jsonList(info.gaps, [](const AddressRange& gap) {
             return jsonRange(gap.start, gap.end, gap.length());
           });
@@ -220,13 +266,17 @@ std::string infoJson(const Described& described, const ImageInfo& info) {
 // with the reason on standard error, where one fails; an IoError passes on.
 bool readShaped(const Options& options, Described& described, Image& image, Console& console) {
   std::vector<std::string> names;
+  std::vector<Image> lanes;
   for (const Input& input : described.inputs) {
     const Format& format = readInput(options, input, console);
     if (!HLOADED) console.err(diagnostic(shownName(input.given) + ": not read: " + EXITREASON));
     tellOfTheRead(input.given, &format, TAKEREADNOTES(), console);
     if (!HLOADED) return false;
     described.formats.push_back(&format);
-    if (described.formats.size() == 1) {
+    if (options.steps.joinLanes) {
+      lanes.push_back(TAKEIMAGE());
+      names.push_back(input.given);
+    } else if (described.formats.size() == 1) {
       image = TAKEIMAGE();
       names.assign(image.parts.size(), input.given);
     } else if (!MERGEIMAGE(image, names, TAKEIMAGE(), input.given, options.steps.overlap)) {
@@ -234,7 +284,13 @@ bool readShaped(const Options& options, Described& described, Image& image, Cons
       return false;
     }
   }
-  if (described.inputs.size() > 1) {
+  if (options.steps.joinLanes) {
+    if (!JOINLANES(lanes, names, image)) {
+      console.err(diagnostic("not merged: " + EXITREASON));
+      return false;
+    }
+    described.steps.push_back(JOINLANESTEXT(lanes.size()));
+  } else if (described.inputs.size() > 1) {
     described.steps.push_back(MERGETEXT(described.inputs.size()));
   }
   const bool shaped =
@@ -246,6 +302,34 @@ bool readShaped(const Options& options, Described& described, Image& image, Cons
   }
   APPLYEXECSTEP(options.steps, image.exec);
   return true;
+}
+
+Piece pieceOf(int32_t number, const AddressRange& range, std::span<const uint8_t> bytes) {
+  return {number, range, bytes, HASHESOF(bytes)};
+}
+
+// Each part's bytes, and each chip's as --chip would write it, from the fill's byte or FF where
+// the image holds none.
+void describePieces(const Options& options, const Image& image, Described& described) {
+  described.hashes = options.hashes;
+  int32_t number = 0;
+  for (const AddressRange& part : image.parts) {
+    const int32_t length = std::max(part.length(), 0);
+    described.parts.push_back(
+        pieceOf(++number, part,
+                {image.bytes.data() + (length > 0 ? part.start : 0), static_cast<size_t>(length)}));
+  }
+  const Chips& chips = options.steps.chips;
+  if (chips.size == 0) return;
+  const uint8_t fill = options.steps.image.fill ? options.steps.image.fill->byte : 0xFF;
+  const std::vector<AddressRange> windows = CHIPWINDOWS(image, chips.size);
+  for (const AddressRange& window : windows) {
+    PUTCHIP(image, window, fill, chips.mirror);
+    described.chipBytes.emplace_back(BUFFER.begin(), BUFFER.begin() + BUFFERPARTS[1].BUFFEREND + 1);
+  }
+  for (size_t i = 0; i < windows.size(); ++i)
+    described.chips.push_back(
+        pieceOf(static_cast<int32_t>(i + 1), windows[i], described.chipBytes[i]));
 }
 
 std::string differenceText(const std::string& a, const std::string& b, const Image& imageA,
@@ -295,7 +379,8 @@ std::string differenceJson(const std::string& a, const std::string& b, const Ima
 }  // namespace
 
 int describe(const Options& options, Console& console) {
-  Described described{placedInputs(inputFiles(options)), {}, {}};
+  Described described;
+  described.inputs = placedInputs(inputFiles(options));
   Image image;
   try {
     if (!readShaped(options, described, image, console)) return 1;
@@ -304,6 +389,7 @@ int describe(const Options& options, Console& console) {
     console.err(diagnostic(error.what()));
     return 1;
   }
+  describePieces(options, image, described);
   PUTIMAGE(image);
   const ImageInfo info = DESCRIBEIMAGE();
   console.out(options.json ? infoJson(described, info) : infoText(described, info));
@@ -314,7 +400,8 @@ int compare(const Options& options, Console& console) {
   Image images[2];
   std::string names[2];
   for (size_t i = 0; i < 2; ++i) {
-    Described described{{placedInput(options.files[i])}, {}, {}};
+    Described described;
+    described.inputs = {placedInput(options.files[i])};
     names[i] = described.inputs.front().given;
     try {
       if (!readShaped(options, described, images[i], console)) return 2;

@@ -50,7 +50,8 @@ ImageInfo DESCRIBEIMAGE() {
         length > 0 ? std::span<const uint8_t>(BUFFER).subspan(static_cast<size_t>(part.BUFFERSTART),
                                                               static_cast<size_t>(length))
                    : std::span<const uint8_t>();
-    info.parts.push_back({number, part.BUFFERSTART, part.BUFFEREND, length, CRC32(bytes)});
+    info.parts.push_back(
+        {number, part.BUFFERSTART, part.BUFFEREND, length, CRC32(bytes), SUM16OF(bytes)});
     info.total += length;
   }
   for (size_t i = 0; i < info.parts.size(); ++i) {

@@ -134,7 +134,7 @@ TEST(ChipFiles, SizesThatAreNoChipAreUsageErrors) {
       {{"--chip", "2764", "--mirror", "2716", in, out},
        "--mirror: \"2716\" is smaller than the chip of --chip"},
       {{"--mirror", "2716", in, out}, "--mirror goes with --chip"},
-      {{"--info", "--chip", "2716", in}, "--chip cuts what is written: no --info or --diff"},
+      {{"--diff", "--chip", "2716", in, in}, "--chip cuts what is written: no --diff"},
   });
   EXPECT_EQ(dir.names(), std::vector<std::string>{"in.bin"});
 }

@@ -23,10 +23,10 @@ TEST(Info, DescribesPartsGapsOverlapsAndTheMap) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out,
             "Format   ihex, Intel HEX\n"
-            "Part  Start  End    Length  CRC-32\n"
-            "   1  0400   07FF     1024  BB31DD2E\n"
-            "   2  0C00   0C1F       32  567D903F\n"
-            "   3  07F0   080F       32  D0F19C45\n"
+            "Part  Start  End    Length  CRC-32    Sum16\n"
+            "   1  0400   07FF     1024  BB31DD2E  0377\n"
+            "   2  0C00   0C1F       32  567D903F  0F8D\n"
+            "   3  07F0   080F       32  D0F19C45  0EFC\n"
             "Gap      0810-0BFF, 1008 bytes\n"
             "Overlap  07F0-07FF, 16 bytes, parts 1 and 3\n"
             "Total    1088 bytes in 3 parts, 1072 addresses filled\n"
@@ -52,13 +52,13 @@ TEST(Info, PrintsTheSameAsOneJsonObject) {
           "  \"parts\": [\n"
           "    {\"number\": 1, \"start\": 1024, \"startHex\": \"0400\", \"end\": 2047, "
           "\"endHex\": \"07FF\", \"length\": 1024, \"crc32\": 3140607278, \"crc32Hex\": "
-          "\"BB31DD2E\"},\n"
+          "\"BB31DD2E\", \"sum16\": 887, \"sum16Hex\": \"0377\"},\n"
           "    {\"number\": 2, \"start\": 3072, \"startHex\": \"0C00\", \"end\": 3103, "
           "\"endHex\": \"0C1F\", \"length\": 32, \"crc32\": 1451069503, \"crc32Hex\": "
-          "\"567D903F\"},\n"
+          "\"567D903F\", \"sum16\": 3981, \"sum16Hex\": \"0F8D\"},\n"
           "    {\"number\": 3, \"start\": 2032, \"startHex\": \"07F0\", \"end\": 2063, "
           "\"endHex\": \"080F\", \"length\": 32, \"crc32\": 3505495109, \"crc32Hex\": "
-          "\"D0F19C45\"}\n"
+          "\"D0F19C45\", \"sum16\": 3836, \"sum16Hex\": \"0EFC\"}\n"
           "  ],\n"
           "  \"gaps\": [\n"
           "    {\"start\": 2064, \"startHex\": \"0810\", \"end\": 3071, \"endHex\": \"0BFF\", "
@@ -134,8 +134,8 @@ TEST(Info, ChoosesTheFormatAsAConversionDoesAndTakesTheStartAddress) {
   EXPECT_EQ(asBinary.status, 0);
   EXPECT_EQ(asBinary.out.substr(0, asBinary.out.find("Total")),
             "Format   bin, raw binary\n"
-            "Part  Start  End    Length  CRC-32\n"
-            "   1  C000   C08D      142  180EC7D4\n");
+            "Part  Start  End    Length  CRC-32    Sum16\n"
+            "   1  C000   C08D      142  180EC7D4  1C76\n");
   EXPECT_EQ(asBinary.err, "zanthery-cli: " + in +
                               " holds Intel HEX records: read as bin, as --from asks; give --from "
                               "ihex to read it as Intel HEX\n");
@@ -148,8 +148,8 @@ TEST(Info, ShowsTheTapeIdOfATapeAndAnEmptyImage) {
   EXPECT_EQ(tape.out,
             "Format   kim, KIM-1 tape\n"
             "Tape ID  01\n"
-            "Part  Start  End    Length  CRC-32\n"
-            "   1  0200   0202        3  645ADEA5\n"
+            "Part  Start  End    Length  CRC-32    Sum16\n"
+            "   1  0200   0202        3  645ADEA5  0109\n"
             "Total    3 bytes in 1 part, 3 addresses filled\n"
             "Map      0000-FFFF, 1 KiB a mark: # full, + partly filled, . empty\n"
             "         +...............................................................\n");
@@ -160,7 +160,7 @@ TEST(Info, ShowsTheTapeIdOfATapeAndAnEmptyImage) {
   EXPECT_EQ(empty.status, 0);
   EXPECT_EQ(empty.out,
             "Format   apple1, Apple 1 hex\n"
-            "Part  Start  End    Length  CRC-32\n"
+            "Part  Start  End    Length  CRC-32    Sum16\n"
             "Total    0 bytes in 0 parts, 0 addresses filled\n"
             "Map      0000-FFFF, 1 KiB a mark: # full, + partly filled, . empty\n"
             "         ................................................................\n");

@@ -154,8 +154,8 @@ TEST(ExecutionAddresses, AreWrittenWhereAskedAndWhereTheFormatHoldsOne) {
 TEST(ExecutionAddresses, AreShownByInfoWithWhereTheyCameFrom) {
   const std::string in = fixture("intelhex/srec_cat-16-bit-end-record-0300.ihex");
   const std::string table =
-      "Part  Start  End    Length  CRC-32\n"
-      "   1  0300   032C       45  BA81630C\n"
+      "Part  Start  End    Length  CRC-32    Sum16\n"
+      "   1  0300   032C       45  BA81630C  0BC9\n"
       "Total    45 bytes in 1 part, 45 addresses filled\n"
       "Map      0000-FFFF, 1 KiB a mark: # full, + partly filled, . empty\n"
       "         +...............................................................\n";

@@ -187,8 +187,8 @@ TEST(Pipes, DescribeStandardInput) {
   EXPECT_EQ(result.out,
             "Format   kim, KIM-1 tape\n"
             "Tape ID  01\n"
-            "Part  Start  End    Length  CRC-32\n"
-            "   1  0200   0202        3  645ADEA5\n"
+            "Part  Start  End    Length  CRC-32    Sum16\n"
+            "   1  0200   0202        3  645ADEA5  0109\n"
             "Total    3 bytes in 1 part, 3 addresses filled\n"
             "Map      0000-FFFF, 1 KiB a mark: # full, + partly filled, . empty\n"
             "         +...............................................................\n");

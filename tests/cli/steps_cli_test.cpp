@@ -217,7 +217,7 @@ TEST(ShapedImages, InfoDescribesTheImageTheStepsLeave) {
       text.out,
       "Format   ihex, Intel HEX\n"
       "Step     Image filled with FF from E000 to FFFF\n"
-      "Part  Start  End    Length  CRC-32\n"
+      "Part  Start  End    Length  CRC-32    Sum16\n"
       "   1  E000   FFFF     8192  " +
           INTTOHEX(
               static_cast<int32_t>(CRC32(std::span<const uint8_t>(
@@ -225,7 +225,7 @@ TEST(ShapedImages, InfoDescribesTheImageTheStepsLeave) {
                       (ROMCODE + std::string(0x1FFA - ROMCODE.size(), '\xFF') + ROMVECTORS).data()),
                   0x2000))),
               8) +
-          "\n"
+          "  D84B\n"
           "Total    8192 bytes in 1 part, 8192 addresses filled\n"
           "Map      0000-FFFF, 1 KiB a mark: # full, + partly filled, . empty\n"
           "         ........................................................########\n");

@@ -26,6 +26,7 @@ struct PartInfo {
   int32_t end;     // inclusive; one below start for an empty part
   int32_t length;  // end - start + 1
   uint32_t crc32;  // of the part's bytes as the image holds them
+  uint16_t sum16;  // the sum of those bytes, as EPROM programmers show it beside the CRC-32
 };
 
 // Two parts that share addresses; the image holds the bytes read last there.
