@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "checksums.h"
 #include "detect.h"
 #include "formats.h"
 #include "image.h"
 #include "imagefiles.h"
+#include "romsteps.h"
 #include "state.h"
 
 namespace {
@@ -116,6 +118,97 @@ const Image OTHERHALF = [] {
   return other;
 }();
 
+// The checksum of `spec` written into the image.
+bool checksumStep(Image& image, const char* spec) {
+  uint32_t value = 0;
+  return CHECKSUMIMAGE(image, *PARSECHECKSUM(spec), value);
+}
+
+// The two lanes of the full image of one part, made once.
+const std::vector<Image>& lanesOfTheImage() {
+  static const std::vector<Image> lanes = [] {
+    makeImage(1);
+    const Image image = TAKEIMAGE();
+    return std::vector<Image>{LANEIMAGE(image, 2, 0), LANEIMAGE(image, 2, 1)};
+  }();
+  return lanes;
+}
+
+// The steps after the fill, each on the full image of one part, or of 64 parts where it keeps
+// the parts as they are.
+void registerRomStepBenchmarks() {
+  const struct {
+    const char* name;
+    int32_t parts;
+    bool (*step)(Image&);
+  } steps[] = {
+      {"basic_stub", 1,
+       [](Image& image) {
+         image.parts.front().start = 0x0900;
+         return BASICSTUBIMAGE(image, {FINDBASICMACHINE("c64"), std::nullopt});
+       }},
+      {"patch", 64, [](Image& image) { return PATCHIMAGE(image, *PARSEPATCH("E000=A9,00,60")); }},
+      {"unfill", 1,
+       [](Image& image) {
+         std::fill(image.bytes.begin() + 0x4000, image.bytes.begin() + 0x8000, 0xFF);
+         return UNFILLIMAGE(image, {0xFF, 16});
+       }},
+      {"swap2", 64, [](Image& image) { return SWAPIMAGE(image, 2); }},
+      {"swap4", 64, [](Image& image) { return SWAPIMAGE(image, 4); }},
+      {"checksum_sum8", 64, [](Image& image) { return checksumStep(image, "sum8@FFFF"); }},
+      {"checksum_sum8_carry_solved", 64,
+       [](Image& image) { return checksumStep(image, "sum8-carry=E0@E001"); }},
+      {"checksum_xor8", 64, [](Image& image) { return checksumStep(image, "xor8@FFFF"); }},
+      {"checksum_crc16", 64, [](Image& image) { return checksumStep(image, "crc16-ccitt@FFFE"); }},
+      {"checksum_crc32", 64, [](Image& image) { return checksumStep(image, "crc32@FFFC"); }},
+      {"lanes", 64,
+       [](Image& image) {
+         const Image even = LANEIMAGE(image, 2, 0);
+         const Image odd = LANEIMAGE(image, 2, 1);
+         benchmark::DoNotOptimize(even);
+         benchmark::DoNotOptimize(odd);
+         return true;
+       }},
+      {"join_lanes", 1,
+       [](Image& image) {
+         return JOINLANES(lanesOfTheImage(), {"a", "b"}, image);
+       }},
+  };
+  for (const auto& step : steps) {
+    benchmark::RegisterBenchmark((std::string("step/") + step.name).c_str(), stepBenchmark,
+                                 step.parts, step.step);
+  }
+}
+
+extern "C" void referenceMd5(const uint8_t* data, size_t size, uint8_t digest[16]);
+extern "C" void referenceSha1(const uint8_t* data, size_t size, uint8_t digest[20]);
+
+// A hash of the full image, ours or the plain C one, in bytes a second.
+template <class Hash>
+void hashBenchmark(benchmark::State& state, Hash hash) {
+  makeImage(1);
+  for (auto _ : state)
+    hash();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 65536);
+}
+
+void registerHashBenchmarks() {
+  benchmark::RegisterBenchmark("hash/md5", hashBenchmark<void (*)()>,
+                               [] { benchmark::DoNotOptimize(MD5(BUFFER)); });
+  benchmark::RegisterBenchmark("hash/md5_reference_c", hashBenchmark<void (*)()>, [] {
+    uint8_t digest[16];
+    referenceMd5(BUFFER.data(), BUFFER.size(), digest);
+    benchmark::DoNotOptimize(digest);
+  });
+  benchmark::RegisterBenchmark("hash/sha1", hashBenchmark<void (*)()>,
+                               [] { benchmark::DoNotOptimize(SHA1(BUFFER)); });
+  benchmark::RegisterBenchmark("hash/sha1_reference_c", hashBenchmark<void (*)()>, [] {
+    uint8_t digest[20];
+    referenceSha1(BUFFER.data(), BUFFER.size(), digest);
+    benchmark::DoNotOptimize(digest);
+  });
+}
+
 void registerStepBenchmarks() {
   const struct {
     const char* name;
@@ -156,12 +249,14 @@ void registerStepBenchmarks() {
     benchmark::RegisterBenchmark((std::string("step/") + step.name).c_str(), stepBenchmark,
                                  step.parts, step.step);
   }
+  registerRomStepBenchmarks();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   registerStepBenchmarks();
+  registerHashBenchmarks();
   for (const Format& format : FORMATS) {
     for (const int32_t parts : {1, 64}) {
       const std::string suffix = parts == 1 ? "/one_part" : "/64_parts";

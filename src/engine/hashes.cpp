@@ -51,43 +51,47 @@ constexpr uint32_t MD5SINES[64] = {
 
 constexpr int MD5SHIFTS[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
+// One round of MD5: sixteen steps of its function `f`, the words taken in its order.
+template <class F>
+void MD5ROUND(uint32_t (&v)[4], const uint32_t (&words)[16], uint32_t round, F&& f) {
+  constexpr uint32_t FIRST[4] = {0, 1, 5, 0};
+  constexpr uint32_t STEP[4] = {1, 5, 3, 7};
+  for (uint32_t i = 0; i < 16; ++i) {
+    const uint32_t at = 16 * round + i;
+    const uint32_t word = (FIRST[round] + STEP[round] * i) % 16;
+    const uint32_t turned =
+        std::rotl(v[0] + f(v[1], v[2], v[3]) + MD5SINES[at] + words[word], MD5SHIFTS[round][i % 4]);
+    v[0] = v[3];
+    v[3] = v[2];
+    v[2] = v[1];
+    v[1] += turned;
+  }
+}
+
 void MD5BLOCK(std::array<uint32_t, 4>& state, const uint8_t* block) {
   uint32_t words[16];
   for (size_t i = 0; i < 16; ++i)
     words[i] = littleWord(block + 4 * i);
-  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-  for (uint32_t i = 0; i < 64; ++i) {
-    const uint32_t round = i / 16;
-    uint32_t f = 0;
-    uint32_t word = 0;
-    switch (round) {
-      case 0:
-        f = (b & c) | (~b & d);
-        word = i;
-        break;
-      case 1:
-        f = (d & b) | (~d & c);
-        word = (5 * i + 1) % 16;
-        break;
-      case 2:
-        f = b ^ c ^ d;
-        word = (3 * i + 5) % 16;
-        break;
-      default:
-        f = c ^ (b | ~d);
-        word = (7 * i) % 16;
-        break;
-    }
-    const uint32_t turned = std::rotl(a + f + MD5SINES[i] + words[word], MD5SHIFTS[round][i % 4]);
-    a = d;
-    d = c;
-    c = b;
-    b += turned;
+  uint32_t v[4] = {state[0], state[1], state[2], state[3]};
+  MD5ROUND(v, words, 0, [](uint32_t b, uint32_t c, uint32_t d) { return (b & c) | (~b & d); });
+  MD5ROUND(v, words, 1, [](uint32_t b, uint32_t c, uint32_t d) { return (d & b) | (~d & c); });
+  MD5ROUND(v, words, 2, [](uint32_t b, uint32_t c, uint32_t d) { return b ^ c ^ d; });
+  MD5ROUND(v, words, 3, [](uint32_t b, uint32_t c, uint32_t d) { return c ^ (b | ~d); });
+  for (size_t i = 0; i < 4; ++i)
+    state[i] += v[i];
+}
+
+// Twenty steps of SHA-1 from step `first`, with its function `f` and constant `k`.
+template <class F>
+void SHA1ROUND(uint32_t (&v)[5], const uint32_t (&words)[80], size_t first, uint32_t k, F&& f) {
+  for (size_t i = first; i < first + 20; ++i) {
+    const uint32_t next = std::rotl(v[0], 5) + f(v[1], v[2], v[3]) + v[4] + k + words[i];
+    v[4] = v[3];
+    v[3] = v[2];
+    v[2] = std::rotl(v[1], 30);
+    v[1] = v[0];
+    v[0] = next;
   }
-  state[0] += a;
-  state[1] += b;
-  state[2] += c;
-  state[3] += d;
 }
 
 void SHA1BLOCK(std::array<uint32_t, 5>& state, const uint8_t* block) {
@@ -96,35 +100,16 @@ void SHA1BLOCK(std::array<uint32_t, 5>& state, const uint8_t* block) {
     words[i] = bigWord(block + 4 * i);
   for (size_t i = 16; i < 80; ++i)
     words[i] = std::rotl(words[i - 3] ^ words[i - 8] ^ words[i - 14] ^ words[i - 16], 1);
-  uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-  for (size_t i = 0; i < 80; ++i) {
-    uint32_t f = 0;
-    uint32_t k = 0;
-    if (i < 20) {
-      f = (b & c) | (~b & d);
-      k = 0x5A827999;
-    } else if (i < 40) {
-      f = b ^ c ^ d;
-      k = 0x6ED9EBA1;
-    } else if (i < 60) {
-      f = (b & c) | (b & d) | (c & d);
-      k = 0x8F1BBCDC;
-    } else {
-      f = b ^ c ^ d;
-      k = 0xCA62C1D6;
-    }
-    const uint32_t next = std::rotl(a, 5) + f + e + k + words[i];
-    e = d;
-    d = c;
-    c = std::rotl(b, 30);
-    b = a;
-    a = next;
-  }
-  state[0] += a;
-  state[1] += b;
-  state[2] += c;
-  state[3] += d;
-  state[4] += e;
+  uint32_t v[5] = {state[0], state[1], state[2], state[3], state[4]};
+  const auto parity = [](uint32_t b, uint32_t c, uint32_t d) { return b ^ c ^ d; };
+  SHA1ROUND(v, words, 0, 0x5A827999,
+            [](uint32_t b, uint32_t c, uint32_t d) { return (b & c) | (~b & d); });
+  SHA1ROUND(v, words, 20, 0x6ED9EBA1, parity);
+  SHA1ROUND(v, words, 40, 0x8F1BBCDC,
+            [](uint32_t b, uint32_t c, uint32_t d) { return (b & c) | (b & d) | (c & d); });
+  SHA1ROUND(v, words, 60, 0xCA62C1D6, parity);
+  for (size_t i = 0; i < 5; ++i)
+    state[i] += v[i];
 }
 
 }  // namespace

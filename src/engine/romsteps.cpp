@@ -445,8 +445,10 @@ Image LANEIMAGE(const Image& image, int32_t lanes, int32_t lane) {
   for (const AddressRange& range : FILLEDRANGES(image)) {
     const std::optional<AddressRange> held = inLane(range);
     if (!held) continue;
-    for (int32_t address = held->start; address <= held->end; address += lanes)
-      laned.bytes[static_cast<size_t>(address / lanes)] = image.bytes[static_cast<size_t>(address)];
+    const uint8_t* from = image.bytes.data() + held->start;
+    uint8_t* to = laned.bytes.data() + held->start / lanes;
+    for (int32_t count = (held->end - held->start) / lanes + 1; count > 0; --count, from += lanes)
+      *to++ = *from;
   }
   return laned;
 }

@@ -525,6 +525,9 @@ TEST(EndlessInputs, EndEveryReaderSoonWithAReason) {
               "file\n",
        test::readFailed("/dev/zero", "Not the start of a KIM-1 tape file", "byte offset 0")},
   };
+  // What the program holds before it reads anything, which grows with the program itself and
+  // in a sanitizer build by a megabyte in every few thousand lines.
+  const long idle = runProcess({cliPath(), "--version"}).peakKiB;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
     const test::ProcessResult result =
@@ -536,7 +539,7 @@ TEST(EndlessInputs, EndEveryReaderSoonWithAReason) {
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
     // Far below the 64 MiB it reads, also in a sanitizer build.
-    EXPECT_LT(result.peakKiB, 32 * 1024);
+    EXPECT_LT(result.peakKiB - idle, 16 * 1024);
     EXPECT_EQ(dir.names(), Names{});
   }
 }
