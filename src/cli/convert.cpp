@@ -133,7 +133,7 @@ class TerminalHost final : public RunHost {
                    diagnostic("not overwritten: no terminal to ask; use --yes to overwrite"));
       return false;
     }
-    console_.err(std::string(PROGRAM) + ": " + text + " [y/N] ");
+    console_.err(std::string(PROGRAM) + ": " + terminalText(text) + " [y/N] ");
     const std::string answer = lowerCase(console_.readLine());
     return answer == "y" || answer == "yes";
   }

@@ -5,6 +5,7 @@
 
 #include "bytefile.h"
 #include "cli.h"
+#include "terminal.h"
 
 namespace {
 
@@ -13,10 +14,14 @@ namespace {
 // A write to it that fails is remembered, for the program to report and end with.
 class StandardConsole final : public zanthery::cli::Console {
  public:
-  void out(std::string_view text) override { out_ += text; }
+  // What goes to a terminal shows the names in it escaped; a file or a pipe takes the bytes.
+  void out(std::string_view text) override {
+    out_ += outIsTerminal_ ? zanthery::cli::terminalText(text, true) : std::string(text);
+  }
   void err(std::string_view text) override {
     flushOut();
-    writeAll(STDERR_FILENO, text);
+    writeAll(STDERR_FILENO,
+             errIsTerminal_ ? zanthery::cli::terminalText(text, true) : std::string(text));
   }
   std::string readLine() override {
     flushOut();
@@ -55,6 +60,8 @@ class StandardConsole final : public zanthery::cli::Console {
 
   std::string out_;
   int outError_ = 0;
+  const bool outIsTerminal_ = ::isatty(STDOUT_FILENO) == 1;
+  const bool errIsTerminal_ = ::isatty(STDERR_FILENO) == 1;
 };
 
 int runCommandLine(int argc, char** argv, StandardConsole& console) {

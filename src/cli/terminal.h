@@ -28,9 +28,17 @@ inline std::string lowerCase(std::string_view text) {
   return lower;
 }
 
-// A line of ours on standard error: a message, a note, a warning or a question.
+// `text` as a terminal is to show it: each control character (C0, DEL, C1) as a backslash and its
+// three octal digits ("\033"), or, written in UTF-8, as "\u" and its four hex digits ("\u009B"),
+// and so each character that turns the direction of the text (U+202A to U+202E, U+2066 to
+// U+2069, "\u202E"); a name can then neither move the cursor, set the title nor show reversed.
+// Where `keepLines`, line ends stay.
+std::string terminalText(std::string_view text, bool keepLines = false);
+
+// A line of ours on standard error: a message, a note, a warning or a question, any name in it as
+// a terminal is to show it, wherever standard error goes.
 inline std::string diagnostic(std::string_view text) {
-  return std::string(PROGRAM) + ": " + std::string(text) + '\n';
+  return std::string(PROGRAM) + ": " + terminalText(text) + '\n';
 }
 
 }  // namespace zanthery::cli
