@@ -559,6 +559,13 @@ RunSteps checkUsage(const Options& options) {
                          : "expected INPUT and OUTPUT; give --merge to merge several INPUTs "
                            "into OUTPUT");
   }
+  // Standard input holds one stream: a second reading of it would find it empty.
+  const std::vector<std::string> inputs = inputFiles(options);
+  if (std::count_if(inputs.begin(), inputs.end(), [](const std::string& file) {
+        return placedInput(file).path == STANDARDINPUT;
+      }) > 1) {
+    throw UsageError("standard input is named twice: it holds one INPUT");
+  }
   if (options.from) {
     const Format& input = namedFormat(*options.from, "input");
     if (!input.reader) throw UsageError(std::string(input.key) + " is an output format only");

@@ -107,6 +107,7 @@ TEST(Differences, AsJsonAndWithCmpsExitStatus) {
   EXPECT_EQ(missing.out, "");
   test::expectUsageErrors({
       {{"--diff", dir.file("a.bin")}, "expected A and B for --diff"},
+      {{"--diff", "-", "-"}, "standard input is named twice: it holds one INPUT"},
       {{"--diff", "-m", dir.file("a.bin"), dir.file("b.bin")},
        "--diff compares two images: no --info, --merge or --output-dir"},
       {{"--json", dir.file("a.bin"), dir.file("b.bin")}, "--json goes with --info or --diff"},

@@ -286,6 +286,8 @@ TEST(ShapedImages, MalformedStepsAreUsageErrorsNamingTheOptionAndTheValue) {
       {{"-m", "--overlap", "both", in, in, out}, "--overlap: \"both\" is not first or last"},
       {{"--overlap", "first", in, out}, "--overlap goes with --merge"},
       {{"-m", out}, "expected INPUT files and OUTPUT for --merge"},
+      {{"-m", "-", in, "-", out}, "standard input is named twice: it holds one INPUT"},
+      {{"--info", "-m", "-", "/dev/stdin"}, "standard input is named twice: it holds one INPUT"},
       {{"-m", "-t", "bin", "-o", dir.path(), in}, "--merge writes one OUTPUT: no --output-dir"},
   });
   EXPECT_EQ(dir.names(), std::vector<std::string>{"in.bin"});
