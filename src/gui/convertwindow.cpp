@@ -570,7 +570,7 @@ void TFConvert::showFullNames() {
                                                        {ehexsavefile, SaveDialog}};
   for (const auto& [box, chooser] : boxes) {
     const QString name = chooser->fileName();
-    box->setToolTip(name.isEmpty() ? QString() : QFileInfo(name).absoluteFilePath());
+    box->setToolTip(name.isEmpty() ? QString() : plainTip(QFileInfo(name).absoluteFilePath()));
   }
 }
 

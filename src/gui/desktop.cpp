@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTextDocument>
 
 #include "filechooser.h"
 
@@ -16,7 +17,7 @@ const QString TITLE = QStringLiteral("Zanthery");
 }  // namespace
 
 void Desktop::message(QWidget* parent, const QString& text) {
-  QMessageBox::information(parent, TITLE, text);
+  messageBox(parent, text, false)->exec();
 }
 
 bool Desktop::askYesNo(QWidget* parent, const QString& title, const QString& text) {
@@ -24,7 +25,7 @@ bool Desktop::askYesNo(QWidget* parent, const QString& title, const QString& tex
 }
 
 void Desktop::error(QWidget* parent, const QString& text) {
-  QMessageBox::critical(parent, TITLE, text);
+  messageBox(parent, text, true)->exec();
 }
 
 bool Desktop::chooseFile(QWidget* parent, FileChooser& chooser) {
@@ -43,9 +44,22 @@ std::unique_ptr<QMessageBox> yesNoQuestion(QWidget* parent, const QString& title
                                            const QString& text) {
   auto box = std::make_unique<QMessageBox>(QMessageBox::Question, title, text,
                                            QMessageBox::Yes | QMessageBox::No, parent);
+  box->setTextFormat(Qt::PlainText);
   box->setDefaultButton(QMessageBox::No);
   box->setEscapeButton(QMessageBox::No);
   return box;
+}
+
+std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const QString& text, bool error) {
+  auto box = std::make_unique<QMessageBox>(error ? QMessageBox::Critical : QMessageBox::Information,
+                                           TITLE, text, QMessageBox::Ok, parent);
+  box->setTextFormat(Qt::PlainText);
+  return box;
+}
+
+QString plainTip(const QString& text) {
+  // A tooltip takes what looks like markup as markup: such a text goes in escaped.
+  return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 void setUpFileDialog(QFileDialog& dialog, const FileChooser& chooser) {

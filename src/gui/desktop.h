@@ -30,9 +30,14 @@ class Desktop {
 };
 
 // The Yes/No question as askYesNo shows it. No is its default: a Return typed by habit keeps
-// the file that the question is about.
+// the file that the question is about. Its text, as every box's, is shown as it is: a file
+// name holding tags shows the tags.
 std::unique_ptr<QMessageBox> yesNoQuestion(QWidget* parent, const QString& title,
                                            const QString& text);
+// The box message() shows, or with `error` the one error() shows.
+std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const QString& text, bool error);
+// A tooltip that shows `text` as it is, whatever tags it holds, with its line ends.
+QString plainTip(const QString& text);
 // A file dialog as chooseFile shows it: opened in the chooser's folder on its name, filtered by
 // the format's entry, which shows the entry's own masks and matches them in either case, with
 // an entry for every file beside it; a save dialog adds the format's extension to a bare name.

@@ -8,6 +8,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "desktop.h"
 #include "numbertext.h"
 #include "steptext.h"
 
@@ -202,7 +203,7 @@ bool MemoryMap::event(QEvent* event) {
   auto* help = static_cast<QHelpEvent*>(event);
   const PartInfo* part = partAt(help->pos());
   if (part) {
-    QToolTip::showText(help->globalPos(), partTip(*part), this, partRect(*part));
+    QToolTip::showText(help->globalPos(), plainTip(partTip(*part)), this, partRect(*part));
   } else if (bar().contains(help->pos()) && bytes_.empty()) {
     QToolTip::showText(help->globalPos(),
                        "No image yet: a conversion shows the parts it reads here", this);

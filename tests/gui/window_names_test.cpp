@@ -2,6 +2,9 @@
 // remembers, and the formats that an input's content and an output's name select.
 #include "windowtest.h"
 
+#include <QMessageBox>
+#include <QTextDocumentFragment>
+
 namespace zanthery::gui {
 
 class WindowNamesTest : public WindowTest {
@@ -548,6 +551,33 @@ class WindowNamesTest : public WindowTest {
     retype("ehexloadfile", "");
     QTest::keyClick(box("ehexloadfile"), Qt::Key_Return);
     QCOMPARE(box("ehexloadfile")->toolTip(), QString());
+  }
+
+  // A name holding tags is shown as it is, tags and all, in the question, in a message and an
+  // error box, as the accessibility tree reads their text, and in the name boxes' tooltips; it
+  // never turns bold or loads an image.
+  void namesHoldingTagsAreShownAsTheyAre() {
+    const QString name = "<b>x<img src=p.png>.hex";
+    const QString question = "Overwrite existing file /d/" + name + " ?";
+    const auto shownText = [](QMessageBox& box) {
+      box.show();
+      auto* const label = box.findChild<QLabel*>("qt_msgbox_label");
+      QAccessibleInterface* read = label ? QAccessible::queryAccessibleInterface(label) : nullptr;
+      const QString text = read ? read->text(QAccessible::Name) : QString();
+      box.hide();
+      return text;
+    };
+    QCOMPARE(shownText(*yesNoQuestion(window.get(), "File exists", question)), question);
+    QCOMPARE(shownText(*messageBox(window.get(), "Error opening " + name, false)),
+             "Error opening " + name);
+    QCOMPARE(shownText(*messageBox(window.get(), name + ": No space left on device", true)),
+             name + ": No space left on device");
+    desktop->choices = {file(name)};
+    click("bload");
+    QCOMPARE(QTextDocumentFragment::fromHtml(box("ehexloadfile")->toolTip()).toPlainText(),
+             file(name));
+    QCOMPARE(QTextDocumentFragment::fromHtml(box("ehexsavefile")->toolTip()).toPlainText(),
+             file("<b>x<img src=p.png>.bin"));
   }
 
  private:
