@@ -149,8 +149,10 @@ std::optional<HiddenFile> parseHiddenName(std::string_view name) {
 // time, one a chip.
 namespace {
 
+// A slot holds its directory's descriptor plus one, 0 where it is free: zero-initialized, the
+// slots take no memory until they are used.
 struct PendingSlot {
-  std::atomic<int> directory{-1};
+  std::atomic<int> directory;
   char name[NAME_MAX + 1];
 };
 constexpr size_t PENDINGSLOTS = 512;
@@ -181,22 +183,22 @@ void endOnSignal(int number) {
 int claimPending(int directory, const std::string& name) {
   if (name.size() > NAME_MAX) return -1;
   for (size_t slot = 0; slot < PENDINGSLOTS; ++slot) {
-    if (PENDING[slot].directory.load() >= 0) continue;
+    if (PENDING[slot].directory.load() != 0) continue;
     std::memcpy(PENDING[slot].name, name.c_str(), name.size() + 1);
-    PENDING[slot].directory.store(directory);
+    PENDING[slot].directory.store(directory + 1);
     return static_cast<int>(slot);
   }
   return -1;
 }
 
 void releasePending(int slot) {
-  if (slot >= 0) PENDING[slot].directory.store(-1);
+  if (slot >= 0) PENDING[slot].directory.store(0);
 }
 
 void removeUnfinishedOutput() noexcept {
   for (PendingSlot& slot : PENDING) {
-    if (const int directory = slot.directory.load(); directory >= 0) {
-      ::unlinkat(directory, slot.name, 0);
+    if (const int directory = slot.directory.load(); directory > 0) {
+      ::unlinkat(directory - 1, slot.name, 0);
     }
   }
 }
