@@ -1,5 +1,4 @@
 #include "convert.h"
-#include "image.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +11,9 @@
 #include <set>
 
 #include "checksums.h"
-#include "imagefiles.h"
+#include "image.h"
 #include "numbertext.h"
+#include "prepare.h"
 #include "readnotes.h"
 #include "run.h"
 #include "state.h"
@@ -82,34 +82,29 @@ class TerminalHost final : public RunHost {
   bool namesInputFormat() override { return options_.from.has_value(); }
   // The run asks once for each input it opens, in order.
   const Format& inputFormat(const Detection& content) override {
-    const Input& input = inputs_[std::min(read_.size(), inputs_.size() - 1)];
-    read_.push_back(&chooseInput(options_, input, content, console_));
-    return *read_.back();
+    const Input& input = inputs_[std::min(asked_++, inputs_.size() - 1)];
+    return chooseInput(options_, input, content, console_);
   }
   const Format& outputFormat() override { return cli::outputFormat(options_, outputName_); }
   // One stream takes one file: the chips, or the parts of a format of one file a part, have no
   // names there.
-  std::string writeRefusal(const Format& format, const RunSteps& steps) override {
+  std::string writeRefusal(const Format& format, const RunSteps& steps,
+                           const Image& image) override {
     if (!toStream()) return {};
-    std::string refusal;
     if (steps.lanes > 0) {
-      refusal = std::to_string(steps.lanes) +
-                " lanes cannot go to standard output: each is a file of its own; name an OUTPUT "
-                "file";
-    } else if (steps.chips.size > 0) {
-      const size_t chips = CHIPWINDOWS(TAKEIMAGE(), steps.chips.size).size();
-      if (chips > 1) {
-        refusal = std::to_string(chips) +
-                  " chips cannot go to standard output: each is a file of its own; name an "
-                  "OUTPUT file";
-      }
-    } else if (format.onePartPerFile && BUFFERS_INUSE > 1) {
-      refusal = std::to_string(BUFFERS_INUSE) +
-                " parts cannot go to standard output: " + std::string(format.key) +
-                " writes one file a part; name an OUTPUT file";
+      return std::to_string(steps.lanes) +
+             " lanes cannot go to standard output: each is a file of its own; name an OUTPUT file";
     }
-    refused_ = !refusal.empty();
-    return refusal;
+    if (steps.chips.size > 0) {
+      const size_t chips = CHIPWINDOWS(image, steps.chips.size).size();
+      if (chips <= 1) return {};
+      return std::to_string(chips) +
+             " chips cannot go to standard output: each is a file of its own; name an OUTPUT file";
+    }
+    if (!format.onePartPerFile || image.parts.size() <= 1) return {};
+    return std::to_string(image.parts.size()) +
+           " parts cannot go to standard output: " + std::string(format.key) +
+           " writes one file a part; name an OUTPUT file";
   }
   // Standard output holds the converted file itself, so the status lines go to the other stream.
   // The reason a run failed goes to standard error as well, quiet or not, for a script to keep.
@@ -120,8 +115,6 @@ class TerminalHost final : public RunHost {
     if (kind == StatusKind::Failure) console_.err(diagnostic("not converted: " + line));
   }
   void message(const std::string& text) override { console_.err(diagnostic(text)); }
-  // What each read noted, kept as the read left it: the next read notes its own.
-  void readFinished() override { notes_.push_back(TAKEREADNOTES()); }
   // Standard output is written whatever it is; standard input that holds the data holds no
   // answer.
   bool askYesNo(const std::string&, const std::string& text) override {
@@ -137,13 +130,14 @@ class TerminalHost final : public RunHost {
     const std::string answer = lowerCase(console_.readLine());
     return answer == "y" || answer == "yes";
   }
-  // Tells what each read noted, in the order of the reads.
-  void tellOfTheReads() const {
-    for (size_t i = 0; i < notes_.size() && i < read_.size(); ++i)
-      tellOfTheRead(inputs_[std::min(i, inputs_.size() - 1)].given, read_[i], notes_[i], console_);
+  // Tells what each read of the run noted, in the order of the reads.
+  void tellOfTheReads(const RunOutcome& outcome) const {
+    for (size_t i = 0; i < outcome.inputs.size(); ++i) {
+      const InputRead& read = outcome.inputs[i];
+      tellOfTheRead(inputs_[std::min(i, inputs_.size() - 1)].given, read.format, read.notes,
+                    console_);
+    }
   }
-  // Whether the run ended at the write, which the host refused.
-  bool refusedTheWrite() const { return refused_; }
   const std::vector<Input>& inputs() const { return inputs_; }
 
  private:
@@ -151,9 +145,7 @@ class TerminalHost final : public RunHost {
   std::string tapeId_;
   std::vector<Input> inputs_;
   std::string outputName_;
-  std::vector<const Format*> read_;
-  std::vector<ReadNotes> notes_;
-  bool refused_ = false;
+  size_t asked_ = 0;  // the inputs whose format the run has asked for
   Console& console_;
 
   bool toStream() const { return outputName_ == STREAM; }
@@ -162,7 +154,7 @@ class TerminalHost final : public RunHost {
 // What the user should know of what a conversion wrote: that .hex means plain hex to us, and an
 // execution address asked for that the output has no place for, or that the input did not name.
 void noteOfTheWrite(const Options& options, const std::string& input, const std::string& output,
-                    Console& console) {
+                    const TEXECADDRESS& exec, Console& console) {
   const Format& format = cli::outputFormat(options, output);
   if (!options.to && &format == &FORMAT("hex")) {
     console.err(diagnostic(output +
@@ -170,18 +162,18 @@ void noteOfTheWrite(const Options& options, const std::string& input, const std:
                            "records"));
   }
   if (!options.exec) return;
-  if (!EXECADDRESS.present) {
+  if (!exec.present) {
     console.err(diagnostic(shownName(input) + " names no execution address to keep: none written"));
   } else if (!format.holdsExecAddress) {
     console.err(diagnostic(std::string(format.longName) +
-                           " has no place for the execution address " +
-                           INTTOHEX(EXECADDRESS.address, 4) + ": not written"));
+                           " has no place for the execution address " + INTTOHEX(exec.address, 4) +
+                           ": not written"));
   }
 }
 
 // Each file the run wrote, read back, with its hashes as ROM sets list them.
-void tellHashes(const Format& format, const RunSteps& steps, Console& console) {
-  for (const std::string& name : WRITTENFILENAMES(format, steps)) {
+void tellHashes(const std::vector<std::string>& written, Console& console) {
+  for (const std::string& name : written) {
     LoadByteFile file;
     file.open(name);
     std::vector<uint8_t> bytes;
@@ -192,11 +184,11 @@ void tellHashes(const Format& format, const RunSteps& steps, Console& console) {
   }
 }
 
-// Two parts of the image would go to one file of the per-part writer of OUTPUT.
-bool namesCollide(const Options& options, const std::string& output) {
+// Two parts of the image the run left would go to one file of the per-part writer of OUTPUT.
+bool namesCollide(const Options& options, const std::string& output, const Image* image) {
   const Format* format = outputFormatOf(options, output);
-  if (!format || !format->onePartPerFile) return false;
-  std::vector<std::string> names = OUTPUTFILENAMES(*format);
+  if (!format || !format->onePartPerFile || !image) return false;
+  std::vector<std::string> names = WRITTENFILENAMES(*format, {}, *image);
   std::sort(names.begin(), names.end());
   return std::adjacent_find(names.begin(), names.end()) != names.end();
 }
@@ -236,20 +228,19 @@ std::vector<std::string> filesWritten(const Options& options, const Input& input
       !S_ISREG(info.st_mode)) {
     return {output};
   }
+  Prepared prepared;
   try {
     UnreadConsole unread;
-    readInput(options, input, unread);
+    prepared = prepareInputs(options, {input}, unread, EmptyImage::Stops);
   } catch (const IoError&) {
     CLOSEINPUT();
-    HLOADED = false;
+    return {};
   }
-  if (!HLOADED || BUFFERS_INUSE == 0) return {};
+  CLOSEINPUT();
   // The parts the files are named after are those the steps leave.
-  Image image = TAKEIMAGE();
-  if (!APPLYIMAGESTEPS(image, steps.image, [](const std::string&) {})) return {};
-  PUTIMAGE(image);
+  if (!prepared.ready()) return {};
   SPLITSAVEFILENAME(output);
-  return WRITTENFILENAMES(to, steps);
+  return WRITTENFILENAMES(to, steps, *prepared.image);
 }
 
 // No two inputs of a batch write one file, and none writes over an input that is still to be
@@ -305,16 +296,43 @@ const Format& chooseInput(const Options& options, const Input& input, const Dete
   return format;
 }
 
-const Format& readInput(const Options& options, const Input& input, Console& console) {
-  INITBUFFER();
-  CLOSEINPUT();
-  HLOADED = false;
-  LOADFILE.open(input.path);
-  LOADFILEOPEN = true;
-  const Format& format = chooseInput(options, input, DETECTLOADFILE(!options.from), console);
-  READIMAGE(format, input.start.value_or(HEXTEXTTOINT(startText(options))));
-  CLOSEINPUT();
-  return format;
+namespace {
+
+// The command line's formats for the inputs read outside a run, and what it tells of each read
+// as it is done.
+class InputReader final : public PrepareHost {
+ public:
+  InputReader(const Options& options, const std::vector<Input>& inputs, Console& console)
+      : options_(options), inputs_(inputs), console_(console) {}
+  bool namesInputFormat() override { return options_.from.has_value(); }
+  const Format& inputFormat(const Detection& content) override {
+    return chooseInput(options_, inputs_[std::min(asked_++, inputs_.size() - 1)], content,
+                       console_);
+  }
+  void statusLine(const std::string&, StatusKind) override {}
+  void readFinished(const InputRead& read, const Image&) override {
+    if (!read.loaded)
+      console_.err(diagnostic(shownName(read.name) + ": not read: " + read.failure));
+    tellOfTheRead(read.name, read.format, read.notes, console_);
+  }
+
+ private:
+  const Options& options_;
+  const std::vector<Input>& inputs_;
+  Console& console_;
+  size_t asked_ = 0;
+};
+
+}  // namespace
+
+Prepared prepareInputs(const Options& options, const std::vector<Input>& inputs, Console& console,
+                       EmptyImage empty) {
+  std::vector<InputToRead> read;
+  for (const Input& input : inputs)
+    read.push_back({input.path, input.given, input.start});
+  InputReader reader(options, inputs, console);
+  return PREPAREIMAGE(reader, read, false, stepsFor(options, inputs),
+                      HEXTEXTTOINT(startText(options)), empty);
 }
 
 void tellOfTheRead(const std::string& name, const Format* format, const ReadNotes& notes,
@@ -350,14 +368,15 @@ bool convert(const Options& options, std::vector<Input> inputs, const std::strin
   SPLITSAVEFILENAME(host.saveFileName());
   SAVEFILE.syncToDisk(options.sync);
   try {
-    const bool converted = RUNCONVERSION(host, steps);
+    const RunOutcome outcome = RUNCONVERSION(host, steps);
     // The refusal is all that is said of a run that could not begin its write.
-    if (host.refusedTheWrite()) return false;
-    host.tellOfTheReads();
+    if (outcome.stop == RunStop::Refused) return false;
+    host.tellOfTheReads(outcome);
+    const bool converted = outcome.converted();
     if (converted && !options.quiet)
-      noteOfTheWrite(options, host.inputs().front().given, output, console);
-    if (converted && options.hashes) tellHashes(cli::outputFormat(options, output), steps, console);
-    if (!converted && !options.quiet && namesCollide(options, output)) {
+      noteOfTheWrite(options, host.inputs().front().given, output, outcome.image->exec, console);
+    if (converted && options.hashes) tellHashes(outcome.written, console);
+    if (!converted && !options.quiet && namesCollide(options, output, outcome.image.get())) {
       console.err(
           diagnostic("--join makes one part of parts that touch or overlap, and --fill one "
                      "part of a range"));

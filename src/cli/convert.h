@@ -8,6 +8,7 @@
 #include "cli.h"
 #include "detect.h"
 #include "options.h"
+#include "prepare.h"
 #include "readnotes.h"
 #include "state.h"
 
@@ -24,10 +25,11 @@ int convertAll(const Options& options, Console& console);
 // and that a start address given is not used where the input carries its own addresses.
 const Format& chooseInput(const Options& options, const Input& input, const Detection& content,
                           Console& console);
-// `input` read as a conversion reads it, outside a run: opened, its format chosen as chooseInput
-// chooses, read into the shared image and closed. The format it was read as; READFAILURE says
-// where a read that failed stopped. An IoError passes on, with the input left open.
-const Format& readInput(const Options& options, const Input& input, Console& console);
+// The inputs read, merged and shaped as a conversion would, outside a run, for --info, --diff
+// and the names a batch writes: the prepare step with the formats chooseInput chooses, each read
+// told of on `console` as it is done. The last input stays open; an IoError passes on.
+Prepared prepareInputs(const Options& options, const std::vector<Input>& inputs, Console& console,
+                       EmptyImage empty);
 // What the user should know of a read beyond the run's lines, from what it noted: what a plain
 // hex read skipped that may have spelt data, the text left unread after an end record, and where
 // a failed read stopped.

@@ -265,42 +265,18 @@ std::string infoJson(const Described& described, const ImageInfo& info) {
 // The inputs read as a conversion reads them, merged and shaped by the steps asked for. False,
 // with the reason on standard error, where one fails; an IoError passes on.
 bool readShaped(const Options& options, Described& described, Image& image, Console& console) {
-  std::vector<std::string> names;
-  std::vector<Image> lanes;
-  for (const Input& input : described.inputs) {
-    const Format& format = readInput(options, input, console);
-    if (!HLOADED) console.err(diagnostic(shownName(input.given) + ": not read: " + EXITREASON));
-    tellOfTheRead(input.given, &format, TAKEREADNOTES(), console);
-    if (!HLOADED) return false;
-    described.formats.push_back(&format);
-    if (options.steps.joinLanes) {
-      lanes.push_back(TAKEIMAGE());
-      names.push_back(input.given);
-    } else if (described.formats.size() == 1) {
-      image = TAKEIMAGE();
-      names.assign(image.parts.size(), input.given);
-    } else if (!MERGEIMAGE(image, names, TAKEIMAGE(), input.given, options.steps.overlap)) {
-      console.err(diagnostic("not merged: " + EXITREASON));
-      return false;
-    }
-  }
-  if (options.steps.joinLanes) {
-    if (!JOINLANES(lanes, names, image)) {
-      console.err(diagnostic("not merged: " + EXITREASON));
-      return false;
-    }
-    described.steps.push_back(JOINLANESTEXT(lanes.size()));
-  } else if (described.inputs.size() > 1) {
-    described.steps.push_back(MERGETEXT(described.inputs.size()));
-  }
-  const bool shaped =
-      APPLYIMAGESTEPS(image, options.steps.image,
-                      [&described](const std::string& line) { described.steps.push_back(line); });
-  if (!shaped) {
-    console.err(diagnostic("not shaped: " + EXITREASON));
-    return false;
-  }
-  APPLYEXECSTEP(options.steps, image.exec);
+  Prepared prepared = prepareInputs(options, described.inputs, console, EmptyImage::Goes);
+  CLOSEINPUT();
+  if (prepared.notOpened) throw *prepared.notOpened;
+  if (prepared.stop == RunStop::NotMerged)
+    console.err(diagnostic("not merged: " + prepared.reason));
+  if (prepared.stop == RunStop::NotShaped)
+    console.err(diagnostic("not shaped: " + prepared.reason));
+  if (!prepared.ready()) return false;
+  for (const InputRead& read : prepared.inputs)
+    described.formats.push_back(read.format);
+  described.steps = std::move(prepared.stepLines);
+  image = std::move(*prepared.image);
   return true;
 }
 

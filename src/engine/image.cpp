@@ -41,17 +41,20 @@ BlockFill ImageInfo::fill(int32_t block) const {
 }
 
 ImageInfo DESCRIBEIMAGE() {
+  return DESCRIBEIMAGE(TAKEIMAGE());
+}
+
+ImageInfo DESCRIBEIMAGE(const Image& image) {
   ImageInfo info;
-  for (int32_t number = 1; number <= BUFFERS_INUSE; ++number) {
-    const TBUFFERPARTS& part = BUFFERPARTS[number];
-    const int32_t length = part.BUFFEREND - part.BUFFERSTART + 1;
+  int32_t number = 0;
+  for (const AddressRange& part : image.parts) {
+    const int32_t length = part.length();
     // The readers keep every part inside the image; an empty one has no bytes to sum.
     const std::span<const uint8_t> bytes =
-        length > 0 ? std::span<const uint8_t>(BUFFER).subspan(static_cast<size_t>(part.BUFFERSTART),
-                                                              static_cast<size_t>(length))
+        length > 0 ? std::span<const uint8_t>(image.bytes)
+                         .subspan(static_cast<size_t>(part.start), static_cast<size_t>(length))
                    : std::span<const uint8_t>();
-    info.parts.push_back(
-        {number, part.BUFFERSTART, part.BUFFEREND, length, CRC32(bytes), SUM16OF(bytes)});
+    info.parts.push_back({++number, part.start, part.end, length, CRC32(bytes), SUM16OF(bytes)});
     info.total += length;
   }
   for (size_t i = 0; i < info.parts.size(); ++i) {
@@ -83,11 +86,16 @@ ImageInfo DESCRIBEIMAGE() {
 
 Image TAKEIMAGE() {
   Image image;
-  image.bytes = BUFFER;
-  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
-    image.parts.push_back({BUFFERPARTS[part].BUFFERSTART, BUFFERPARTS[part].BUFFEREND});
-  image.exec = EXECADDRESS;
+  TAKEIMAGE(image);
   return image;
+}
+
+void TAKEIMAGE(Image& into) {
+  into.bytes = BUFFER;
+  into.parts.clear();
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
+    into.parts.push_back({BUFFERPARTS[part].BUFFERSTART, BUFFERPARTS[part].BUFFEREND});
+  into.exec = EXECADDRESS;
 }
 
 void PUTIMAGE(const Image& image) {

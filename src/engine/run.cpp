@@ -9,6 +9,7 @@
 #include "image.h"
 #include "imagefiles.h"
 #include "numbertext.h"
+#include "prepare.h"
 #include "readnotes.h"
 #include "romsteps.h"
 #include "steptext.h"
@@ -23,78 +24,15 @@ bool FILEEXISTS(const std::string& name) {
   return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// Opens an input for its reader; a message where it can't be opened.
-bool OPENINPUT(RunHost& host, const std::string& loadName) {
-  try {
-    LOADFILE.open(loadName);
-  } catch (const IoError& error) {
-    host.message("Error opening " + loadName + "  " + error.description());
-    return false;
-  }
-  LOADFILEOPEN = true;
-  return true;
-}
-
-// The names and the input opened, each of which may stop the run with a message.
-bool OPENINPUTCHECKNAMES(RunHost& host, std::string& loadName, std::string& saveName) {
-  loadName = host.loadFileName();
-  if (loadName.empty()) {
-    host.message("Missing name for file to load from");
-    return false;
-  }
-  if (!OPENINPUT(host, loadName)) return false;
-  saveName = host.saveFileName();
-  if (saveName.empty()) {
-    host.message("Missing name for file to save into");
-    return false;
-  }
-  return true;
-}
-
 // The chips the image is cut into, where a run asks for them; none where it does not.
-std::vector<AddressRange> CHIPWINDOWSOF(const RunSteps& steps) {
+std::vector<AddressRange> CHIPWINDOWSOF(const RunSteps& steps, const Image& image) {
   if (steps.chips.size == 0) return {};
-  return CHIPWINDOWS(TAKEIMAGE(), steps.chips.size);
+  return CHIPWINDOWS(image, steps.chips.size);
 }
 
 // Where the image holds no byte, a chip holds the fill's byte, or FF, as an erased EPROM does.
 uint8_t CHIPFILL(const RunSteps& steps) {
   return steps.image.fill ? steps.image.fill->byte : 0xFF;
-}
-
-// One question about every file of the output that is there already; false where the answer
-// is not yes.
-bool ASKOVERWRITE(RunHost& host, const Format& output, const RunSteps& steps) {
-  std::vector<std::string> existing;
-  std::vector<std::string> absent;
-  for (const std::string& name : WRITTENFILENAMES(output, steps)) {
-    if (!FILEEXISTS(name)) {
-      absent.push_back(name);
-    } else if (std::find(existing.begin(), existing.end(), name) == existing.end()) {
-      existing.push_back(name);
-    }
-  }
-  // A file that appears under one of the others while the question waits or the run writes is
-  // not asked about, so it is not replaced.
-  SAVEFILE.expectAbsent(std::move(absent));
-  if (existing.empty()) return true;
-  std::string names = existing.front();
-  for (size_t i = 1; i < existing.size(); ++i)
-    names += ", " + existing[i];
-  return host.askYesNo(
-      "File exists",
-      std::string(existing.size() == 1 ? "Overwrite existing file " : "Overwrite existing files ") +
-          names + " ?");
-}
-
-bool READSTARTADDRESS(RunHost& host) {
-  // A value outside the image would have the address-less readers store outside it.
-  STARTADDRESS = HEXTEXTTOINT(host.startAddressText());
-  if (STARTADDRESS < 0 || STARTADDRESS > 0xFFFF) {
-    host.message("Not a valid start address, must be hex 0 .. FFFF");
-    return false;
-  }
-  return true;
 }
 
 // The start address is the one the box gave, whatever a PRG read has made of it since.
@@ -108,26 +46,6 @@ void HEADERLINES(RunHost& host, const std::string& loadName, const RunSteps& ste
   host.statusLine("Save to         : " + saveName, StatusKind::Progress);
 }
 
-// The input open in LOADFILE read as the host's format for it; false where it failed or found
-// nothing.
-bool READINPUT(RunHost& host, const Format*& input, int32_t start) {
-  input = &host.inputFormat(DETECTLOADFILE(!host.namesInputFormat()));
-  READIMAGE(*input, start);
-  host.readFinished();
-  if (input->carriesTapeId) host.setTapeIdText(INTTOHEX(TAPEID, 2));
-  if (!HLOADED) {
-    host.statusLine("File is not a valid hex file, not loaded", StatusKind::Failure);
-    host.statusLine("Error is " + EXITREASON, StatusKind::Failure);
-    return false;
-  }
-  if (BUFFERS_INUSE == 0) {
-    host.statusLine("Empty input file, nothing to convert to", StatusKind::Failure);
-    return false;
-  }
-  host.statusLine("Start address read  " + INTTOHEX(STARTADDRESS, 4), StatusKind::Progress);
-  return true;
-}
-
 // The address a writer is to write: the image's, where the steps ask for it to be written.
 std::optional<int32_t> EXECTOWRITE(const RunSteps& steps) {
   const bool written = steps.exec == RunSteps::Exec::Keep || steps.exec == RunSteps::Exec::Address;
@@ -135,99 +53,19 @@ std::optional<int32_t> EXECTOWRITE(const RunSteps& steps) {
   return EXECADDRESS.address;
 }
 
-// A failure between the read and the write: the image cannot be written as asked.
-bool NOTSHAPED(RunHost& host) {
-  host.statusLine("Conversion failed " + EXITREASON, StatusKind::Failure);
-  return false;
-}
-
-// Each further input read into an image of its own and added to the image read so far.
-bool MERGEINPUTS(RunHost& host, const RunSteps& steps, int32_t boxStart) {
-  if (steps.merged.empty()) return true;
-  Image image = TAKEIMAGE();
-  std::vector<std::string> names(image.parts.size(), host.loadFileName());
-  std::vector<Image> lanes = {image};
-  std::vector<std::string> laneNames = {host.loadFileName()};
-  for (const PlacedInput& merged : steps.merged) {
-    host.statusLine("Merging " + merged.name, StatusKind::Progress);
-    CLOSEINPUT();
-    if (!OPENINPUT(host, merged.name)) return false;
-    const Format* format = nullptr;
-    if (!READINPUT(host, format, merged.start.value_or(boxStart))) return false;
-    if (steps.joinLanes) {
-      lanes.push_back(TAKEIMAGE());
-      laneNames.push_back(merged.name);
-    } else if (!MERGEIMAGE(image, names, TAKEIMAGE(), merged.name, steps.overlap)) {
-      return NOTSHAPED(host);
-    }
-  }
-  if (steps.joinLanes && !JOINLANES(lanes, laneNames, image)) return NOTSHAPED(host);
-  PUTIMAGE(image);
-  host.statusLine(
-      steps.joinLanes ? JOINLANESTEXT(lanes.size()) : MERGETEXT(steps.merged.size() + 1),
-      StatusKind::Progress);
-  return true;
-}
-
-// What the lanes are, and the chips each is cut into.
-void LANELINES(RunHost& host, const RunSteps& steps) {
-  host.statusLine(LANESTEXT(steps.lanes), StatusKind::Progress);
-  if (steps.chips.size == 0) return;
-  const Image image = TAKEIMAGE();
-  for (int32_t lane = 0; lane < steps.lanes; ++lane) {
-    const std::vector<AddressRange> windows =
-        CHIPWINDOWS(LANEIMAGE(image, steps.lanes, lane), steps.chips.size);
-    if (windows.empty()) continue;
-    host.statusLine(
-        CHIPSTEXT(steps.chips, CHIPFILL(steps), windows, "Lane " + std::to_string(lane)),
-        StatusKind::Progress);
-  }
-}
-
-// The steps asked for, each saying what it did.
-bool SHAPEINPUT(RunHost& host, const RunSteps& steps) {
-  if (!steps.image.empty()) {
-    Image image = TAKEIMAGE();
-    const bool shaped = APPLYIMAGESTEPS(image, steps.image, [&host](const std::string& line) {
-      host.statusLine(line, StatusKind::Progress);
-    });
-    if (!shaped) return NOTSHAPED(host);
-    PUTIMAGE(image);
-    if (BUFFERS_INUSE == 0) {
-      host.statusLine("Empty input file, nothing to convert to", StatusKind::Failure);
-      return false;
-    }
-  }
-  APPLYEXECSTEP(steps, EXECADDRESS);
-  if (steps.chips.size > 0) {
-    // Empty parts alone, as an end record with nothing before it gives, fill no chip.
-    const std::vector<AddressRange> windows = CHIPWINDOWSOF(steps);
-    if (windows.empty()) {
-      host.statusLine("Empty input file, nothing to convert to", StatusKind::Failure);
-      return false;
-    }
-    if (steps.lanes == 0) {
-      host.statusLine(CHIPSTEXT(steps.chips, CHIPFILL(steps), windows), StatusKind::Progress);
-    }
-  }
-  if (steps.lanes > 0) LANELINES(host, steps);
-  return true;
-}
-
-// Runs the writer of `output`, or writes the lanes or the chips.
-void WRITEWITH(const Format& output, const RunSteps& steps, RunHost& host) {
+// Runs the writer of `output`, or writes the chips.
+void WRITEWITH(const Format& output, const RunSteps& steps, const Image& prepared, RunHost& host) {
   if (steps.lanes > 0) {
     // A lane's addresses are the image's divided: no execution address goes with it.
     const WriterArguments arguments{TAPEID,          host.defineText(), std::nullopt,
                                     steps.lineBytes, steps.crlf,        steps.asmStyle};
-    WRITELANES(output, arguments, TAKEIMAGE(), steps.lanes, steps.chips, CHIPFILL(steps));
+    WRITELANES(output, arguments, prepared, steps.lanes, steps.chips, CHIPFILL(steps));
   } else if (steps.chips.size > 0) {
     // A chip's addresses start at 0000: no execution address of the image's goes with it.
     const WriterArguments arguments{TAPEID,          host.defineText(), std::nullopt,
                                     steps.lineBytes, steps.crlf,        steps.asmStyle};
-    const Image image = TAKEIMAGE();
-    WRITECHIPS(output, arguments, image, CHIPWINDOWS(image, steps.chips.size), CHIPFILL(steps),
-               steps.chips.mirror);
+    WRITECHIPS(output, arguments, prepared, CHIPWINDOWS(prepared, steps.chips.size),
+               CHIPFILL(steps), steps.chips.mirror);
   } else {
     WRITEIMAGE(output, {TAPEID, host.defineText(), EXECTOWRITE(steps), steps.lineBytes, steps.crlf,
                         steps.asmStyle});
@@ -235,11 +73,14 @@ void WRITEWITH(const Format& output, const RunSteps& steps, RunHost& host) {
 }
 
 // False where the host refuses the write, which is then not begun.
-bool WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
+bool WRITEOUTPUT(RunHost& host, const RunSteps& steps, const Image& prepared, RunOutcome& outcome) {
   host.statusLine("Conversion write started", StatusKind::Progress);
   const Format& output = host.outputFormat();
-  if (const std::string refusal = host.writeRefusal(output, steps); !refusal.empty()) {
+  if (const std::string refusal = host.writeRefusal(output, steps, prepared); !refusal.empty()) {
     host.message(refusal);
+    outcome.stage = RunStage::Refused;
+    outcome.stop = RunStop::Refused;
+    outcome.reason = refusal;
     return false;
   }
   EXITREASON.clear();
@@ -253,7 +94,7 @@ bool WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
       host.message(note);
   };
   try {
-    WRITEWITH(output, steps, host);
+    WRITEWITH(output, steps, prepared, host);
   } catch (...) {
     tellRestored();
     throw;
@@ -263,14 +104,15 @@ bool WRITEOUTPUT(RunHost& host, const RunSteps& steps) {
 }
 
 // What the report names as the parts written: the parts in use, or the windows of the chips.
-std::vector<AddressRange> WRITTENRANGES(const Format& output, const RunSteps& steps) {
+std::vector<AddressRange> WRITTENRANGES(const Format& output, const RunSteps& steps,
+                                        const Image& prepared) {
   if (steps.lanes > 0) {
     std::vector<AddressRange> ranges;
-    for (const LaneFile& file : LANEFILES(output, TAKEIMAGE(), steps.lanes, steps.chips))
+    for (const LaneFile& file : LANEFILES(output, prepared, steps.lanes, steps.chips))
       ranges.push_back(file.range);
     return ranges;
   }
-  if (steps.chips.size > 0) return CHIPWINDOWSOF(steps);
+  if (steps.chips.size > 0) return CHIPWINDOWSOF(steps, prepared);
   std::vector<AddressRange> ranges;
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
     ranges.push_back({BUFFERPARTS[part].BUFFERSTART, BUFFERPARTS[part].BUFFEREND});
@@ -294,9 +136,9 @@ void REPORTPARTS(RunHost& host, const std::vector<AddressRange>& written) {
 
 // The parts written, or the writer's failure; the tape ID of a tape read.
 void REPORTRESULT(RunHost& host, const Format& input, const std::string& saveName,
-                  const RunSteps& steps) {
+                  const RunSteps& steps, const Image& prepared) {
   if (SAVED) {
-    REPORTPARTS(host, WRITTENRANGES(host.outputFormat(), steps));
+    REPORTPARTS(host, WRITTENRANGES(host.outputFormat(), steps, prepared));
     host.statusLine("Conversion finished to ", StatusKind::Progress);
     host.statusLine(saveName, StatusKind::Progress);
   } else {
@@ -309,18 +151,227 @@ void REPORTRESULT(RunHost& host, const Format& input, const std::string& saveNam
     host.statusLine("KIM tape ID = " + INTTOHEX(TAPEID, 2), StatusKind::Progress);
 }
 
+// One question about every file of `names` that is there already; false where the answer is
+// not yes.
+bool ASKOVERWRITE(RunHost& host, const std::vector<std::string>& names) {
+  std::vector<std::string> existing;
+  std::vector<std::string> absent;
+  for (const std::string& name : names) {
+    if (!FILEEXISTS(name)) {
+      absent.push_back(name);
+    } else if (std::find(existing.begin(), existing.end(), name) == existing.end()) {
+      existing.push_back(name);
+    }
+  }
+  // A file that appears under one of the others while the question waits or the run writes is
+  // not asked about, so it is not replaced.
+  SAVEFILE.expectAbsent(std::move(absent));
+  if (existing.empty()) return true;
+  std::string list = existing.front();
+  for (size_t i = 1; i < existing.size(); ++i)
+    list += ", " + existing[i];
+  return host.askYesNo(
+      "File exists",
+      std::string(existing.size() == 1 ? "Overwrite existing file " : "Overwrite existing files ") +
+          list + " ?");
+}
+
+// What the lanes are, and the chips each is cut into.
+void LANELINES(PrepareHost& host, const RunSteps& steps, const Image& image) {
+  host.statusLine(LANESTEXT(steps.lanes), StatusKind::Progress);
+  if (steps.chips.size == 0) return;
+  for (int32_t lane = 0; lane < steps.lanes; ++lane) {
+    const std::vector<AddressRange> windows =
+        CHIPWINDOWS(LANEIMAGE(image, steps.lanes, lane), steps.chips.size);
+    if (windows.empty()) continue;
+    host.statusLine(
+        CHIPSTEXT(steps.chips, CHIPFILL(steps), windows, "Lane " + std::to_string(lane)),
+        StatusKind::Progress);
+  }
+}
+
+// The prepare step for the run: the input the run opened and those merged into it, then the
+// chips the image is cut into, where the run asks for them.
+Prepared PREPAREFORWRITE(PrepareHost& host, const std::string& loadName, const RunSteps& steps,
+                         int32_t start) {
+  std::vector<InputToRead> inputs{{loadName, loadName, std::nullopt}};
+  for (const PlacedInput& merged : steps.merged)
+    inputs.push_back({merged.name, merged.name, merged.start});
+  Prepared prepared = PREPAREIMAGE(host, inputs, true, steps, start, EmptyImage::Stops);
+  if (!prepared.ready()) return prepared;
+  if (steps.chips.size > 0) {
+    // Empty parts alone, as an end record with nothing before it gives, fill no chip.
+    const std::vector<AddressRange> windows = CHIPWINDOWSOF(steps, *prepared.image);
+    if (windows.empty()) {
+      host.statusLine("Empty input file, nothing to convert to", StatusKind::Failure);
+      prepared.stage = RunStage::Read;
+      prepared.stop = RunStop::Empty;
+      return prepared;
+    }
+    if (steps.lanes == 0) {
+      host.statusLine(CHIPSTEXT(steps.chips, CHIPFILL(steps), windows), StatusKind::Progress);
+    }
+  }
+  if (steps.lanes > 0) LANELINES(host, steps, *prepared.image);
+  return prepared;
+}
+
+// A host whose status lines, and the moment each read finished, wait to be told to the real
+// host: the names a writer of one file a part writes follow from the image, so the run prepares
+// it before it asks about them, and the question still comes before the lines of the run. Each
+// read is told with the image and the notes it had.
+class DeferredLines final : public PrepareHost {
+ public:
+  explicit DeferredLines(RunHost& host) : host_(host) {}
+  bool namesInputFormat() override { return host_.namesInputFormat(); }
+  const Format& inputFormat(const Detection& content) override {
+    return host_.inputFormat(content);
+  }
+  void statusLine(const std::string& line, StatusKind kind) override {
+    lines_.push_back({line, kind, false});
+  }
+  void readFinished(const InputRead& read, const Image& image) override {
+    lines_.push_back({"", StatusKind::Progress, true});
+    reads_.push_back({read, std::make_unique<const Image>(image)});
+  }
+  // Tells the host what waited, in order.
+  void tell() {
+    size_t read = 0;
+    for (const Line& line : lines_) {
+      if (line.read) {
+        host_.readFinished(reads_[read].read, *reads_[read].image);
+        ++read;
+      } else {
+        host_.statusLine(line.text, line.kind);
+      }
+    }
+  }
+
+ private:
+  struct Read {
+    InputRead read;
+    std::unique_ptr<const Image> image;
+  };
+  struct Line {
+    std::string text;
+    StatusKind kind;
+    bool read;  // where a read finished
+  };
+  RunHost& host_;
+  std::vector<Line> lines_;
+  std::vector<Read> reads_;
+};
+
+// Ends the run where it is, with a message to the person.
+RunOutcome& STOPWITH(RunHost& host, RunOutcome& outcome, const std::string& text) {
+  host.message(text);
+  outcome.stop = RunStop::Message;
+  outcome.reason = text;
+  return outcome;
+}
+
+// What the prepare step made of the inputs, as the run's outcome tells it; the Tape ID box shows
+// the ID of each tape read.
+void TAKEPREPARED(RunHost& host, const Prepared& prepared, RunOutcome& outcome) {
+  outcome.inputs = prepared.inputs;
+  outcome.stage = prepared.stage;
+  outcome.stop = prepared.stop;
+  outcome.reason = prepared.reason;
+  outcome.stepsApplied = prepared.stepsApplied;
+  for (const InputRead& read : prepared.inputs) {
+    if (read.format->carriesTapeId) host.setTapeIdText(INTTOHEX(read.tapeId, 2));
+  }
+  if (prepared.stage >= RunStage::Read) host.imagePrepared(*prepared.image, prepared.stepsApplied);
+}
+
+RunOutcome CONVERT(RunHost& host, const RunSteps& steps) {
+  RunOutcome outcome;
+  INITBUFFER();
+  host.statusLine("Conversion started", StatusKind::Progress);
+  CLOSEINPUT();
+  const std::string loadName = host.loadFileName();
+  if (loadName.empty()) return STOPWITH(host, outcome, "Missing name for file to load from");
+  if (const std::optional<IoError> error = OPENINPUT(loadName)) {
+    return STOPWITH(host, outcome, "Error opening " + loadName + "  " + error->description());
+  }
+  outcome.stage = RunStage::Opened;
+  const std::string saveName = host.saveFileName();
+  if (saveName.empty()) return STOPWITH(host, outcome, "Missing name for file to save into");
+  // A writer of one file writes the chosen name, asked about at once. The names a writer of one
+  // file a part writes, and those of chips, follow from the image: it is prepared first, its
+  // lines held back, and the question still comes before the lines about the conversion.
+  const Format& output = host.outputFormat();
+  const bool namedByParts = output.onePartPerFile || steps.chips.size > 0 || steps.lanes > 0;
+  if (!namedByParts && !ASKOVERWRITE(host, {SAVEFILEPATH + FULLSAVEFILENAME})) {
+    outcome.stop = RunStop::Declined;
+    return outcome;
+  }
+  // A value outside the image would have the address-less readers store outside it.
+  const int32_t start = STARTADDRESS = HEXTEXTTOINT(host.startAddressText());
+  if (start < 0 || start > 0xFFFF) {
+    return STOPWITH(host, outcome, "Not a valid start address, must be hex 0 .. FFFF");
+  }
+  Prepared prepared;
+  if (namedByParts) {
+    DeferredLines deferred(host);
+    std::exception_ptr error;
+    try {
+      prepared = PREPAREFORWRITE(deferred, loadName, steps, start);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (!error && prepared.ready() &&
+        !ASKOVERWRITE(host, WRITTENFILENAMES(output, steps, *prepared.image))) {
+      outcome.stage = RunStage::Shaped;
+      outcome.stop = RunStop::Declined;
+      return outcome;
+    }
+    HEADERLINES(host, loadName, steps, start, saveName);
+    deferred.tell();
+    if (error) std::rethrow_exception(error);
+  } else {
+    HEADERLINES(host, loadName, steps, start, saveName);
+    prepared = PREPAREFORWRITE(host, loadName, steps, start);
+  }
+  TAKEPREPARED(host, prepared, outcome);
+  const auto left = std::make_shared<Image>();
+  TAKEIMAGE(*left);
+  outcome.image = left;
+  if (prepared.notOpened) {
+    const std::string& name = steps.merged[prepared.inputs.size() - 1].name;
+    return STOPWITH(host, outcome,
+                    "Error opening " + name + "  " + prepared.notOpened->description());
+  }
+  if (!prepared.ready() || !WRITEOUTPUT(host, steps, *prepared.image, outcome)) return outcome;
+  REPORTRESULT(host, *prepared.inputs.front().format, saveName, steps, *prepared.image);
+  CLOSEINPUT();
+  if (!SAVED) {
+    outcome.stop = RunStop::NotWritten;
+    outcome.reason = EXITREASON;
+    return outcome;
+  }
+  outcome.stage = RunStage::Written;
+  outcome.written = WRITTENFILENAMES(output, steps, *prepared.image);
+  return outcome;
+}
+
 }  // namespace
 
-std::vector<std::string> WRITTENFILENAMES(const Format& format, const RunSteps& steps) {
+std::vector<std::string> WRITTENFILENAMES(const Format& format, const RunSteps& steps,
+                                          const Image& image) {
   if (steps.lanes > 0) {
     std::vector<std::string> names;
-    for (const LaneFile& file : LANEFILES(format, TAKEIMAGE(), steps.lanes, steps.chips)) {
+    for (const LaneFile& file : LANEFILES(format, image, steps.lanes, steps.chips)) {
       if (names.empty() || names.back() != file.name) names.push_back(file.name);
     }
     return names;
   }
-  if (steps.chips.size > 0) return CHIPFILENAMES(CHIPWINDOWSOF(steps));
-  return OUTPUTFILENAMES(format);
+  if (steps.chips.size > 0) return CHIPFILENAMES(CHIPWINDOWSOF(steps, image));
+  if (!format.onePartPerFile) return {SAVEFILEPATH + FULLSAVEFILENAME};
+  std::vector<std::string> names;
+  for (const AddressRange& part : image.parts)
+    names.push_back(NAMEFORSTART(part.start, image.parts.size() > 1));
+  return names;
 }
 
 void APPLYEXECSTEP(const RunSteps& steps, TEXECADDRESS& exec) {
@@ -328,136 +379,7 @@ void APPLYEXECSTEP(const RunSteps& steps, TEXECADDRESS& exec) {
   if (steps.exec == RunSteps::Exec::Drop) exec = {};
 }
 
-namespace {
-
-// Everything between the header lines and the write: each input read, merged, and the steps.
-// False where the run stops there.
-bool PREPAREIMAGE(RunHost& host, const RunSteps& steps, int32_t start, const Format*& input) {
-  return READINPUT(host, input, start) && MERGEINPUTS(host, steps, start) &&
-         SHAPEINPUT(host, steps);
-}
-
-// A host whose status lines, and the moment each read finished, wait to be told to the real
-// host: the names a writer of one file a part writes follow from the image, so the run prepares
-// it before it asks about them, and the question still comes before the lines of the run.
-class DeferredLines final : public RunHost {
- public:
-  explicit DeferredLines(RunHost& host) : host_(host) {}
-  std::string loadFileName() override { return host_.loadFileName(); }
-  std::string saveFileName() override { return host_.saveFileName(); }
-  std::string startAddressText() override { return host_.startAddressText(); }
-  std::string tapeIdText() override { return host_.tapeIdText(); }
-  void setTapeIdText(const std::string& text) override { tapeId_ = text; }
-  std::string defineText() override { return host_.defineText(); }
-  bool namesInputFormat() override { return host_.namesInputFormat(); }
-  const Format& inputFormat(const Detection& content) override {
-    return host_.inputFormat(content);
-  }
-  const Format& outputFormat() override { return host_.outputFormat(); }
-  void statusLine(const std::string& line, StatusKind kind) override {
-    lines_.push_back({Line::Status, line, kind});
-  }
-  // An input to merge that cannot be opened is told after the line that names it.
-  void message(const std::string& text) override {
-    lines_.push_back({Line::Message, text, StatusKind::Failure});
-  }
-  bool askYesNo(const std::string& title, const std::string& text) override {
-    return host_.askYesNo(title, text);
-  }
-  // The image as the read left it, for the host to look at once it is told: the steps shape
-  // the image before then.
-  void readFinished() override {
-    lines_.push_back({Line::ReadFinished, "", StatusKind::Progress});
-    reads_.push_back({TAKEIMAGE(), TAKEREADNOTES()});
-  }
-  // Tells the host what waited, in order; the Tape ID box is set only once the run goes on.
-  void tell() {
-    if (tapeId_) host_.setTapeIdText(*tapeId_);
-    size_t read = 0;
-    for (const Line& line : lines_) {
-      switch (line.what) {
-        case Line::Status:
-          host_.statusLine(line.text, line.kind);
-          break;
-        case Line::Message:
-          host_.message(line.text);
-          break;
-        case Line::ReadFinished:
-          tellRead(reads_[read++]);
-          break;
-      }
-    }
-  }
-
- private:
-  struct Read {
-    Image image;
-    ReadNotes notes;
-  };
-  struct Line {
-    enum What { Status, Message, ReadFinished } what;
-    std::string text;
-    StatusKind kind;
-  };
-  // The host sees the image and what the read noted as the read left them, and then the run
-  // goes on with the image the steps made and the notes of the last read.
-  void tellRead(const Read& read) {
-    const Image now = TAKEIMAGE();
-    const ReadNotes notes = TAKEREADNOTES();
-    PUTIMAGE(read.image);
-    PUTREADNOTES(read.notes);
-    host_.readFinished();
-    PUTIMAGE(now);
-    PUTREADNOTES(notes);
-  }
-  RunHost& host_;
-  std::vector<Line> lines_;
-  std::vector<Read> reads_;
-  std::optional<std::string> tapeId_;
-};
-
-bool CONVERT(RunHost& host, const RunSteps& steps) {
-  INITBUFFER();
-  host.statusLine("Conversion started", StatusKind::Progress);
-  CLOSEINPUT();
-  std::string loadName;
-  std::string saveName;
-  if (!OPENINPUTCHECKNAMES(host, loadName, saveName)) return false;
-  // A writer of one file writes the chosen name, asked about at once. The names a writer of one
-  // file a part writes, and those of chips, follow from the image: it is prepared first, its
-  // lines held back, and the question still comes before the lines about the conversion.
-  const Format& output = host.outputFormat();
-  const bool namedByParts = output.onePartPerFile || steps.chips.size > 0 || steps.lanes > 0;
-  if (!namedByParts && !ASKOVERWRITE(host, output, steps)) return false;
-  if (!READSTARTADDRESS(host)) return false;
-  const int32_t start = STARTADDRESS;
-  const Format* input = nullptr;
-  bool prepared = false;
-  if (namedByParts) {
-    DeferredLines deferred(host);
-    std::exception_ptr error;
-    try {
-      prepared = PREPAREIMAGE(deferred, steps, start, input);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    if (!error && prepared && !ASKOVERWRITE(host, output, steps)) return false;
-    HEADERLINES(host, loadName, steps, start, saveName);
-    deferred.tell();
-    if (error) std::rethrow_exception(error);
-  } else {
-    HEADERLINES(host, loadName, steps, start, saveName);
-    prepared = PREPAREIMAGE(host, steps, start, input);
-  }
-  if (!prepared || !WRITEOUTPUT(host, steps)) return false;
-  REPORTRESULT(host, *input, saveName, steps);
-  CLOSEINPUT();
-  return SAVED;
-}
-
-}  // namespace
-
-bool RUNCONVERSION(RunHost& host, const RunSteps& steps) {
+RunOutcome RUNCONVERSION(RunHost& host, const RunSteps& steps) {
   try {
     return CONVERT(host, steps);
   } catch (const std::bad_alloc&) {

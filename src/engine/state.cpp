@@ -59,12 +59,4 @@ std::string PARTFILENAME(int32_t part) {
   return NAMEFORSTART(BUFFERPARTS[part].BUFFERSTART, BUFFERS_INUSE > 1);
 }
 
-std::vector<std::string> OUTPUTFILENAMES(const Format& format) {
-  if (!format.onePartPerFile) return {SAVEFILEPATH + FULLSAVEFILENAME};
-  std::vector<std::string> names;
-  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
-    names.push_back(PARTFILENAME(part));
-  return names;
-}
-
 }  // namespace zanthery

@@ -699,7 +699,6 @@ void TFConvert::addLine(const QString& line, Mark mark) {
 // The run names an input it cannot open as it was given; a name typed without its folder was
 // looked up in one the person may not have in mind.
 void TFConvert::message(const std::string& text) {
-  said_.message = text;
   QString shown = QString::fromStdString(text);
   if (inputTypedBare_ && text.starts_with("Error opening ")) {
     const QString name = Loaddialog->fileName();
@@ -710,33 +709,20 @@ void TFConvert::message(const std::string& text) {
 }
 
 bool TFConvert::askYesNo(const std::string& title, const std::string& text) {
-  const bool yes =
-      desktop_->askYesNo(this, QString::fromStdString(title), QString::fromStdString(text));
-  said_.declined = !yes;
-  return yes;
+  return desktop_->askYesNo(this, QString::fromStdString(title), QString::fromStdString(text));
 }
 
 // What the read left to notice stands right after it, before the run reports on it.
-void TFConvert::readFinished() {
-  warnOfSkippedCharacters();
-  said_.readAnImage = HLOADED && BUFFERS_INUSE > 0;
-  if (!said_.readAnImage) return;
-  const ImageInfo image = DESCRIBEIMAGE();
-  for (const Overlap& overlap : image.overlaps)
-    addLine(overlapText(image, overlap), Mark::Warning);
-  said_.notShaped = whyNotShaped();
+void TFConvert::readFinished(const InputRead& read, const Image& image) {
+  warnOfSkippedCharacters(read.notes.skipped);
+  if (!read.loaded || image.parts.empty()) return;
+  const ImageInfo info = DESCRIBEIMAGE(image);
+  for (const Overlap& overlap : info.overlaps)
+    addLine(overlapText(info, overlap), Mark::Warning);
 }
 
-// The steps on the image read, as the run applies them next, tell a failure of theirs from a
-// failed write, which leaves the same state behind.
-std::string TFConvert::whyNotShaped() {
-  if (steps_.empty()) return {};
-  const std::string reason = EXITREASON;
-  Image image = TAKEIMAGE();
-  const bool shaped = APPLYIMAGESTEPS(image, steps_, [](const std::string&) {});
-  std::string why = shaped ? std::string() : EXITREASON;
-  EXITREASON = reason;
-  return why;
+void TFConvert::imagePrepared(const Image& image, bool stepsApplied) {
+  told_ = {std::make_shared<const Image>(image), stepsApplied};
 }
 
 // The buttons are checked before the filters are set: what a filter brings with it, the boxes
@@ -889,61 +875,69 @@ void TFConvert::convertFromKeys() {
 // and the next run closes whatever this one left open.
 void TFConvert::bconvrtClick() {
   if (!boxesHoldValues()) return;
-  said_ = {};
+  told_ = {};
   RunSteps steps;
-  steps.image = steps_ = gshape->steps();
-  bool converted = false;
+  steps.image = gshape->steps();
+  std::optional<RunOutcome> outcome;
   QString escaped;
   try {
-    converted = RUNCONVERSION(*this, steps);
-    if (READFAILURE.known)
-      statusLine("Error at " + READPLACETEXT(READFAILURE), StatusKind::Failure);
+    outcome = RUNCONVERSION(*this, steps);
+    const TREADPLACE& failure =
+        outcome->inputs.empty() ? TREADPLACE{} : outcome->inputs.back().notes.failure;
+    if (failure.known) statusLine("Error at " + READPLACETEXT(failure), StatusKind::Failure);
   } catch (const std::exception& error) {
     escaped = QString::fromStdString(error.what());
   }
-  reportResult(converted, escaped, steps);
+  reportResult(outcome ? &*outcome : nullptr, escaped);
   pictureTheRun();
   if (!escaped.isEmpty()) desktop_->error(this, escaped);
 }
 
 // The last line: every file the run wrote, or why it wrote none.
-void TFConvert::reportResult(bool converted, const QString& escaped, const RunSteps& steps) {
-  if (!converted) {
-    addLine("Not converted: " + whyNotConverted(escaped), Mark::NotConverted);
+void TFConvert::reportResult(const RunOutcome* outcome, const QString& escaped) {
+  if (!outcome || !outcome->converted()) {
+    addLine("Not converted: " + (outcome ? whyNotConverted(*outcome) : escaped),
+            Mark::NotConverted);
     return;
   }
   QStringList written;
-  for (const std::string& name : WRITTENFILENAMES(checkedOutputFormat(), steps))
+  for (const std::string& name : outcome->written)
     written << QFile::decodeName(QByteArray::fromStdString(name));
   addLine("Written: " + written.join(", "), Mark::Progress);
 }
 
-// From what the run asked and said, and the state it left: it never reaches the read after a
-// message or a declined question, and never the write after a failed or empty read.
-QString TFConvert::whyNotConverted(const QString& escaped) {
-  if (!escaped.isEmpty()) return escaped;
-  if (!said_.message.empty()) return QString::fromStdString(said_.message);
-  if (said_.declined) return "overwriting was declined, no file was touched";
-  if (!HLOADED)
-    return "the file to convert could not be read as " + captionOf(checkedInputFormat());
-  if (!said_.notShaped.empty()) return QString::fromStdString(said_.notShaped);
-  if (BUFFERS_INUSE == 0) return "the file to convert holds no data";
-  return "the output could not be written";
+QString TFConvert::whyNotConverted(const RunOutcome& outcome) {
+  switch (outcome.stop) {
+    case RunStop::Declined:
+      return "overwriting was declined, no file was touched";
+    case RunStop::NotRead:
+      return "the file to convert could not be read as " + captionOf(checkedInputFormat());
+    case RunStop::Empty:
+      return "the file to convert holds no data";
+    case RunStop::NotWritten:
+    case RunStop::None:
+      return "the output could not be written";
+    case RunStop::Message:
+    case RunStop::NotMerged:
+    case RunStop::NotShaped:
+    case RunStop::Refused:
+      break;
+  }
+  return QString::fromStdString(outcome.reason);
 }
 
-// Every run starts with an empty part table, so parts in use after it are this run's read, as
-// the steps shaped it where they could.
+// The image the run prepared, as the steps shaped it where they could.
 void TFConvert::pictureTheRun() {
-  if (!said_.readAnImage) return;
+  if (!told_.prepared) return;
   if (FDump) FDump->close();
-  mapimage->showImage(DESCRIBEIMAGE(), BUFFER, Loaddialog->fileName(),
-                      !steps_.empty() && said_.notShaped.empty());
+  mapimage->showImage(DESCRIBEIMAGE(*told_.prepared), told_.prepared->bytes, Loaddialog->fileName(),
+                      told_.stepsApplied);
 }
 
 // Plain hex takes hex digits only; what else a file held, and was skipped, may have been
 // its data.
-void TFConvert::warnOfSkippedCharacters() {
-  const std::string text = SKIPPEDTEXT(HEXSKIPPED);
+void TFConvert::warnOfSkippedCharacters(const SkippedCharacters& skipped) {
+  const std::string text = SKIPPEDTEXT(skipped);
   if (text.empty()) return;
   addLine(fileNamePart(Loaddialog->fileName()) + ": " + QString::fromStdString(text),
           Mark::Warning);

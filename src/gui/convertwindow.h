@@ -61,7 +61,8 @@ class TFConvert : public QMainWindow, public RunHost {
   void statusLine(const std::string& line, StatusKind kind) override;
   void message(const std::string& text) override;
   bool askYesNo(const std::string& title, const std::string& text) override;
-  void readFinished() override;
+  void readFinished(const InputRead& read, const Image& image) override;
+  void imagePrepared(const Image& image, bool stepsApplied) override;
 
   // The formats of the checked buttons.
   const Format& checkedInputFormat() const;
@@ -128,24 +129,20 @@ class TFConvert : public QMainWindow, public RunHost {
   // How a line of the status box is marked.
   enum class Mark { Progress, Warning, Failure, NotConverted };
   void addLine(const QString& line, Mark mark);
-  void reportResult(bool converted, const QString& escaped, const RunSteps& steps);
-  QString whyNotConverted(const QString& escaped);
+  void reportResult(const RunOutcome* outcome, const QString& escaped);
+  QString whyNotConverted(const RunOutcome& outcome);
   void pictureTheRun();
-  void warnOfSkippedCharacters();
+  void warnOfSkippedCharacters(const SkippedCharacters& skipped);
   void showPartBytes(const PartInfo& part);
 
-  // What the run in progress asked and said through the host, and whether it read an image.
-  struct RunSaid {
-    std::string message;
-    bool declined = false;
-    bool readAnImage = false;
-    std::string notShaped;  // why the steps fail on the image read
+  // The image the run in progress prepared to write, as it told it; null before then.
+  struct RunTold {
+    std::shared_ptr<const Image> prepared;
+    bool stepsApplied = false;
   };
-  std::string whyNotShaped();
 
   std::unique_ptr<Desktop> desktop_;
-  RunSaid said_;
-  ImageSteps steps_;                      // those of the run in progress
+  RunTold told_;
   std::vector<CheckedBox> checkedBoxes_;  // in Tab order
   PressDropper* pressDropper_ = nullptr;
   bool outputChosen_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "enginetest.h"
+#include "image.h"
 #include "numbertext.h"
 #include "readnotes.h"
 #include "recordinghost.h"
@@ -193,7 +194,7 @@ TEST_F(Run, AsksOnceAboutEveryPartFileThatIsThere) {
       host.input = "ihex";
       host.chooseSaveName(dir.file("out.bin"));
       host.answerYes = yes;
-      EXPECT_EQ(RUNCONVERSION(host), yes);
+      EXPECT_EQ(RUNCONVERSION(host).converted(), yes);
       EXPECT_EQ(host.questions, Lines{"File exists|" + question});
       Lines names = c.existing;
       if (yes) {
@@ -288,7 +289,9 @@ TEST_F(Run, ReportsAFailedReadAndStops) {
 // read's own report, whether the read worked or failed.
 TEST_F(Run, TellsTheHostWhenTheReadIsDone) {
   struct MarkingHost : RecordingHost {
-    void readFinished() override { lines.push_back("<read finished>"); }
+    void readFinished(const InputRead&, const Image&) override {
+      lines.push_back("<read finished>");
+    }
   };
   const struct {
     const char* input;
@@ -318,9 +321,9 @@ TEST_F(Run, TellsTheHostWhenTheReadIsDone) {
 // the steps: it still sees the image, and what was skipped, as the read left them.
 TEST_F(Run, TellsTheHostOfTheImageReadBeforeTheSteps) {
   struct LookingHost : RecordingHost {
-    void readFinished() override {
-      lines.push_back("<read " + RANGETEXT({BUFFERPARTS[1].BUFFERSTART, BUFFERPARTS[1].BUFFEREND}) +
-                      ", " + std::to_string(HEXSKIPPED.others) + " skipped>");
+    void readFinished(const InputRead& read, const Image& image) override {
+      lines.push_back("<read " + RANGETEXT(image.parts.front()) + ", " +
+                      std::to_string(read.notes.skipped.others) + " skipped>");
     }
   };
   RunSteps steps;
@@ -348,9 +351,9 @@ TEST_F(Run, TellsTheHostOfTheImageReadBeforeTheSteps) {
 // be opened is named right after the line that names it, wherever the files are named from.
 TEST_F(Run, TellsTheHostOfEachMergedReadAndMessageInTheirPlace) {
   struct LookingHost : RecordingHost {
-    void readFinished() override {
-      lines.push_back("<read " + RANGETEXT({BUFFERPARTS[1].BUFFERSTART, BUFFERPARTS[1].BUFFEREND}) +
-                      (UNREADAFTEREND.place.known ? ", text after its end>" : ">"));
+    void readFinished(const InputRead& read, const Image& image) override {
+      lines.push_back("<read " + RANGETEXT(image.parts.front()) +
+                      (read.notes.unread.place.known ? ", text after its end>" : ">"));
     }
     void message(const std::string& text) override { lines.push_back("<message " + text + ">"); }
   };
@@ -394,7 +397,7 @@ TEST_F(Run, TellsTheHostOfEachMergedReadAndMessageInTheirPlace) {
       host.answerYes = true;
       RunSteps steps;
       steps.merged = {{c.merged, std::nullopt}};
-      EXPECT_EQ(RUNCONVERSION(host, steps), c.converted);
+      EXPECT_EQ(RUNCONVERSION(host, steps).converted(), c.converted);
       ASSERT_GE(host.lines.size(), c.expected.size());
       EXPECT_EQ(Lines(host.lines.begin(), host.lines.begin() + std::ssize(c.expected)), c.expected);
     }

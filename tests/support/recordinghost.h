@@ -45,7 +45,9 @@ class RecordingHost : public RunHost {
     detected.push_back(keys);
     return FORMAT(input);
   }
-  std::string writeRefusal(const Format&, const RunSteps&) override { return refusal; }
+  std::string writeRefusal(const Format&, const RunSteps&, const Image&) override {
+    return refusal;
+  }
   const Format& outputFormat() override { return FORMAT(output); }
   void statusLine(const std::string& line, StatusKind kind) override {
     lines.push_back(line);

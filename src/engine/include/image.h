@@ -52,9 +52,6 @@ struct ImageInfo {
   BlockFill fill(int32_t block) const;
 };
 
-// The image as BUFFER and the parts in use of BUFFERPARTS hold it, after a read or a run.
-ImageInfo DESCRIBEIMAGE();
-
 // The bytes, the parts in table order (an empty part ends one below its start) and the
 // execution address, as the readers leave them in BUFFER, BUFFERPARTS and EXECADDRESS.
 struct Image {
@@ -63,8 +60,15 @@ struct Image {
   TEXECADDRESS exec;
 };
 
+// The image as BUFFER and the parts in use of BUFFERPARTS hold it, after a read or a run.
+ImageInfo DESCRIBEIMAGE();
+// The same of `image`.
+ImageInfo DESCRIBEIMAGE(const Image& image);
+
 // The image the last read or step left in the shared state.
 Image TAKEIMAGE();
+// The same into `into`, which a run keeps off the stack: 64 KiB a copy.
+void TAKEIMAGE(Image& into);
 // Puts `image` into the shared state, where the writers and the report take it.
 void PUTIMAGE(const Image& image);
 

@@ -15,8 +15,6 @@
 
 namespace zanthery {
 
-struct Format;
-
 inline constexpr int32_t MAXBUF = 64;
 
 struct TBUFFERPARTS {
@@ -106,8 +104,4 @@ std::string PARTFILENAME(int32_t part);
 std::string NAMEFORSTART(int32_t start, bool several);
 // The same rule for a range under the chosen name `chosen`, directory and all.
 std::string NAMEFORSTART(std::string_view chosen, int32_t start, bool several);
-// Every file a writer of `format` writes for the parts in use under the split output name, in
-// the order it writes them.
-std::vector<std::string> OUTPUTFILENAMES(const Format& format);
-
 }  // namespace zanthery
