@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <type_traits>
 #include <variant>
 
@@ -18,26 +20,67 @@ UsageError badValue(std::string_view option, const std::string& value, std::stri
   return UsageError(std::string(option) + ": \"" + value + "\" is not " + std::string(what));
 }
 
+// The ways a hex number is written on the command line, as tools and data sheets write them.
+constexpr std::string_view HEXFORMS = "as C000, 0xC000, $C000 or C000h";
+
+// A hex number as the command line takes it: hex digits alone, after "0x" or "$", or before "h".
+// The digits alone, as the engine reads them; any other text as it is, for the engine to refuse.
+std::string plainHex(std::string_view number) {
+  std::string_view digits = number;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits.remove_prefix(2);
+  } else if (digits.size() > 1 && digits[0] == '$') {
+    digits.remove_prefix(1);
+  } else if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
+    digits.remove_suffix(1);
+  }
+  const bool hex = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
+    return HEXDIGITVALUE(static_cast<uint8_t>(c)) <= 15;
+  });
+  return std::string(hex ? digits : number);
+}
+
+// A range START-END or START+LEN with each number plain.
+std::string plainRange(std::string_view range) {
+  const size_t split = range.find_first_of("-+", 1);
+  if (split == std::string_view::npos) return plainHex(range);
+  return plainHex(range.substr(0, split)) + range[split] + plainHex(range.substr(split + 1));
+}
+
+// An offset +HEX, -HEX or =HEX with its number plain.
+std::string plainOffset(std::string_view offset) {
+  if (offset.empty()) return {};
+  return offset[0] + plainHex(offset.substr(1));
+}
+
+// A fill BYTE or BYTE:RANGE with its numbers plain.
+std::string plainFill(std::string_view fill) {
+  const size_t colon = fill.find(':');
+  if (colon == std::string_view::npos) return plainHex(fill);
+  return plainHex(fill.substr(0, colon)) + ":" + plainRange(fill.substr(colon + 1));
+}
+
 constexpr std::string_view RANGEFORM = "a range: START-END or START+LEN, in hex from 0000 to FFFF";
 
 AddressRange rangeOption(std::string_view option, const std::string& value) {
-  if (const std::optional<AddressRange> range = PARSERANGE(value)) return *range;
+  if (const std::optional<AddressRange> range = PARSERANGE(plainRange(value))) return *range;
   throw badValue(option, value, RANGEFORM);
 }
 
 constexpr std::string_view CHIPFORM =
-    "a chip size: 2708, 2716, 2732, 2764, 27128, 27256, 27512, or a power of two from 0100 to "
-    "10000 in hex";
+    "a chip: 2708, 2716, 2732, 2764, 27128, 27256 or 27512, 27C16 to 27C512, 2532, 28C16, 28C64 "
+    "or 28C256, with a letter or a speed after it as 2764A or 27C256-15; a size from 1K to 64K; "
+    "or a power of two from 0100 to 10000 in hex";
 
 // The chips the options cut the image into; none without --chip.
 Chips chipSteps(const Options& options) {
   Chips chips;
   if (!options.chip) return chips;
-  const std::optional<int32_t> size = PARSECHIPSIZE(*options.chip);
+  const std::optional<int32_t> size = PARSECHIPSIZE(plainHex(*options.chip));
   if (!size) throw badValue("--chip", *options.chip, CHIPFORM);
   chips.size = *size;
   if (options.mirror) {
-    const std::optional<int32_t> mirror = PARSECHIPSIZE(*options.mirror);
+    const std::optional<int32_t> mirror = PARSECHIPSIZE(plainHex(*options.mirror));
     if (!mirror) throw badValue("--mirror", *options.mirror, CHIPFORM);
     if (*mirror < *size) {
       throw UsageError("--mirror: \"" + *options.mirror + "\" is smaller than the chip of --chip");
@@ -59,13 +102,18 @@ bool isKeep(const std::string& exec) {
   return lowerCase(exec) == "keep";
 }
 
-// A number of data bytes a line of 1 to `most`, in decimal; 0 for any other text.
+// A number of data bytes a line of 1 to `most`, in decimal, or in hex after "0x"; 0 for any
+// other text.
 int32_t lineBytesOf(const std::string& text, int32_t most) {
-  if (text.empty() || text.size() > 3) return 0;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string_view digits = std::string_view(text).substr(hex ? 2 : 0);
+  if (digits.empty() || digits.size() > 3) return 0;
   int32_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return 0;
-    value = value * 10 + (c - '0');
+  for (const char c : digits) {
+    const uint8_t digit = hex ? HEXDIGITVALUE(static_cast<uint8_t>(c))
+                              : static_cast<uint8_t>(c >= '0' && c <= '9' ? c - '0' : 0xFF);
+    if (digit > 15) return 0;
+    value = value * (hex ? 16 : 10) + digit;
   }
   return value <= most ? value : 0;
 }
@@ -149,7 +197,7 @@ RomSteps romSteps(const Options& options) {
 ImageSteps imageSteps(const Options& options) {
   ImageSteps steps;
   if (options.offset) {
-    steps.offset = PARSEOFFSET(*options.offset);
+    steps.offset = PARSEOFFSET(plainOffset(*options.offset));
     if (!steps.offset) {
       throw badValue("--offset", *options.offset, "an offset: +HEX, -HEX or =HEX, HEX up to FFFF");
     }
@@ -160,7 +208,7 @@ ImageSteps imageSteps(const Options& options) {
     steps.exclude.push_back(rangeOption("--exclude", range));
   steps.join = options.join;
   if (options.fill) {
-    steps.fill = PARSEFILL(*options.fill);
+    steps.fill = PARSEFILL(plainFill(*options.fill));
     if (!steps.fill) {
       throw badValue("--fill", *options.fill,
                      "a fill: BYTE or BYTE:RANGE, BYTE in hex from 00 to FF, RANGE START-END or "
@@ -185,7 +233,7 @@ void shapeSteps(const Options& options, RunSteps& steps) {
     steps.exec = RunSteps::Exec::Keep;
   } else if (options.exec) {
     steps.exec = RunSteps::Exec::Address;
-    steps.execAddress = {true, HEXTEXTTOINT(*options.exec), "--exec"};
+    steps.execAddress = {true, HEXTEXTTOINT(plainHex(*options.exec)), "--exec"};
   }
   if (options.lineBytes) steps.lineBytes = lineBytesOf(*options.lineBytes, 255);
   steps.crlf = options.crlf;
@@ -210,9 +258,10 @@ AsmStyle asmStyleOf(const Options& options) {
 // --exec, --no-exec, --line-bytes and --crlf fit each other and the format written.
 void checkShape(const Options& options) {
   if (options.exec && options.noExec) throw UsageError("--exec and --no-exec exclude each other");
-  if (options.exec && !isKeep(*options.exec) && !VALIDATEHEXWORD(*options.exec)) {
-    throw UsageError("Not a valid execution address \"" + *options.exec +
-                     "\", must be keep or hex 0 .. FFFF");
+  if (options.exec && !isKeep(*options.exec) && !VALIDATEHEXWORD(plainHex(*options.exec))) {
+    throw badValue(
+        "--exec", *options.exec,
+        "an execution address: keep, or hex from 0000 to FFFF, " + std::string(HEXFORMS));
   }
   if (!options.lineBytes && !options.crlf) return;
   const std::string option = options.lineBytes ? "--line-bytes" : "--crlf";
@@ -351,15 +400,26 @@ void setFlag(Options& options, const OptionRow& row) {
   options.*std::get<bool Options::*>(row.sets) = true;
 }
 
-// A value given again takes the place of the one before, except where the option is repeatable.
-void setValue(Options& options, const OptionRow& row, const std::string& value) {
+// The values given so far of each option of one value, by its row.
+using Given = std::vector<std::pair<const OptionRow*, std::string>>;
+
+// A repeatable option adds its value; one of one value given again must give the same, or the
+// run would have to guess which is meant.
+void setValue(Options& options, const OptionRow& row, const std::string& value, Given& given) {
   std::visit(
-      [&options, &value](auto field) {
+      [&](auto field) {
         auto& target = options.*field;
         using Target = std::remove_reference_t<decltype(target)>;
         if constexpr (std::is_same_v<Target, std::vector<std::string>>) {
           target.push_back(value);
         } else if constexpr (!std::is_same_v<Target, bool>) {
+          const auto before = std::find_if(given.begin(), given.end(),
+                                           [&row](const auto& was) { return was.first == &row; });
+          if (before != given.end() && before->second != value) {
+            throw UsageError("--" + std::string(row.name) + " given twice, as \"" + before->second +
+                             "\" and as \"" + value + "\": give it once");
+          }
+          given.emplace_back(&row, value);
           target = value;
         }
       },
@@ -479,6 +539,7 @@ std::span<const OptionRow> OPTIONROWS() {
 
 Options parseOptions(const std::vector<std::string>& args) {
   Options options;
+  Given given;
   const auto takeValue = [&args](size_t& i, const std::string& name) -> const std::string& {
     if (i + 1 >= args.size()) throw UsageError("option " + name + " needs a value");
     return args[++i];
@@ -501,7 +562,7 @@ Options parseOptions(const std::vector<std::string>& args) {
         setFlag(options, *row);
       } else {
         setValue(options, *row,
-                 equals == std::string::npos ? takeValue(i, name) : arg.substr(equals + 1));
+                 equals == std::string::npos ? takeValue(i, name) : arg.substr(equals + 1), given);
       }
     } else {
       // Short options may be grouped (-yq), and a value may follow its letter (-s1000).
@@ -514,7 +575,7 @@ Options parseOptions(const std::vector<std::string>& args) {
           continue;
         }
         setValue(options, *row,
-                 letter + 1 < arg.size() ? arg.substr(letter + 1) : takeValue(i, name));
+                 letter + 1 < arg.size() ? arg.substr(letter + 1) : takeValue(i, name), given);
         break;
       }
     }
@@ -582,12 +643,13 @@ RunSteps checkUsage(const Options& options) {
     outputFormat(options, options.files.back());
   }
   if (!VALIDATEHEXWORD(startText(options))) {
-    throw UsageError("Not a valid start address, must be hex 0 .. FFFF");
+    throw badValue("--start", options.start.value_or(""),
+                   "a start address: hex from 0000 to FFFF, " + std::string(HEXFORMS));
   }
   try {
     HEXTEXTTOINT(options.tapeId);
   } catch (const ConvertError&) {
-    throw UsageError("Not a valid tape ID \"" + options.tapeId + "\", must be hex");
+    throw badValue("--tape-id", options.tapeId, "a tape ID: hex, as 01, 0x01, $01 or 01h");
   }
   checkShape(options);
   RunSteps steps;
@@ -636,7 +698,11 @@ std::string defineText(const Options& options) {
 }
 
 std::string startText(const Options& options) {
-  return options.start.value_or("0");
+  return plainHex(options.start.value_or("0"));
+}
+
+std::string tapeIdText(const Options& options) {
+  return plainHex(options.tapeId);
 }
 
 Input placedInput(const std::string& given) {
@@ -644,7 +710,7 @@ Input placedInput(const std::string& given) {
   const size_t at = given.rfind('@');
   struct stat info {};
   if (at == std::string::npos || at == 0 || ::stat(given.c_str(), &info) == 0) return input;
-  const std::string address = given.substr(at + 1);
+  const std::string address = plainHex(given.substr(at + 1));
   if (!VALIDATEHEXWORD(address)) return input;
   input.path = input.given = given.substr(0, at);
   if (input.path == STREAM) input.path = STANDARDINPUT;

@@ -94,6 +94,8 @@ const Format* outputFormatOf(const Options& options, const std::string& path);
 const Format& outputFormat(const Options& options, const std::string& path);
 // The define text given, or the one of the assembler style asked for.
 std::string defineText(const Options& options);
+// The tape ID given, as the window's box holds it.
+std::string tapeIdText(const Options& options);
 // The start address given, as the window's box holds it.
 std::string startText(const Options& options);
 

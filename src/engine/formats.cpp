@@ -70,11 +70,20 @@ const Format& FORMAT(std::string_view key) {
   throw std::logic_error("no format " + std::string(key));
 }
 
+std::vector<std::string_view> Format::namesKnown() const {
+  std::vector<std::string_view> names;
+  for (const std::string_view extension : extensionList()) {
+    if (!extension.empty()) names.push_back(extension);
+  }
+  names.insert(names.end(), alsoNamed.begin(), alsoNamed.end());
+  return names;
+}
+
 const Format* FORMATFOREXTENSION(std::string_view fileName) {
   const std::string_view extension = EXTENSIONOF(SPLITPATH(fileName).name);
   if (extension.empty()) return nullptr;
   for (const Format& format : FORMATS) {
-    for (const std::string_view known : format.extensionList()) {
+    for (const std::string_view known : format.namesKnown()) {
       if (sameIgnoringCase(known, extension)) return &format;
     }
   }

@@ -1,5 +1,8 @@
 #include "steptext.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "imageranges.h"
 #include "numbertext.h"
 
@@ -72,15 +75,57 @@ std::optional<Fill> PARSEFILL(std::string_view text) {
   return fill;
 }
 
-std::optional<int32_t> PARSECHIPSIZE(std::string_view text) {
+namespace {
+
+// A chip's part number as it is printed on the chip: the type, in either case, then a letter
+// of its revision ("2764A") and its speed ("27C256-15") where it has them.
+std::optional<int32_t> CHIPNAMED(std::string_view text) {
   constexpr struct {
     std::string_view name;
     int32_t size;
-  } CHIPS[] = {{"2708", 0x400},   {"2716", 0x800},   {"2732", 0x1000},  {"2764", 0x2000},
-               {"27128", 0x4000}, {"27256", 0x8000}, {"27512", 0x10000}};
-  for (const auto& chip : CHIPS) {
-    if (text == chip.name) return chip.size;
+  } CHIPS[] = {{"2708", 0x400},     {"2716", 0x800},   {"2732", 0x1000},   {"2764", 0x2000},
+               {"27128", 0x4000},   {"27256", 0x8000}, {"27512", 0x10000}, {"27C16", 0x800},
+               {"27C32", 0x1000},   {"27C64", 0x2000}, {"27C128", 0x4000}, {"27C256", 0x8000},
+               {"27C512", 0x10000}, {"2532", 0x1000},  {"28C16", 0x800},   {"28C64", 0x2000},
+               {"28C256", 0x8000}};
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  std::string name;
+  size_t at = 0;
+  for (; at < text.size() && std::isalnum(static_cast<unsigned char>(text[at])); ++at)
+    name += upper(text[at]);
+  // The speed: a dash and digits.
+  if (at < text.size()) {
+    if (text[at] != '-' || at + 1 == text.size()) return std::nullopt;
+    for (size_t digit = at + 1; digit < text.size(); ++digit) {
+      if (!std::isdigit(static_cast<unsigned char>(text[digit]))) return std::nullopt;
+    }
   }
+  for (const auto& chip : CHIPS) {
+    if (!name.starts_with(chip.name)) continue;
+    const std::string_view revision = std::string_view(name).substr(chip.name.size());
+    if (std::all_of(revision.begin(), revision.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+      return chip.size;
+  }
+  return std::nullopt;
+}
+
+// A size in KiB, "2K" to "64K", a power of two.
+std::optional<int32_t> KIBSIZE(std::string_view text) {
+  if (text.size() < 2 || (text.back() != 'K' && text.back() != 'k')) return std::nullopt;
+  int32_t kib = 0;
+  for (const char c : text.substr(0, text.size() - 1)) {
+    if (!std::isdigit(static_cast<unsigned char>(c)) || kib > 64) return std::nullopt;
+    kib = kib * 10 + (c - '0');
+  }
+  if (kib < 1 || kib > 64 || (kib & (kib - 1)) != 0) return std::nullopt;
+  return kib * 1024;
+}
+
+}  // namespace
+
+std::optional<int32_t> PARSECHIPSIZE(std::string_view text) {
+  if (const std::optional<int32_t> named = CHIPNAMED(text)) return named;
+  if (const std::optional<int32_t> kib = KIBSIZE(text)) return kib;
   int32_t size = 0;
   try {
     size = HEXTEXTTOINT(std::string(text));

@@ -125,8 +125,9 @@ TEST(ChipFiles, SizesThatAreNoChipAreUsageErrors) {
   writeFile(in, "\x01");
   const std::string out = dir.file("out.bin");
   const std::string chip =
-      " is not a chip size: 2708, 2716, 2732, 2764, 27128, 27256, 27512, or a power of two from "
-      "0100 to 10000 in hex";
+      " is not a chip: 2708, 2716, 2732, 2764, 27128, 27256 or 27512, 27C16 to 27C512, 2532, "
+      "28C16, 28C64 or 28C256, with a letter or a speed after it as 2764A or 27C256-15; a size "
+      "from 1K to 64K; or a power of two from 0100 to 10000 in hex";
   test::expectUsageErrors({
       {{"--chip", "3000", in, out}, "--chip: \"3000\"" + chip},
       {{"--chip", "80", in, out}, "--chip: \"80\"" + chip},

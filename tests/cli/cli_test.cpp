@@ -52,8 +52,12 @@ TEST(CommandLine, RefusesWrongUsageWithExitStatusTwo) {
        "no output format known for \"" + dir.file("out.xyz") + "\"; name one with --to"},
       {{dir.file("in.asm"), out}, "asm is an output format only"},
       {{"-f", "asm", in, out}, "asm is an output format only"},
-      {{"-s", "12345", in, out}, "Not a valid start address, must be hex 0 .. FFFF"},
-      {{"--start=$", in, out}, "Not a valid start address, must be hex 0 .. FFFF"},
+      {{"-s", "12345", in, out},
+       "--start: \"12345\" is not a start address: hex from 0000 to FFFF, as C000, 0xC000, "
+       "$C000 or C000h"},
+      {{"--start=$", in, out},
+       "--start: \"$\" is not a start address: hex from 0000 to FFFF, as C000, 0xC000, $C000 or "
+       "C000h"},
       {{"--json", in, out}, "--json goes with --info or --diff"},
       {{"--info", in, out},
        "expected one INPUT for --info; give --merge to describe several INPUTs "
@@ -66,8 +70,9 @@ TEST(CommandLine, RefusesWrongUsageWithExitStatusTwo) {
       {{"-t", "ihex", "-o", dir.path()}, "expected INPUT files for --output-dir"},
       {{"-t", "zip", "-o", dir.path(), in}, "unknown output format \"zip\""},
       {{"-t", "ihex", "-o", dir.path(), in, dir.file("b.asm")}, "asm is an output format only"},
-      {{"-t", "ihex", "-o", dir.path(), "-i", "zz", in}, "Not a valid tape ID \"zz\", must be hex"},
-      {{"-i", "zz", in, out}, "Not a valid tape ID \"zz\", must be hex"},
+      {{"-t", "ihex", "-o", dir.path(), "-i", "zz", in},
+       "--tape-id: \"zz\" is not a tape ID: hex, as 01, 0x01, $01 or 01h"},
+      {{"-i", "zz", in, out}, "--tape-id: \"zz\" is not a tape ID: hex, as 01, 0x01, $01 or 01h"},
   });
   EXPECT_EQ(dir.names(), std::vector<std::string>{"in.bin"});
 }

@@ -66,9 +66,11 @@ TEST(Shapes, RefuseWhatDoesNotFitTogether) {
       {{"--exec", "0300", "--no-exec", in, dir.file("out.srec")},
        "--exec and --no-exec exclude each other"},
       {{"--exec", "10000", in, dir.file("out.srec")},
-       "Not a valid execution address \"10000\", must be keep or hex 0 .. FFFF"},
+       "--exec: \"10000\" is not an execution address: keep, or hex from 0000 to FFFF, as C000, "
+       "0xC000, $C000 or C000h"},
       {{"--exec", "kept", in, dir.file("out.srec")},
-       "Not a valid execution address \"kept\", must be keep or hex 0 .. FFFF"},
+       "--exec: \"kept\" is not an execution address: keep, or hex from 0000 to FFFF, as C000, "
+       "0xC000, $C000 or C000h"},
       {{"--crlf", in, dir.file("out.tap")}, "kim writes no lines: no --crlf"},
       {{"--crlf", "--info", in}, "--info writes nothing: no --crlf"},
       {{"--line-bytes", "8", "--info", in}, "--info writes nothing: no --line-bytes"},

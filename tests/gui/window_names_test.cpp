@@ -375,8 +375,10 @@ class WindowNamesTest : public WindowTest {
         "GAME.BIN: input format Binary (.bin), by its extension");
     row("PRG by its extension", "binary/ld65-c64.prg", "game.prg", "blbin", "blPRG",
         "game.prg: input format PRG (.prg), by its extension");
-    row("nothing tells", "binary/ld65-raw.bin", "game.rom", "blPRG", "blPRG",
-        "game.rom: input format PRG (.prg) kept, neither its content nor its extension names one");
+    row("a ROM's name", "binary/ld65-raw.bin", "game.rom", "blPRG", "blbin",
+        "game.rom: input format Binary (.bin), by its extension");
+    row("nothing tells", "binary/ld65-raw.bin", "game.dat", "blPRG", "blPRG",
+        "game.dat: input format PRG (.prg) kept, neither its content nor its extension names one");
   }
 
   // Dropped, chosen through the chooser, then typed into its box in a new window: the same

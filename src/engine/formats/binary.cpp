@@ -100,12 +100,16 @@ Seen DETECTANYTHING(std::span<const uint8_t>, bool) {
 
 }  // namespace
 
+// A ROM read out, or made to be burnt.
+constexpr std::string_view BINARYNAMES[] = {".rom"};
+
 extern constinit const Format BINFORMAT{.key = "bin",
                                         .caption = "Binary (.bin)",
                                         .inputButton = "blbin",
                                         .outputButton = "bsBIN",
                                         .helpLine = "raw binary",
                                         .extensions = {".bin"},
+                                        .alsoNamed = BINARYNAMES,
                                         .reader = LOADBINFILE,
                                         .writer = SAVEBINFILE,
                                         .detector = DETECTANYTHING,

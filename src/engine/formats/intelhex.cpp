@@ -257,12 +257,16 @@ Seen DETECTINTELHEXFILE(std::span<const uint8_t> bytes, bool whole) {
 
 }  // namespace
 
+// The names tools give Intel HEX files: sdcc's .ihx, and .i86.
+constexpr std::string_view INTELHEXNAMES[] = {".ihx", ".i86"};
+
 extern constinit const Format INTELHEXFORMAT{.key = "ihex",
                                              .caption = "Intel HEX (.ihex)",
                                              .inputButton = "blintelhex",
                                              .outputButton = "bsintelhex",
                                              .helpLine = "Intel HEX records",
                                              .extensions = {".ihex"},
+                                             .alsoNamed = INTELHEXNAMES,
                                              .reader = LOADINTELHEXFILE,
                                              .writer = SAVEINTELHEXFILE,
                                              .detector = DETECTINTELHEXFILE,

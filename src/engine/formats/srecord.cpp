@@ -287,12 +287,16 @@ Seen DETECTMOTOROLASREC(std::span<const uint8_t> bytes, bool whole) {
 
 }  // namespace
 
+// The names tools give S-record files: by the widest address (S19, S28, S37), by the maker.
+constexpr std::string_view SRECORDNAMES[] = {".s19", ".s28", ".s37", ".mot", ".s"};
+
 extern constinit const Format SRECFORMAT{.key = "srec",
                                          .caption = "Motorola Srec (.srec)",
                                          .inputButton = "blmotosrec",
                                          .outputButton = "bsmotosrec",
                                          .helpLine = "Motorola S-records",
                                          .extensions = {".srec"},
+                                         .alsoNamed = SRECORDNAMES,
                                          .reader = LOADMOTOROLASREC,
                                          .writer = SAVEMOTOROLASREC,
                                          .detector = DETECTMOTOROLASREC,

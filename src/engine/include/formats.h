@@ -78,8 +78,12 @@ struct Format {
   std::string_view inputButton = {};
   std::string_view outputButton = {};
   std::string_view helpLine;  // what the command line's help says of it
-  // File-name extensions with their dot, the usual one first; an unused slot is empty.
+  // File-name extensions with their dot, the usual one first; an unused slot is empty. The
+  // window's chooser offers these.
   std::array<std::string_view, 2> extensions;
+  // Other extensions that name the format, as tools name its files, ".s19"; read and written
+  // by the name as the usual ones are.
+  std::span<const std::string_view> alsoNamed = {};
   void (*reader)() = nullptr;  // none for a format that is only written
   void (*writer)(const WriterArguments&) = nullptr;
   Detector detector = nullptr;  // none for a format that is only written
@@ -98,6 +102,8 @@ struct Format {
   std::span<const std::string_view> extensionList() const {
     return {extensions.data(), extensions[1].empty() ? size_t{1} : size_t{2}};
   }
+  // Every extension that names the format: the usual ones, then the others.
+  std::vector<std::string_view> namesKnown() const;
   // The chooser's masks: "*" and an extension, one for each.
   std::vector<std::string> masks() const;
 };

@@ -26,8 +26,10 @@ std::optional<Offset> PARSEOFFSET(std::string_view text);
 // "BYTE" or "BYTE:RANGE"; null for any other text.
 std::optional<Fill> PARSEFILL(std::string_view text);
 
-// The size of a chip: a name of one, 2708 (1 KiB), 2716, 2732, 2764, 27128, 27256 or 27512
-// (64 KiB), or a power of two from 0100 to 10000 in hex. Null for any other text.
+// The size of a chip: a part number as people buy it, 2708 (1 KiB), 2716, 2732, 2764, 27128,
+// 27256 or 27512 (64 KiB), the same as 27C16 to 27C512, 2532 (4 KiB), 28C16, 28C64 or 28C256,
+// with a letter of its revision or its speed after it ("2764A", "27C256-15"); a size in KiB,
+// "1K" to "64K"; or a power of two from 0100 to 10000 in hex. Null for any other text.
 std::optional<int32_t> PARSECHIPSIZE(std::string_view text);
 // The lines the steps say, as the run's status lines and the description show them.
 std::string MERGETEXT(size_t files);
