@@ -2,6 +2,8 @@
 // find them, boxes sized by their digits, and boxes whose text is checked.
 #pragma once
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QString>
 #include <QWidget>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "formats.h"
 #include "numbertext.h"
 
 namespace zanthery::gui {
@@ -31,6 +34,20 @@ struct CheckedBox {
   const char* refusal;      // the message that names the box and what it takes
   const char* replacement;  // what the box then holds; nullptr keeps the text
 };
+
+inline QString captionOf(const Format& format) {
+  return QString::fromUtf8(format.caption.data(), static_cast<qsizetype>(format.caption.size()));
+}
+
+// A file's own name, without its folder.
+inline QString fileNamePart(const QString& name) {
+  return QFileInfo(name).fileName();
+}
+
+// A name as the file system takes it.
+inline std::string fileSystemName(const QString& name) {
+  return QFile::encodeName(name).toStdString();
+}
 
 // A byte in hex as the Tape ID and Fill byte boxes take it; null for any other text.
 inline std::optional<uint8_t> hexByte(const std::string& text) {

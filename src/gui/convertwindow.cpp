@@ -42,10 +42,12 @@
 #include "dumpdialog.h"
 #include "memorymap.h"
 #include "numbertext.h"
+#include "outputname.h"
 #include "readnotes.h"
 #include "run.h"
 #include "shapegroup.h"
 #include "state.h"
+#include "windowhost.h"
 
 #ifndef ZANTHERY_UPDATE_URL
 #error "the build names the update page in ZANTHERY_UPDATE_URL"
@@ -104,19 +106,10 @@ const Format& formatOf(const FormatButtons& group, int id) {
   return *group.formats[static_cast<size_t>(id)];
 }
 
-QString captionOf(const Format& format) {
-  return QString::fromUtf8(format.caption.data(), static_cast<qsizetype>(format.caption.size()));
-}
-
 // ".pap" of MOS papertape's ".pap" and ".ptp".
 QString usualExtension(const Format& format) {
   return QString::fromUtf8(format.extensions[0].data(),
                            static_cast<qsizetype>(format.extensions[0].size()));
-}
-
-// As the per-part names split it.
-bool hasExtension(const QString& name) {
-  return !EXTENSIONOF(QFile::encodeName(QFileInfo(name).fileName()).toStdString()).empty();
 }
 
 bool holdsStartAddress(const QString& text) {
@@ -144,14 +137,6 @@ void showApplies(QLabel& label, QLineEdit& box, bool applies, const QString& use
   const QString tip = applies ? use + "." : "Not used with the checked formats. " + use + ".";
   label.setToolTip(tip);
   box.setToolTip(tip);
-}
-
-QString fileNamePart(const QString& name) {
-  return QFileInfo(name).fileName();
-}
-
-std::string fileSystemName(const QString& name) {
-  return QFile::encodeName(name).toStdString();
 }
 
 // The name box shows the chosen file without its folder, so a name typed there lives in the
@@ -486,7 +471,7 @@ void TFConvert::takeInput() {
   if (name.isEmpty()) return;
   if (!outputChosen_) SaveDialog->setFolder(Loaddialog->dialogFolder());
   selectInputFormat(name);
-  if (outputName_ == OutputName::None || outputName_ == OutputName::Proposed) proposeOutput();
+  if (outputName_ == OutputNaming::None || outputName_ == OutputNaming::Proposed) proposeOutput();
 }
 
 // As the command line chooses: a text format that the content marks, over the extension; the
@@ -516,39 +501,33 @@ void TFConvert::chooseOutput(const QString& name) {
 }
 
 // A name the person gives checks the format its extension names; a name without one takes the
-// checked format's, and that extension then follows the format as a proposed name does. A file
-// that is there under the name given, a device as much as a file, keeps its name.
+// checked format's, and that extension then follows the format as a proposed name does.
 void TFConvert::nameOutput(const QString& name, const QString& shown) {
-  const bool bare = !name.isEmpty() && !hasExtension(name) && !QFileInfo::exists(name);
-  addedExtension_ = bare ? usualExtension(checkedOutputFormat()) : QString();
+  const OutputNaming how = NAMINGOF(fileSystemName(name));
+  addedExtension_ =
+      how == OutputNaming::ExtensionAdded ? usualExtension(checkedOutputFormat()) : QString();
   choose(*SaveDialog, name + addedExtension_);
-  const OutputName how = name.isEmpty() ? OutputName::None
-                         : bare         ? OutputName::ExtensionAdded
-                                        : OutputName::Person;
   showOutput(shown + addedExtension_, how);
-  if (how == OutputName::Person) selectOutputFormat(name);
+  if (how == OutputNaming::Person) selectOutputFormat(name);
 }
 
-void TFConvert::showOutput(const QString& shown, OutputName how) {
+void TFConvert::showOutput(const QString& shown, OutputNaming how) {
   outputName_ = how;
   ehexsavefile->setText(shown);
   SPLITSAVEFILENAME(fileSystemName(SaveDialog->fileName()));
   showFullNames();
 }
 
-// The input's folder and name with the output format's extension; never the input itself,
-// which the conversion would then replace.
+// The input's folder and name with the output format's extension; never the input itself.
 void TFConvert::proposeOutput() {
   const QString input = Loaddialog->fileName();
-  const QFileInfo info(input);
-  if (input.isEmpty() || info.completeBaseName().isEmpty()) return;
-  const QString base = input.contains('/') ? QDir(info.path()).filePath(info.completeBaseName())
-                                           : info.completeBaseName();
-  QString proposed = base + usualExtension(checkedOutputFormat());
-  if (QFileInfo(proposed).absoluteFilePath() == info.absoluteFilePath()) proposed.clear();
-  if (proposed.isEmpty() && outputName_ != OutputName::Proposed) return;
+  if (input.isEmpty() || QFileInfo(input).completeBaseName().isEmpty()) return;
+  const QString proposed =
+      QFile::decodeName(PROPOSEDOUTPUT(fileSystemName(input), checkedOutputFormat()).c_str());
+  if (proposed.isEmpty() && outputName_ != OutputNaming::Proposed) return;
   SaveDialog->setFileName(proposed);
-  showOutput(fileNamePart(proposed), proposed.isEmpty() ? OutputName::None : OutputName::Proposed);
+  showOutput(fileNamePart(proposed),
+             proposed.isEmpty() ? OutputNaming::None : OutputNaming::Proposed);
 }
 
 // As the input's detection does, by the extension alone: an output is not read.
@@ -625,50 +604,12 @@ void TFConvert::fitToScreen(const QMargins& margins) {
        std::max(room.top(), std::min(framed.top(), room.bottom() + 1 - framed.height())));
 }
 
-std::string TFConvert::loadFileName() {
-  return fileSystemName(Loaddialog->fileName());
-}
-
-std::string TFConvert::saveFileName() {
-  return fileSystemName(SaveDialog->fileName());
-}
-
-std::string TFConvert::startAddressText() {
-  return estartaddress->text().toStdString();
-}
-
-std::string TFConvert::tapeIdText() {
-  return etapeID->text().toStdString();
-}
-
-void TFConvert::setTapeIdText(const std::string& text) {
-  etapeID->setText(QString::fromStdString(text));
-}
-
-std::string TFConvert::defineText() {
-  return edefinetype->text().toStdString();
-}
-
 const Format& TFConvert::checkedInputFormat() const {
   return formatOf(INPUTBUTTONS, inputButtons_->checkedId());
 }
 
 const Format& TFConvert::checkedOutputFormat() const {
   return formatOf(OUTPUTBUTTONS, outputButtons_->checkedId());
-}
-
-// The checked button names the format; the content selected it, where it could, as the file
-// was chosen.
-bool TFConvert::namesInputFormat() {
-  return true;
-}
-
-const Format& TFConvert::inputFormat(const Detection&) {
-  return checkedInputFormat();
-}
-
-const Format& TFConvert::outputFormat() {
-  return checkedOutputFormat();
 }
 
 void TFConvert::statusLine(const std::string& line, StatusKind kind) {
@@ -694,35 +635,6 @@ void TFConvert::addLine(const QString& line, Mark mark) {
   end.insertText(shown, format);
   QScrollBar* bar = memostatus->verticalScrollBar();
   bar->setValue(bar->maximum());
-}
-
-// The run names an input it cannot open as it was given; a name typed without its folder was
-// looked up in one the person may not have in mind.
-void TFConvert::message(const std::string& text) {
-  QString shown = QString::fromStdString(text);
-  if (inputTypedBare_ && text.starts_with("Error opening ")) {
-    const QString name = Loaddialog->fileName();
-    shown += "\nA name typed without its folder is looked up in " + QFileInfo(name).absolutePath();
-    if (!name.contains('/')) shown += ", the folder Zanthery was started in";
-  }
-  desktop_->message(this, shown);
-}
-
-bool TFConvert::askYesNo(const std::string& title, const std::string& text) {
-  return desktop_->askYesNo(this, QString::fromStdString(title), QString::fromStdString(text));
-}
-
-// What the read left to notice stands right after it, before the run reports on it.
-void TFConvert::readFinished(const InputRead& read, const Image& image) {
-  warnOfSkippedCharacters(read.notes.skipped);
-  if (!read.loaded || image.parts.empty()) return;
-  const ImageInfo info = DESCRIBEIMAGE(image);
-  for (const Overlap& overlap : info.overlaps)
-    addLine(overlapText(info, overlap), Mark::Warning);
-}
-
-void TFConvert::imagePrepared(const Image& image, bool stepsApplied) {
-  told_ = {std::make_shared<const Image>(image), stepsApplied};
 }
 
 // The buttons are checked before the filters are set: what a filter brings with it, the boxes
@@ -782,13 +694,13 @@ void TFConvert::RadioGroup1Click(int button) {
 // A name the window made, or an extension it added, follows the format.
 void TFConvert::RadioGroup2Click(int button) {
   setOutputFilter(button);
-  if (outputName_ == OutputName::ExtensionAdded) {
+  if (outputName_ == OutputNaming::ExtensionAdded) {
     const QString extension = usualExtension(checkedOutputFormat());
     SaveDialog->setFileName(SaveDialog->fileName().chopped(addedExtension_.size()) + extension);
     showOutput(ehexsavefile->text().chopped(addedExtension_.size()) + extension,
-               OutputName::ExtensionAdded);
+               OutputNaming::ExtensionAdded);
     addedExtension_ = extension;
-  } else if (outputName_ != OutputName::Person) {
+  } else if (outputName_ != OutputNaming::Person) {
     proposeOutput();
   }
 }
@@ -841,7 +753,7 @@ void TFConvert::refuse(const CheckedBox& checked) {
   // A mouse button held now is the press that moved the focus away; it reaches its control
   // after the message, without its release.
   const bool pressing = QGuiApplication::mouseButtons() != Qt::NoButton;
-  message(checked.refusal);
+  desktop_->message(this, QString::fromUtf8(checked.refusal));
   if (checked.replacement) checked.box->setText(checked.replacement);
   checked.box->setFocus(Qt::OtherFocusReason);
   checked.box->selectAll();
@@ -871,81 +783,18 @@ void TFConvert::convertFromKeys() {
   bconvrtClick();
 }
 
+void TFConvert::showPartBytes(const PartInfo& part) {
+  if (!FDump) FDump = new DumpDialog(this);
+  FDump->showPart(part, mapimage->dump(part));
+}
+
 // An error that leaves the run ends it where it arose; the window shows it and carries on,
 // and the next run closes whatever this one left open.
 void TFConvert::bconvrtClick() {
   if (!boxesHoldValues()) return;
-  told_ = {};
   RunSteps steps;
   steps.image = gshape->steps();
-  std::optional<RunOutcome> outcome;
-  QString escaped;
-  try {
-    outcome = RUNCONVERSION(*this, steps);
-    const TREADPLACE& failure =
-        outcome->inputs.empty() ? TREADPLACE{} : outcome->inputs.back().notes.failure;
-    if (failure.known) statusLine("Error at " + READPLACETEXT(failure), StatusKind::Failure);
-  } catch (const std::exception& error) {
-    escaped = QString::fromStdString(error.what());
-  }
-  reportResult(outcome ? &*outcome : nullptr, escaped);
-  pictureTheRun();
-  if (!escaped.isEmpty()) desktop_->error(this, escaped);
-}
-
-// The last line: every file the run wrote, or why it wrote none.
-void TFConvert::reportResult(const RunOutcome* outcome, const QString& escaped) {
-  if (!outcome || !outcome->converted()) {
-    addLine("Not converted: " + (outcome ? whyNotConverted(*outcome) : escaped),
-            Mark::NotConverted);
-    return;
-  }
-  QStringList written;
-  for (const std::string& name : outcome->written)
-    written << QFile::decodeName(QByteArray::fromStdString(name));
-  addLine("Written: " + written.join(", "), Mark::Progress);
-}
-
-QString TFConvert::whyNotConverted(const RunOutcome& outcome) {
-  switch (outcome.stop) {
-    case RunStop::Declined:
-      return "overwriting was declined, no file was touched";
-    case RunStop::NotRead:
-      return "the file to convert could not be read as " + captionOf(checkedInputFormat());
-    case RunStop::Empty:
-      return "the file to convert holds no data";
-    case RunStop::NotWritten:
-    case RunStop::None:
-      return "the output could not be written";
-    case RunStop::Message:
-    case RunStop::NotMerged:
-    case RunStop::NotShaped:
-    case RunStop::Refused:
-      break;
-  }
-  return QString::fromStdString(outcome.reason);
-}
-
-// The image the run prepared, as the steps shaped it where they could.
-void TFConvert::pictureTheRun() {
-  if (!told_.prepared) return;
-  if (FDump) FDump->close();
-  mapimage->showImage(DESCRIBEIMAGE(*told_.prepared), told_.prepared->bytes, Loaddialog->fileName(),
-                      told_.stepsApplied);
-}
-
-// Plain hex takes hex digits only; what else a file held, and was skipped, may have been
-// its data.
-void TFConvert::warnOfSkippedCharacters(const SkippedCharacters& skipped) {
-  const std::string text = SKIPPEDTEXT(skipped);
-  if (text.empty()) return;
-  addLine(fileNamePart(Loaddialog->fileName()) + ": " + QString::fromStdString(text),
-          Mark::Warning);
-}
-
-void TFConvert::showPartBytes(const PartInfo& part) {
-  if (!FDump) FDump = new DumpDialog(this);
-  FDump->showPart(part, mapimage->dump(part));
+  WindowHost(*this).convert(steps);
 }
 
 void TFConvert::bcloseClick() {
@@ -975,7 +824,7 @@ void TFConvert::MenuItem1Click() {
 }
 
 void TFConvert::MenuAboutClick() {
-  message(VERSIONTEXT);
+  desktop_->message(this, QString::fromUtf8(VERSIONTEXT));
 }
 
 }  // namespace zanthery::gui

@@ -13,6 +13,7 @@
 #include "desktop.h"
 #include "filechooser.h"
 #include "imagesteps.h"
+#include "outputname.h"
 #include "run.h"
 
 class QAction;
@@ -41,7 +42,7 @@ class MemoryMap;
 class PressDropper;
 class ShapeGroup;
 
-class TFConvert : public QMainWindow, public RunHost {
+class TFConvert : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -49,20 +50,8 @@ class TFConvert : public QMainWindow, public RunHost {
                      QWidget* parent = nullptr);
   ~TFConvert() override;
 
-  std::string loadFileName() override;
-  std::string saveFileName() override;
-  std::string startAddressText() override;
-  std::string tapeIdText() override;
-  void setTapeIdText(const std::string& text) override;
-  std::string defineText() override;
-  bool namesInputFormat() override;
-  const Format& inputFormat(const Detection& content) override;
-  const Format& outputFormat() override;
-  void statusLine(const std::string& line, StatusKind kind) override;
-  void message(const std::string& text) override;
-  bool askYesNo(const std::string& title, const std::string& text) override;
-  void readFinished(const InputRead& read, const Image& image) override;
-  void imagePrepared(const Image& image, bool stepsApplied) override;
+  // A line in the status box, marked as a failure where it is one.
+  void statusLine(const std::string& line, StatusKind kind);
 
   // The formats of the checked buttons.
   const Format& checkedInputFormat() const;
@@ -110,11 +99,8 @@ class TFConvert : public QMainWindow, public RunHost {
   void takeInput();
   void selectInputFormat(const QString& name);
   void chooseOutput(const QString& name);
-  // Who gave the output its name: nobody yet, the window from the input's, the person with an
-  // extension the window added, or the person.
-  enum class OutputName { None, Proposed, ExtensionAdded, Person };
   void nameOutput(const QString& name, const QString& shown);
-  void showOutput(const QString& shown, OutputName how);
+  void showOutput(const QString& shown, OutputNaming how);
   void proposeOutput();
   void selectOutputFormat(const QString& name);
   void setOutputFilter(int button);
@@ -129,24 +115,15 @@ class TFConvert : public QMainWindow, public RunHost {
   // How a line of the status box is marked.
   enum class Mark { Progress, Warning, Failure, NotConverted };
   void addLine(const QString& line, Mark mark);
-  void reportResult(const RunOutcome* outcome, const QString& escaped);
-  QString whyNotConverted(const RunOutcome& outcome);
-  void pictureTheRun();
-  void warnOfSkippedCharacters(const SkippedCharacters& skipped);
   void showPartBytes(const PartInfo& part);
-
-  // The image the run in progress prepared to write, as it told it; null before then.
-  struct RunTold {
-    std::shared_ptr<const Image> prepared;
-    bool stepsApplied = false;
-  };
+  // The run's host: what it reads of the window and what it tells there.
+  friend class WindowHost;
 
   std::unique_ptr<Desktop> desktop_;
-  RunTold told_;
   std::vector<CheckedBox> checkedBoxes_;  // in Tab order
   PressDropper* pressDropper_ = nullptr;
   bool outputChosen_ = false;
-  OutputName outputName_ = OutputName::None;
+  OutputNaming outputName_ = OutputNaming::None;
   QString addedExtension_;
   bool inputTypedBare_ = false;
   bool refusing_ = false;

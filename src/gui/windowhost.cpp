@@ -1,0 +1,158 @@
+#include "windowhost.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <optional>
+
+#include "controls.h"
+#include "convertwindow.h"
+#include "dumpdialog.h"
+#include "image.h"
+#include "memorymap.h"
+#include "readnotes.h"
+
+namespace zanthery::gui {
+
+std::string WindowHost::loadFileName() {
+  return fileSystemName(window_.Loaddialog->fileName());
+}
+
+std::string WindowHost::saveFileName() {
+  return fileSystemName(window_.SaveDialog->fileName());
+}
+
+std::string WindowHost::startAddressText() {
+  return window_.estartaddress->text().toStdString();
+}
+
+std::string WindowHost::tapeIdText() {
+  return window_.etapeID->text().toStdString();
+}
+
+void WindowHost::setTapeIdText(const std::string& text) {
+  window_.etapeID->setText(QString::fromStdString(text));
+}
+
+std::string WindowHost::defineText() {
+  return window_.edefinetype->text().toStdString();
+}
+
+// The checked button names the format; the content selected it, where it could, as the file
+// was chosen.
+bool WindowHost::namesInputFormat() {
+  return true;
+}
+
+const Format& WindowHost::inputFormat(const Detection&) {
+  return window_.checkedInputFormat();
+}
+
+const Format& WindowHost::outputFormat() {
+  return window_.checkedOutputFormat();
+}
+
+// The run names an input it cannot open as it was given; a name typed without its folder was
+// looked up in one the person may not have in mind.
+void WindowHost::message(const std::string& text) {
+  QString shown = QString::fromStdString(text);
+  if (window_.inputTypedBare_ && text.starts_with("Error opening ")) {
+    const QString name = window_.Loaddialog->fileName();
+    shown += "\nA name typed without its folder is looked up in " + QFileInfo(name).absolutePath();
+    if (!name.contains('/')) shown += ", the folder Zanthery was started in";
+  }
+  window_.desktop_->message(&window_, shown);
+}
+
+bool WindowHost::askYesNo(const std::string& title, const std::string& text) {
+  return window_.desktop_->askYesNo(&window_, QString::fromStdString(title),
+                                    QString::fromStdString(text));
+}
+
+// What the read left to notice stands right after it, before the run reports on it.
+void WindowHost::readFinished(const InputRead& read, const Image& image) {
+  warnOfSkippedCharacters(read.notes.skipped);
+  if (!read.loaded || image.parts.empty()) return;
+  const ImageInfo info = DESCRIBEIMAGE(image);
+  for (const Overlap& overlap : info.overlaps)
+    window_.addLine(overlapText(info, overlap), TFConvert::Mark::Warning);
+}
+
+void WindowHost::imagePrepared(const Image& image, bool stepsApplied) {
+  prepared_ = std::make_shared<const Image>(image);
+  stepsApplied_ = stepsApplied;
+}
+
+// The next run closes whatever this one left open.
+void WindowHost::convert(const RunSteps& steps) {
+  std::optional<RunOutcome> outcome;
+  QString escaped;
+  try {
+    outcome = RUNCONVERSION(*this, steps);
+    const TREADPLACE& failure =
+        outcome->inputs.empty() ? TREADPLACE{} : outcome->inputs.back().notes.failure;
+    if (failure.known)
+      window_.statusLine("Error at " + READPLACETEXT(failure), StatusKind::Failure);
+  } catch (const std::exception& error) {
+    escaped = QString::fromStdString(error.what());
+  }
+  report(outcome ? &*outcome : nullptr, escaped);
+  pictureTheRun();
+  if (!escaped.isEmpty()) window_.desktop_->error(&window_, escaped);
+}
+
+// The last line: every file the run wrote, or why it wrote none.
+void WindowHost::report(const RunOutcome* outcome, const QString& escaped) {
+  if (!outcome || !outcome->converted()) {
+    window_.addLine("Not converted: " + (outcome ? whyNotConverted(*outcome) : escaped),
+                    TFConvert::Mark::NotConverted);
+    return;
+  }
+  QStringList written;
+  for (const std::string& name : outcome->written)
+    written << QFile::decodeName(QByteArray::fromStdString(name));
+  window_.addLine("Written: " + written.join(", "), TFConvert::Mark::Progress);
+}
+
+QString WindowHost::whyNotConverted(const RunOutcome& outcome) {
+  switch (outcome.stop) {
+    case RunStop::Declined:
+      return "overwriting was declined, no file was touched";
+    case RunStop::NotRead:
+      return "the file to convert could not be read as " + captionOf(window_.checkedInputFormat());
+    case RunStop::Empty:
+      return "the file to convert holds no data";
+    case RunStop::NotWritten:
+    case RunStop::None:
+      return "the output could not be written";
+    case RunStop::Message:
+    case RunStop::NotMerged:
+    case RunStop::NotShaped:
+    case RunStop::Refused:
+      break;
+  }
+  return QString::fromStdString(outcome.reason);
+}
+
+// The image the run prepared, as the steps shaped it where they could.
+void WindowHost::pictureTheRun() {
+  if (!prepared_) return;
+  if (window_.FDump) window_.FDump->close();
+  window_.mapimage->showImage(DESCRIBEIMAGE(*prepared_), prepared_->bytes,
+                              window_.Loaddialog->fileName(), stepsApplied_);
+}
+
+// Plain hex takes hex digits only; what else a file held, and was skipped, may have been
+// its data.
+void WindowHost::warnOfSkippedCharacters(const SkippedCharacters& skipped) {
+  const std::string text = SKIPPEDTEXT(skipped);
+  if (text.empty()) return;
+  window_.addLine(
+      fileNamePart(window_.Loaddialog->fileName()) + ": " + QString::fromStdString(text),
+      TFConvert::Mark::Warning);
+}
+
+void WindowHost::statusLine(const std::string& line, StatusKind kind) {
+  window_.statusLine(line, kind);
+}
+
+}  // namespace zanthery::gui

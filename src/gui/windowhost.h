@@ -1,0 +1,51 @@
+// The window as the host of a conversion run: what the run reads of the window's boxes and
+// choices, what it tells as it goes, and the outcome it hands back, shown in the status box and
+// the memory map.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "run.h"
+
+namespace zanthery::gui {
+
+class TFConvert;
+
+class WindowHost final : public RunHost {
+ public:
+  explicit WindowHost(TFConvert& window) : window_(window) {}
+
+  // The run of the Convert button, told in the window. An error that leaves the run ends it
+  // where it arose; the window shows it and carries on.
+  void convert(const RunSteps& steps);
+
+  std::string loadFileName() override;
+  std::string saveFileName() override;
+  std::string startAddressText() override;
+  std::string tapeIdText() override;
+  void setTapeIdText(const std::string& text) override;
+  std::string defineText() override;
+  bool namesInputFormat() override;
+  const Format& inputFormat(const Detection& content) override;
+  const Format& outputFormat() override;
+  void statusLine(const std::string& line, StatusKind kind) override;
+  void message(const std::string& text) override;
+  bool askYesNo(const std::string& title, const std::string& text) override;
+  void readFinished(const InputRead& read, const Image& image) override;
+  void imagePrepared(const Image& image, bool stepsApplied) override;
+
+ private:
+  void report(const RunOutcome* outcome, const QString& escaped);
+  QString whyNotConverted(const RunOutcome& outcome);
+  void pictureTheRun();
+  void warnOfSkippedCharacters(const SkippedCharacters& skipped);
+
+  TFConvert& window_;
+  // The image the run prepared to write, as it told it; null before then.
+  std::shared_ptr<const Image> prepared_;
+  bool stepsApplied_ = false;
+};
+
+}  // namespace zanthery::gui
