@@ -1,5 +1,6 @@
 // Every reader and writer on a full 64 KiB image, as one part and as 64 parts, in bytes of file
-// per second, and the detection of each format's file. Files stay in memory, so the figures are
+// per second, and the detection of each format's file. A writer that holds less is timed on the
+// 16 KiB of a cartridge's chips. Files stay in memory, so the figures are
 // the engine's own.
 #include <benchmark/benchmark.h>
 
@@ -21,15 +22,16 @@ namespace {
 
 using namespace zanthery;
 
-// The whole image filled with random bytes, as one part or as 64 parts of 1 KiB.
-void makeImage(int32_t parts) {
+// The image filled with random bytes from `start` for `length` bytes, the whole image where
+// nothing else is asked, as one part or as 64 parts of one size.
+void makeImage(int32_t parts, int32_t start = 0, int32_t length = 65536) {
   std::mt19937 rng(1);
   for (uint8_t& byte : BUFFER)
     byte = static_cast<uint8_t>(rng());
   INITBUFFER();
-  const int32_t size = 65536 / parts;
+  const int32_t size = length / parts;
   for (int32_t part = 1; part <= parts; ++part) {
-    BUFFERPARTS[part] = {(part - 1) * size, part * size - 1};
+    BUFFERPARTS[part] = {start + (part - 1) * size, start + part * size - 1};
   }
   BUFFERS_INUSE = parts;
   STARTADDRESS = 0;
@@ -52,8 +54,20 @@ size_t writeFiles(const Format& format) {
   return total;
 }
 
-void writeBenchmark(benchmark::State& state, const Format& format, int32_t parts) {
+// The image a format is timed on: the whole 64 KiB, or where its writer refuses that, the 16 KiB
+// at 8000-BFFF that a cartridge's chips hold; false where it refuses that too.
+bool makeImageFor(const Format& format, int32_t parts) {
   makeImage(parts);
+  if (!format.limitsImages) return true;
+  SAVEFILE.captureInMemory(&files);
+  SPLITSAVEFILENAME("bench/out.x");
+  if (WRITEIMAGE(format, {1, DEFINETEXT})) return true;
+  makeImage(parts, 0x8000, 0x4000);
+  return WRITEIMAGE(format, {1, DEFINETEXT});
+}
+
+void writeBenchmark(benchmark::State& state, const Format& format, int32_t parts) {
+  makeImageFor(format, parts);
   files.clear();
   size_t written = 0;
   for (auto _ : state)
@@ -62,7 +76,7 @@ void writeBenchmark(benchmark::State& state, const Format& format, int32_t parts
 }
 
 void readBenchmark(benchmark::State& state, const Format& format, int32_t parts) {
-  makeImage(parts);
+  makeImageFor(format, parts);
   files.clear();
   writeFiles(format);
   const std::string input = files.begin()->second;
@@ -88,7 +102,7 @@ std::string damaged(std::string text) {
 // Detection of a whole file that `format` wrote, as the command line runs it before each read;
 // where `damage`, of that file with a record that fails its checksum.
 void detectBenchmark(benchmark::State& state, const Format& format, bool damage) {
-  makeImage(1);
+  makeImageFor(format, 1);
   files.clear();
   writeFiles(format);
   const std::string input = damage ? damaged(files.begin()->second) : files.begin()->second;
@@ -259,6 +273,7 @@ int main(int argc, char** argv) {
   registerHashBenchmarks();
   for (const Format& format : FORMATS) {
     for (const int32_t parts : {1, 64}) {
+      if (!makeImageFor(format, parts)) continue;
       const std::string suffix = parts == 1 ? "/one_part" : "/64_parts";
       if (format.reader && (parts == 1 || !format.onePartPerFile)) {
         benchmark::RegisterBenchmark(("read/" + std::string(format.key) + suffix).c_str(),

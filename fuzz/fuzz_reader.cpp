@@ -55,8 +55,14 @@ void writeEveryFormat() {
   SPLITSAVEFILENAME("out/prog.x");
   for (const Format& format : FORMATS) {
     files.clear();
-    // Parts that start alike would share a per-part file name: such a writer refuses them.
-    require(WRITEIMAGE(format, {TAPEID, DEFINETEXT}) != (format.onePartPerFile && startsCollide()));
+    const bool saved = WRITEIMAGE(format, {TAPEID, DEFINETEXT});
+    // Parts that start alike would share a per-part file name: such a writer refuses them. A
+    // writer that holds only some images may refuse the others, and then writes nothing.
+    if (format.onePartPerFile && startsCollide()) {
+      require(!saved);
+    } else {
+      require(saved || (format.limitsImages && files.empty() && !EXITREASON.empty()));
+    }
   }
 }
 

@@ -16,6 +16,7 @@ extern const Format TIMFORMAT;
 extern const Format SRECFORMAT;
 extern const Format APPLE1FORMAT;
 extern const Format KIMFORMAT;
+extern const Format CRTFORMAT;
 extern const Format DOS33FORMAT;
 extern const Format AMSDOSFORMAT;
 extern const Format TEKFORMAT;
@@ -24,9 +25,9 @@ extern const Format ASCIIFORMAT;
 extern const Format ASMFORMAT;
 
 constexpr const Format* TABLE[] = {
-    &BINFORMAT,    &PRGFORMAT,  &HEXFORMAT,    &INTELHEXFORMAT, &MOSFORMAT,
-    &TIMFORMAT,    &SRECFORMAT, &APPLE1FORMAT, &KIMFORMAT,      &DOS33FORMAT,
-    &AMSDOSFORMAT, &TEKFORMAT,  &XTEKFORMAT,   &ASCIIFORMAT,    &ASMFORMAT,
+    &BINFORMAT,  &PRGFORMAT,    &HEXFORMAT,   &INTELHEXFORMAT, &MOSFORMAT,   &TIMFORMAT,
+    &SRECFORMAT, &APPLE1FORMAT, &KIMFORMAT,   &CRTFORMAT,      &DOS33FORMAT, &AMSDOSFORMAT,
+    &TEKFORMAT,  &XTEKFORMAT,   &ASCIIFORMAT, &ASMFORMAT,
 };
 
 namespace {

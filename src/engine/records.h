@@ -55,6 +55,14 @@ class RecordParts {
     next_ += count;
     return true;
   }
+  // The next `count` bytes of the input, a binary record's data, read straight into the part;
+  // returns how many the input held. The caller knows they lie below 10000.
+  int32_t readData(int32_t count) {
+    const auto read =
+        static_cast<int32_t>(LOADFILE.readBlock(BUFFER.data() + next_, static_cast<size_t>(count)));
+    next_ += read;
+    return read;
+  }
   // A record of `count` bytes at `address` would be begun and stored whole.
   bool accepts(int64_t address, int32_t count) const {
     if (READWINDOW.active) return false;

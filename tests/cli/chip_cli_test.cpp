@@ -78,6 +78,12 @@ TEST(ChipFiles, EveryFormatWritesAFileForEachChip) {
     const std::string out = dir.file("rom" + std::string(format.extensions[0]));
     const Outcome result =
         runCli({"-q", "--from", "ihex", "-t", std::string(format.key), "--chip", "0100", ROM, out});
+    // A chip's bytes lie from 0000 on, where a cartridge holds none.
+    if (format.key == "crt") {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_TRUE(dir.names().empty());
+      continue;
+    }
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(dir.names(),
               (std::vector<std::string>{"romE000" + std::string(format.extensions[0]),

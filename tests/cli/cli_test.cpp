@@ -181,6 +181,7 @@ TEST(CommandLine, PrintsItsVersionAndHelp) {
             "  srec    .srec       Motorola S-records\n"
             "  apple1  .ahex       Apple 1 monitor hex\n"
             "  kim     .tap        KIM-1 tape\n"
+            "  crt     .crt        C64 cartridge image, 8K, 16K or Ultimax\n"
             "  dos33               Apple DOS 3.3 binary file\n"
             "  amsdos              Amstrad CPC binary behind an AMSDOS header\n"
             "  tek     .tek        Tektronix hex records\n"

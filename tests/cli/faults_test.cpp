@@ -21,9 +21,10 @@ using test::runProcess;
 using test::TempDir;
 using test::writeFile;
 
-// The status lines of a run up to the reader, with the default start address.
-std::string headerText(const std::string& in, const std::string& out) {
-  return test::lines(test::headerLines(in, out));
+// The status lines of a run up to the reader, with the default start address or another.
+std::string headerText(const std::string& in, const std::string& out,
+                       const std::string& start = "0000") {
+  return test::lines(test::headerLines(in, out, start));
 }
 
 struct OutputFault {
@@ -51,11 +52,12 @@ TEST(OutputFaults, EveryWriterReportsAnOutputThatCannotBeWritten) {
       const std::string in = dir.file("in.bin");
       writeFile(in, "\x01\x02\x03");
       const std::string out = fault.output(dir);
+      const std::string start = INTTOHEX(test::heldAddress(output, 0), 4);
       const test::ProcessResult result =
-          runProcess({cliPath(), "-y", "-f", "bin", "-t", format, in, out});
+          runProcess({cliPath(), "-y", "-f", "bin", "-t", format, "-s", start, in, out});
       EXPECT_EQ(result.status, 1);
-      std::string status =
-          headerText(in, out) + "Start address read  0000\nConversion write started\n";
+      std::string status = headerText(in, out, start) + "Start address read  " + start +
+                           "\nConversion write started\n";
       if (fault.reason) {
         EXPECT_EQ(result.err, fault.reason);
       } else {

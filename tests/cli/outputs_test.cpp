@@ -33,20 +33,36 @@ std::string outputName(const Format& format) {
   return "out" + std::string(format.extensions[0]);
 }
 
-// An input of one part, long enough to take more than one buffer as text.
-std::string inputBytes() {
-  std::string bytes(30000, '\0');
+// An input of one part, long enough to take more than one buffer as text, or as long as the
+// writer of `format` holds.
+std::string inputBytes(const Format& format = FORMAT("bin")) {
+  std::string bytes(test::heldLength(format, 30000), '\0');
   for (size_t i = 0; i < bytes.size(); ++i)
     bytes[i] = static_cast<char>(i * 13 + (i >> 8));
   return bytes;
+}
+
+// The arguments that convert in.bin of `dir` into `out` as `format`, placed where its writer
+// holds it.
+Names conversion(const TempDir& dir, const Format& format, const std::string& out) {
+  return {"-f",
+          "bin",
+          "-t",
+          std::string(format.key),
+          "-s",
+          INTTOHEX(test::heldAddress(format, 0), 4),
+          dir.file("in.bin"),
+          out};
 }
 
 // What the program writes for `format` from in.bin in `dir`, converted into a directory of its own.
 std::string cleanOutput(const TempDir& dir, const Format& format) {
   TempDir clean;
   const std::string out = clean.file(outputName(format));
-  const test::ProcessResult result = runProcess(
-      {cliPath(), "-q", "-f", "bin", "-t", std::string(format.key), dir.file("in.bin"), out});
+  Names args = {cliPath(), "-q"};
+  for (const std::string& arg : conversion(dir, format, out))
+    args.push_back(arg);
+  const test::ProcessResult result = runProcess(args);
   EXPECT_EQ(result.status, 0) << result.err;
   return readFile(out);
 }
@@ -108,14 +124,15 @@ TEST(StoppedWrites, LeaveTheOldFileWholeWhateverTheSignal) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
       SCOPED_TRACE(std::string(format.key) + ", " + strsignal(signal));
       TempDir dir;
-      writeFile(dir.file("in.bin"), inputBytes());
+      writeFile(dir.file("in.bin"), inputBytes(format));
       TempDir markers;
       const std::string marker = markers.file("paused");
       const std::string out = dir.file(outputName(format));
       writeFile(out, "old file");
-      PausedRun run(marker,
-                    {"-y", "-f", "bin", "-t", std::string(format.key), dir.file("in.bin"), out},
-                    false);
+      Names args = {"-y"};
+      for (const std::string& arg : conversion(dir, format, out))
+        args.push_back(arg);
+      PausedRun run(marker, args, false);
       const std::string temporary = awaitFile(marker);
       ASSERT_FALSE(temporary.empty());
       const std::string hidden = std::filesystem::path(temporary).filename();
@@ -364,16 +381,17 @@ TEST(Durability, AReplacementGoesInByARenameAndSyncFlushesFileAndDirectory) {
 TEST(FullFileSystems, LeaveTheOldFileWholeForEveryWriter) {
   for (const Format& format : FORMATS) {
     TempDir dir;
-    writeFile(dir.file("in.bin"), inputBytes());
+    writeFile(dir.file("in.bin"), inputBytes(format));
     const std::string converted = cleanOutput(dir, format);
     for (const uint64_t limit : {uint64_t{100}, converted.size() - 1}) {
       SCOPED_TRACE(std::string(format.key) + ", " + std::to_string(limit) + " bytes");
       const std::string out = dir.file(outputName(format));
       writeFile(out, "old file");
+      Names args = {cliPath(), "-q", "-y"};
+      for (const std::string& arg : conversion(dir, format, out))
+        args.push_back(arg);
       const test::ProcessResult result =
-          runProcess({cliPath(), "-q", "-y", "-f", "bin", "-t", std::string(format.key),
-                      dir.file("in.bin"), out},
-                     "", [limit] { test::FileSizeLimit::setInChild(limit); });
+          runProcess(args, "", [limit] { test::FileSizeLimit::setInChild(limit); });
       EXPECT_EQ(result.status, 1);
       EXPECT_EQ(result.err, "zanthery-cli: " + out + ": File too large\n");
       EXPECT_EQ(readFile(out), "old file");

@@ -88,7 +88,7 @@ TEST_P(EveryFormatOfPartFiles, ReadsBackEachPartFromItsFile) {
 
 TEST_P(EveryFormat, FailsWithItsOwnTextWhereItCannotCreateItsFile) {
   test::resetEngine();
-  addPart(0x0200, "\x01");
+  addPart(test::heldAddress(format(), 0x0200), "\x01");
   TempDir dir;
   const std::string chosen = dir.file(named("missing/out"));
   EXPECT_FALSE(writeWith(format(), chosen));
@@ -101,7 +101,7 @@ TEST_P(EveryFormat, FailsWithItsOwnTextWhereItCannotCreateItsFile) {
 // too, while one of a file per part may leave its last file for the run to close.
 void writeAlone(const Format& format, const std::string& chosen) {
   test::resetEngine();
-  addPart(0x0200, "\x01");
+  addPart(test::heldAddress(format, 0x0200), "\x01");
   SPLITSAVEFILENAME(chosen);
   SAVED = false;
   format.writer({0, ".byte $"});
@@ -163,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Table, EveryFormatOfPartFiles,
                          keyOf);
 INSTANTIATE_TEST_SUITE_P(Table, EveryReadFormatOfOneFile,
                          testing::ValuesIn(formatsWhere([](const Format& format) {
-                           return format.reader && !format.onePartPerFile;
+                           // A cartridge's chips come back filled: its own tests read them.
+                           return format.reader && !format.onePartPerFile && !format.limitsImages;
                          })),
                          keyOf);
 

@@ -107,7 +107,7 @@ TEST(WriterShapes, WriteTheExecutionAddressWhereTheFormatHasAPlace) {
   for (const Format& format : FORMATS) {
     SCOPED_TRACE(format.key);
     test::resetEngine();
-    test::addPart(0x0300, FIVE);
+    test::addPart(test::heldAddress(format, 0x0300), FIVE);
     if (format.onePartPerFile) test::addPart(0xE000, "\x60");
     STARTADDRESS = 0x1234;
     const std::string key(format.key);

@@ -38,15 +38,16 @@ void writeImageAsInput(const std::string& name) {
   ASSERT_TRUE(SAVED);
 }
 
-// Three parts: a short one, a long one and a short one, in three corners of the image.
-void threeParts() {
+// Three parts: a short one, a long one and a short one, in three corners of the image, or of the
+// part of it that the writer of `format` holds.
+void threeParts(const Format& format = FORMAT("ihex")) {
   test::resetEngine();
-  test::addPart(0x0200, std::string(16, '\x11'));
+  test::addPart(test::heldAddress(format, 0x0200), std::string(16, '\x11'));
   std::string bytes(3000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i)
     bytes[i] = static_cast<char>(i * 13);
-  test::addPart(0x1000, bytes);
-  test::addPart(0xE000, std::string(16, '\x22'));
+  test::addPart(test::heldAddress(format, 0x1000), bytes);
+  test::addPart(test::heldAddress(format, 0xE000), std::string(16, '\x22'));
 }
 
 std::string outputName(const Format& format) {
@@ -69,8 +70,6 @@ RecordingHost hostFor(const std::string& input, const TempDir& dir, const Format
 // with room again, writes everything.
 TEST(FailedWrites, LeaveEveryOldFileTheWriterDidNotFinish) {
   TempDir inputs;
-  threeParts();
-  writeImageAsInput(inputs.file("in.ihex"));
   const struct {
     const char* name;
     uint64_t (*limit)(uint64_t failingSize);
@@ -79,6 +78,8 @@ TEST(FailedWrites, LeaveEveryOldFileTheWriterDidNotFinish) {
       {"full at the last write", [](uint64_t size) { return size - 1; }},
   };
   for (const Format& format : FORMATS) {
+    threeParts(format);
+    writeImageAsInput(inputs.file("in.ihex"));
     TempDir clean;
     test::resetEngine();
     RecordingHost first = hostFor(inputs.file("in.ihex"), clean, format);
@@ -220,6 +221,7 @@ TEST(FailedCreates, AreFollowedByTheSystemsReason) {
       RecordingHost host;
       host.loadName = dir.file("in.bin");
       host.output = format.key;
+      host.startAddress = INTTOHEX(test::heldAddress(format, 0), 4);
       host.chooseSaveName(fault.directory + fault.file);
       EXPECT_FALSE(RUNCONVERSION(host));
       EXPECT_EQ(Lines(host.lines.end() - 2, host.lines.end()),

@@ -1,6 +1,7 @@
 // Every writer's output, byte for byte, against the same files spelt out one field at a time from
 // the format's rules: every line shape, line end and execution address, on images of one full
 // part, of parts of awkward lengths (an empty one, one that ends at FFFF) and of 64 random ones.
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -223,6 +224,28 @@ class Reference {
            data;
   }
 
+  // An 8K cartridge of the image inside 8000-9FFF, a 16K one inside 8000-BFFF, an Ultimax one of
+  // 8000-9FFF, where it holds a byte, and E000-FFFF; each chip holds FF where no part fills it.
+  static std::string cartridge(const std::vector<bool>& filled) {
+    const auto any = [&filled](int32_t start, int32_t end) {
+      return std::find(filled.begin() + start, filled.begin() + end + 1, true) !=
+             filled.begin() + end + 1;
+    };
+    const bool ultimax = any(0xE000, 0xFFFF);
+    const bool sixteen = !ultimax && any(0xA000, 0xBFFF);
+    std::vector<std::pair<int32_t, int32_t>> chips;
+    if (!ultimax || any(0x8000, 0x9FFF)) chips.push_back({0x8000, sixteen ? 0x4000 : 0x2000});
+    if (ultimax) chips.push_back({0xE000, 0x2000});
+    std::string file = test::crtHeader(ultimax ? 1 : 0, ultimax || sixteen ? 0 : 1, "IMAGE");
+    for (const auto& [address, size] : chips) {
+      std::string bytes;
+      for (int32_t at = address; at < address + size; ++at)
+        bytes.push_back(filled[static_cast<size_t>(at)] ? static_cast<char>(BUFFER[at]) : '\xFF');
+      file += test::chipPacket(address, bytes);
+    }
+    return file;
+  }
+
   static std::string kimTape(int32_t part, int32_t id) {
     const TBUFFERPARTS& range = BUFFERPARTS[part];
     const auto word = [](int32_t value) {
@@ -244,6 +267,49 @@ class Reference {
 
 const std::string DEFINE = "  dc.b  0x";
 const int32_t FIRSTID = 0xFE;
+
+// Which addresses the parts in use fill.
+std::vector<bool> filledAddresses() {
+  std::vector<bool> filled(0x10000);
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+    for (int32_t at = BUFFERPARTS[part].BUFFERSTART; at <= BUFFERPARTS[part].BUFFEREND; ++at)
+      filled[static_cast<size_t>(at)] = true;
+  }
+  return filled;
+}
+
+// Why the writer of `format` refuses the image in place, as the format's rules say; empty where
+// it writes it.
+std::string refusal(const Format& format, int32_t records) {
+  if (format.key == "mos" && records > 0xFFFF) {
+    return "Too many records for a MOS papertape: " + std::to_string(records) + ", at most 65535";
+  }
+  // A header's length of 16 bits holds no part of 64 KiB.
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+    const int32_t length = BUFFERPARTS[part].BUFFEREND - BUFFERPARTS[part].BUFFERSTART + 1;
+    if ((format.key == "dos33" || format.key == "amsdos") && length > 0xFFFF) {
+      return std::string(format.key == "dos33" ? "A DOS 3.3" : "An AMSDOS") +
+             " file holds at most 65535 bytes: part " + std::to_string(part) + " holds " +
+             std::to_string(length);
+    }
+  }
+  if (format.key != "crt") return "";
+  const std::vector<bool> filled = filledAddresses();
+  const bool ultimax = std::find(filled.begin() + 0xE000, filled.end(), true) != filled.end();
+  const auto held = [ultimax](int32_t at) {
+    return at >= 0x8000 && (at <= (ultimax ? 0x9FFF : 0xBFFF) || (ultimax && at >= 0xE000));
+  };
+  int32_t first = 0;
+  while (first <= 0xFFFF && (!filled[static_cast<size_t>(first)] || held(first)))
+    ++first;
+  if (first > 0xFFFF) return "";
+  int32_t last = first;
+  while (last < 0xFFFF && filled[static_cast<size_t>(last) + 1] && !held(last + 1))
+    ++last;
+  return "A C64 cartridge cannot hold " + hex4(first) + "-" + hex4(last) +
+         ": an 8K one holds 8000-9FFF, a 16K one 8000-BFFF, an Ultimax one E000-FFFF and "
+         "8000-9FFF";
+}
 
 // The files `format` writes for the image under the chosen name "out/image.x".
 Files expectedFiles(const Format& format, const Shape& shape) {
@@ -270,6 +336,7 @@ Files expectedFiles(const Format& format, const Shape& shape) {
   }
   if (key == "kim")
     perPart([&](int32_t part) { return Reference::kimTape(part, FIRSTID + part - 1); });
+  if (key == "crt") files[chosen] = Reference::cartridge(filledAddresses());
   if (key == "dos33") perPart([&](int32_t part) { return Reference::dos33(part); });
   if (key == "amsdos") {
     perPart([&](int32_t part) { return Reference(shape, 0).amsdos(part, PARTFILENAME(part)); });
@@ -299,6 +366,11 @@ const std::vector<TBUFFERPARTS> IMAGES[] = {
      {0xFFE0, 0xFFFF}},
     {},
     {},
+    {{0x8000, 0x80FF}, {0x9000, 0x9FFF}},
+    {{0x8001, 0xBFFE}},
+    {{0xE000, 0xE0FF}},
+    {{0x8000, 0x8000}, {0xFFFF, 0xFFFF}, {0x9000, 0x8FFF}},
+    {{0x8000, 0x9FFF}, {0xA000, 0xA000}, {0xE000, 0xFFFF}},
 };
 
 // The records a MOS papertape of the image would take, which its count record holds in 16 bits.
@@ -344,20 +416,11 @@ TEST_P(Writers, WriteWhatTheFormatRulesSpellOut) {
       const bool saved =
           WRITEIMAGE(format, {FIRSTID, DEFINE, shape.exec, shape.lineBytes, shape.crlf});
       SAVEFILE.captureInMemory(nullptr);
-      const int32_t records = recordsNeeded(shape.lineBytes > 0 ? shape.lineBytes : 24);
-      if (format.key == "mos" && records > 0xFFFF) {
+      const std::string refused =
+          refusal(format, recordsNeeded(shape.lineBytes > 0 ? shape.lineBytes : 24));
+      if (!refused.empty()) {
         EXPECT_FALSE(saved);
-        EXPECT_EQ(EXITREASON, "Too many records for a MOS papertape: " + std::to_string(records) +
-                                  ", at most 65535");
-        EXPECT_TRUE(written.empty());
-        continue;
-      }
-      // A header's length of 16 bits holds no part of 64 KiB.
-      if ((format.key == "dos33" || format.key == "amsdos") && IMAGES[image].size() == 1 &&
-          IMAGES[image][0].BUFFEREND == 0xFFFF && IMAGES[image][0].BUFFERSTART == 0) {
-        EXPECT_FALSE(saved);
-        EXPECT_EQ(EXITREASON, std::string(format.key == "dos33" ? "A DOS 3.3" : "An AMSDOS") +
-                                  " file holds at most 65535 bytes: part 1 holds 65536");
+        EXPECT_EQ(EXITREASON, refused);
         EXPECT_TRUE(written.empty());
         continue;
       }

@@ -72,8 +72,8 @@ class WindowControlsTest : public WindowTest {
     QTest::newRow("input") << "RadioGroup1"
                            << QStringList{"blbin",      "blPRG",      "blhex",      "blintelhex",
                                           "blmospaper", "blTIMpaper", "blmotosrec", "blkimtape",
-                                          "blapple1",   "bldos33",    "blamsdos",   "bltek",
-                                          "blxtek",     "blascii"}
+                                          "blapple1",   "blcrt",      "bldos33",    "blamsdos",
+                                          "bltek",      "blxtek",     "blascii"}
                            << QStringList{"Binary (.bin)",
                                           "PRG (.prg)",
                                           "HEX (.hex)",
@@ -83,6 +83,7 @@ class WindowControlsTest : public WindowTest {
                                           "Motorola Srec (.srec)",
                                           "KIM-1 Tape (.tap)",
                                           "Apple 1 HEX (.ahex)",
+                                          "C64 cartridge (.crt)",
                                           "Apple DOS 3.3 binary",
                                           "AMSDOS binary",
                                           "Tektronix hex (.tek)",
@@ -91,8 +92,8 @@ class WindowControlsTest : public WindowTest {
     QTest::newRow("output") << "RadioGroup2"
                             << QStringList{"bsBIN",      "bsPRGfile",    "bshex",      "bsintelhex",
                                            "bsmospaper", "bsTIMpaper",   "bsmotosrec", "bsapple1",
-                                           "bsKIMtape",  "bsDefineType", "bsdos33",    "bsamsdos",
-                                           "bstek",      "bsxtek",       "bsascii"}
+                                           "bsKIMtape",  "bsDefineType", "bscrt",      "bsdos33",
+                                           "bsamsdos",   "bstek",        "bsxtek",     "bsascii"}
                             << QStringList{"Binary (.bin)",
                                            "PRG (.prg)",
                                            "HEX (.hex)",
@@ -103,6 +104,7 @@ class WindowControlsTest : public WindowTest {
                                            "Apple 1 HEX (.ahex)",
                                            "KIM-1 Tape (.tap)",
                                            "Define Byte",
+                                           "C64 cartridge (.crt)",
                                            "Apple DOS 3.3 binary",
                                            "AMSDOS binary",
                                            "Tektronix hex (.tek)",
@@ -149,6 +151,7 @@ class WindowControlsTest : public WindowTest {
     in("blmotosrec", "srec", "All Files (*.srec)");
     in("blkimtape", "kim", "All Files (*.tap)");
     in("blapple1", "apple1", "All Files (*.ahex)");
+    in("blcrt", "crt", "All Files (*.crt)");
     in("bldos33", "dos33", "All Files (*)");
     in("blamsdos", "amsdos", "All Files (*)");
     in("bltek", "tek", "All Files (*.tek)");
@@ -164,6 +167,7 @@ class WindowControlsTest : public WindowTest {
     out("bsapple1", "apple1", "All Files (*.ahex)");
     out("bsKIMtape", "kim", "All Files (*.tap)");
     out("bsDefineType", "asm", "All Files (*.asm)");
+    out("bscrt", "crt", "All Files (*.crt)");
     out("bsdos33", "dos33", "All Files (*)");
     out("bsamsdos", "amsdos", "All Files (*)");
     out("bstek", "tek", "All Files (*.tek)");
@@ -245,14 +249,14 @@ class WindowControlsTest : public WindowTest {
   // between the read and the write before the output's format.
   void tabOrderFollowsTheLayout() {
     const QStringList expected{
-        "ehexloadfile", "bload",      "ehexsavefile", "bsave",      "estartaddress", "blbin",
-        "blPRG",        "blhex",      "blintelhex",   "blmospaper", "blTIMpaper",    "blmotosrec",
-        "blkimtape",    "blapple1",   "bldos33",      "blamsdos",   "bltek",         "blxtek",
-        "blascii",      "etapeID",    "edefinetype",  "eoffset",    "ecrop",         "chkjoin",
-        "efillbyte",    "efillrange", "bsBIN",        "bsPRGfile",  "bshex",         "bsintelhex",
-        "bsmospaper",   "bsTIMpaper", "bsmotosrec",   "bsapple1",   "bsKIMtape",     "bsDefineType",
-        "bsdos33",      "bsamsdos",   "bstek",        "bsxtek",     "bsascii",       "bconvrt",
-        "bclose",       "memostatus", "mapimage"};
+        "ehexloadfile", "bload",      "ehexsavefile", "bsave",       "estartaddress", "blbin",
+        "blPRG",        "blhex",      "blintelhex",   "blmospaper",  "blTIMpaper",    "blmotosrec",
+        "blkimtape",    "blapple1",   "blcrt",        "bldos33",     "blamsdos",      "bltek",
+        "blxtek",       "blascii",    "etapeID",      "edefinetype", "eoffset",       "ecrop",
+        "chkjoin",      "efillbyte",  "efillrange",   "bsBIN",       "bsPRGfile",     "bshex",
+        "bsintelhex",   "bsmospaper", "bsTIMpaper",   "bsmotosrec",  "bsapple1",      "bsKIMtape",
+        "bsDefineType", "bscrt",      "bsdos33",      "bsamsdos",    "bstek",         "bsxtek",
+        "bsascii",      "bconvrt",    "bclose",       "memostatus",  "mapimage"};
     QStringList order;
     QWidget* first = box("ehexloadfile");
     QWidget* widget = first;

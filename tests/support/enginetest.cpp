@@ -347,6 +347,14 @@ std::string cliPath() {
   return ZANTHERY_CLI;
 }
 
+int32_t heldAddress(const Format& format, int32_t usual) {
+  return format.key == "crt" ? 0x8000 + (usual & 0x1FFF) : usual;
+}
+
+size_t heldLength(const Format& format, size_t usual) {
+  return format.key == "crt" ? std::min<size_t>(usual, 0x2000) : usual;
+}
+
 std::string cannotCreateText(std::string_view key, const std::string& chosenName) {
   const std::string withoutDirectory = chosenName.substr(chosenName.find_last_of('/') + 1);
   // Some writers name the file with its directory, some without.
@@ -361,6 +369,7 @@ std::string cannotCreateText(std::string_view key, const std::string& chosenName
       {"apple1", "Error writing hex file " + chosenName},
       {"kim", "Error writing KIM tape file " + chosenName},
       {"asm", "Error writing hex file " + chosenName},
+      {"crt", "Error writing C64 cartridge " + withoutDirectory},
       {"dos33", "Error writing DOS 3.3 file " + chosenName},
       {"amsdos", "Error writing AMSDOS file " + chosenName},
       {"tek", "Error writing to Tektronix file " + withoutDirectory},

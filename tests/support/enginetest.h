@@ -159,6 +159,12 @@ std::string pausingCliPath();
 // above the build: a tree cloned into a directory of mode 0700 is closed to that user.
 std::string startableByNobody(const std::string& program);
 
+// Where the writer of `format` holds the small images the every-format tests write: `usual`
+// itself, or the same address in a cartridge's first chip at 8000, whose writer holds no byte
+// elsewhere below E000; and at most how many bytes there.
+int32_t heldAddress(const Format& format, int32_t usual);
+size_t heldLength(const Format& format, size_t usual);
+
 // The failure text of the writer of format `key` when it cannot create the file it would write
 // for a one-part image under the chosen name `chosenName`.
 std::string cannotCreateText(std::string_view key, const std::string& chosenName);

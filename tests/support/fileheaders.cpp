@@ -11,6 +11,13 @@ std::string littleEndian(int32_t value, int bytes) {
   return text;
 }
 
+std::string bigEndian(int32_t value, int bytes) {
+  std::string text;
+  for (int byte = bytes - 1; byte >= 0; --byte)
+    text.push_back(static_cast<char>(value >> (8 * byte)));
+  return text;
+}
+
 void put(std::string& header, size_t at, std::string_view field) {
   header.replace(at, field.size(), field);
 }
@@ -36,6 +43,20 @@ std::string amsdosHeader(std::string_view name, std::string_view extension, int3
     sum += static_cast<uint8_t>(header[at]);
   put(header, 67, littleEndian(sum + wrong, 2));
   return header;
+}
+
+std::string crtHeader(int exrom, int game, std::string_view name, int32_t type) {
+  std::string header = "C64 CARTRIDGE   " + bigEndian(0x40, 4) + bigEndian(0x0100, 2) +
+                       bigEndian(type, 2) + static_cast<char>(exrom) + static_cast<char>(game) +
+                       std::string(6, '\0') + std::string(name);
+  header.resize(0x40, '\0');
+  return header;
+}
+
+std::string chipPacket(int32_t address, std::string_view bytes, int32_t bank, int32_t chip) {
+  const auto size = static_cast<int32_t>(bytes.size());
+  return "CHIP" + bigEndian(0x10 + size, 4) + bigEndian(chip, 2) + bigEndian(bank, 2) +
+         bigEndian(address, 2) + bigEndian(size, 2) + std::string(bytes);
 }
 
 }  // namespace zanthery::test

@@ -18,4 +18,10 @@ std::string dos33Header(int32_t address, int32_t length);
 std::string amsdosHeader(std::string_view name, std::string_view extension, int32_t address,
                          int32_t length, int32_t exec, int32_t wrong = 0);
 
+// A C64 cartridge's header: the signature, its length 40, version 1.0, hardware type `type`, the
+// EXROM and GAME lines and the name padded with 0 to 32 bytes; every field high byte first.
+std::string crtHeader(int exrom, int game, std::string_view name, int32_t type = 0);
+// A CHIP packet of type `chip` (0 ROM) and bank `bank` loading `bytes` at `address`.
+std::string chipPacket(int32_t address, std::string_view bytes, int32_t bank = 0, int32_t chip = 0);
+
 }  // namespace zanthery::test

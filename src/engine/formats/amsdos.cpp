@@ -166,6 +166,7 @@ extern constinit const Format AMSDOSFORMAT{.key = "amsdos",
                                            .longName = "AMSDOS binary",
                                            .contentName = "an AMSDOS header",
                                            .onePartPerFile = true,
-                                           .holdsExecAddress = true};
+                                           .holdsExecAddress = true,
+                                           .limitsImages = true};
 
 }  // namespace zanthery

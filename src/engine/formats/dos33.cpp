@@ -74,6 +74,7 @@ extern constinit const Format DOS33FORMAT{.key = "dos33",
                                           .writer = SAVEDOS33FILE,
                                           .detector = DETECTDOS33FILE,
                                           .longName = "DOS 3.3 binary",
-                                          .onePartPerFile = true};
+                                          .onePartPerFile = true,
+                                          .limitsImages = true};
 
 }  // namespace zanthery

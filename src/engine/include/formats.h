@@ -67,6 +67,9 @@ struct WriterArguments {
   // The name written, where the run names the file itself, as a chip's; empty for the chosen
   // output name.
   std::string_view outputName = {};
+  // The byte the run fills with, which a writer that fills what the image does not hold (a
+  // cartridge's chips, a memory's every address) takes instead of its own; none for its own.
+  std::optional<uint8_t> fillByte = std::nullopt;
 };
 
 // A row of the table. What a row leaves out is false, empty or none.
@@ -95,6 +98,9 @@ struct Format {
   bool carriesTapeId = false;     // the reader finds a tape ID and the writer takes one
   bool holdsExecAddress = false;  // the writer has a place for the execution address
   bool placedAtStart = false;     // it carries no addresses: read, it goes at the start address
+  // Its writer refuses some images before it opens a file: bytes outside a cartridge's chips,
+  // a part too long for a header's length, more parts than one memory vector.
+  bool limitsImages = false;
 
   // A format of lines of text; the others are raw bytes.
   bool lines() const { return maxLineBytes > 0; }
