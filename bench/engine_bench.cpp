@@ -1,7 +1,6 @@
 // Every reader and writer on a full 64 KiB image, as one part and as 64 parts, in bytes of file
 // per second, and the detection of each format's file. A writer that holds less is timed on the
-// 16 KiB of a cartridge's chips. Files stay in memory, so the figures are
-// the engine's own.
+// 16 KiB of a cartridge's chips. Files stay in memory, so the figures are the engine's own.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
