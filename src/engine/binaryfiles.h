@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "numbertext.h"
+#include "records.h"
 #include "state.h"
 
 namespace zanthery {
@@ -19,16 +20,15 @@ inline std::string LENGTHNOTHELD(std::string_view header, int32_t length, std::s
          ", and " + std::string(follow) + " it";
 }
 
-// Reads the `length` bytes that `header` gives into the image at `address`; false, with
-// EXITREASON set, where they would lie past FFFF or the file ends before them.
-inline bool READHEADERBYTES(std::string_view header, std::string_view file, int32_t address,
+// Reads the `length` bytes that `header` gives into the part `parts` begins at `address`; false,
+// with EXITREASON set, where one cannot be stored or the file ends before them.
+inline bool READHEADERBYTES(RecordParts& parts, std::string_view header, int32_t address,
                             int32_t length) {
-  if (address + length > 0x10000) return FAILWITH("Data past address FFFF in " + std::string(file));
-  const auto read = static_cast<int32_t>(
-      LOADFILE.readBlock(BUFFER.data() + address, static_cast<size_t>(length)));
-  if (read < length)
-    return FAILWITH(LENGTHNOTHELD(header, length, std::to_string(read) + " follow"));
-  return true;
+  if (!parts.begin(address)) return false;
+  const int32_t read = parts.readData(length);
+  if (read < 0) return false;
+  return read == length ||
+         FAILWITH(LENGTHNOTHELD(header, length, std::to_string(read) + " follow"));
 }
 
 // Every part in use fits a header's 16-bit length; false, with EXITREASON naming the first that

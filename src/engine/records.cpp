@@ -1,5 +1,7 @@
 #include "records.h"
 
+#include <algorithm>
+
 #include <string_view>
 
 namespace zanthery {
@@ -74,6 +76,27 @@ bool RecordParts::storeInWindow(uint8_t byte) {
   BUFFER[static_cast<size_t>(address)] = byte;
   next_ = address + 1;
   return true;
+}
+
+int32_t RecordParts::readData(int32_t count) {
+  if (!READWINDOW.active && next_ + count <= 0x10000) {
+    const auto read =
+        static_cast<int32_t>(LOADFILE.readBlock(BUFFER.data() + next_, static_cast<size_t>(count)));
+    next_ += read;
+    return read;
+  }
+  int32_t done = 0;
+  uint8_t chunk[4096];
+  while (done < count) {
+    const size_t asked = std::min<size_t>(sizeof chunk, static_cast<size_t>(count - done));
+    const size_t read = LOADFILE.readBlock(chunk, asked);
+    for (size_t i = 0; i < read; ++i) {
+      if (!store(chunk[i])) return -1;
+    }
+    done += static_cast<int32_t>(read);
+    if (read < asked) break;
+  }
+  return done;
 }
 
 void RecordParts::finish() {

@@ -55,14 +55,10 @@ class RecordParts {
     next_ += count;
     return true;
   }
-  // The next `count` bytes of the input, a binary record's data, read straight into the part;
-  // returns how many the input held. The caller knows they lie below 10000.
-  int32_t readData(int32_t count) {
-    const auto read =
-        static_cast<int32_t>(LOADFILE.readBlock(BUFFER.data() + next_, static_cast<size_t>(count)));
-    next_ += read;
-    return read;
-  }
+  // The next `count` bytes of the input, a binary record's data, read into the part: straight
+  // into the image where they fit it and no window is to be looked at, else stored one by one.
+  // Returns how many the input held, or -1, with EXITREASON set, where one cannot be stored.
+  int32_t readData(int32_t count);
   // A record of `count` bytes at `address` would be begun and stored whole.
   bool accepts(int64_t address, int32_t count) const {
     if (READWINDOW.active) return false;
@@ -300,6 +296,7 @@ bool READMARKEDRECORDS(const TCHARSET& markSet, const char* noRecordText, const 
     EXPECTEDSET = markSet;
     uint8_t mark = 0;
     if (!GETBYTE(mark)) return anyRecord || FAILWITH(noRecordText);
+    MARKRECORDSTART();
     anyRecord = true;
     if (!readRecord()) return false;
   }

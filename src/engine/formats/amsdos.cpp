@@ -4,6 +4,7 @@
 #include "binaryfiles.h"
 #include "detectlines.h"
 #include "numbertext.h"
+#include "records.h"
 #include "state.h"
 #include "writerfiles.h"
 
@@ -75,14 +76,15 @@ void LOADAMSDOSFILE() {
   }
   const int32_t address = WORDAT(header, LOADAT);
   const int32_t length = LENGTHOF(header);
-  if (!READHEADERBYTES(HEADER, "AMSDOS file", address, length)) return;
+  RecordParts parts("Too many parts in AMSDOS file", "Data past address FFFF in AMSDOS file",
+                    false);
+  if (!READHEADERBYTES(parts, HEADER, address, length)) return;
   uint8_t padding[HEADERBYTES];
   if (LOADFILE.readBlock(padding, HEADERBYTES) == HEADERBYTES) {
     EXITREASON = LENGTHNOTHELD(HEADER, length, "more than a record of 128 follow");
     return;
   }
-  BUFFERPARTS[1] = {address, address + length - 1};
-  BUFFERS_INUSE = 1;
+  parts.finish();
   EXECADDRESS = {true, WORDAT(header, EXECAT), EXECSOURCE};
   HLOADED = true;
 }

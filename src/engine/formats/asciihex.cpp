@@ -100,7 +100,7 @@ TTOKEN READTOKEN() {
 struct TASCIIREADER {
   RecordParts parts{"Too many parts in ASCII-hex file", "Data past address FFFF in ASCII-hex file",
                     true};
-  int32_t address = 0;    // of the next byte
+  int64_t address = 0;    // of the next byte
   bool addressed = true;  // the next byte begins its part at `address`
   uint16_t sum = 0;
 };
@@ -108,7 +108,10 @@ struct TASCIIREADER {
 // The byte whose second digit was just taken.
 bool STOREBYTE(TASCIIREADER& reader, uint8_t byte) {
   if (reader.addressed) {
-    if (reader.address > 0xFFFF) return FAILWITH("Data past address FFFF in ASCII-hex file");
+    // Outside a window, no byte goes past FFFF; a window drops what lies there.
+    if (reader.address > 0xFFFF && !READWINDOW.active) {
+      return FAILATBOUND(TREADBOUND::PASTFFFF, "Data past address FFFF in ASCII-hex file");
+    }
     if (!reader.parts.begin(reader.address)) return false;
     reader.addressed = false;
   }
@@ -174,8 +177,8 @@ bool READASCIIHEX(TASCIIREADER& reader) {
         break;
       case TTOKEN::ADDRESS:
         LOADFILE.skip(token.length);
-        if (token.value != static_cast<uint32_t>(reader.address)) {
-          reader.address = static_cast<int32_t>(std::min<uint32_t>(token.value, 0x10000));
+        if (token.value != reader.address) {
+          reader.address = token.value;
           reader.addressed = true;
         }
         break;

@@ -100,14 +100,7 @@ bool READPACKET(RecordParts& parts, bool& more) {
   }
   const uint32_t data = chip == ROMCHIP ? static_cast<uint32_t>(size) : 0;
   if (length < PACKETBYTES + data) return FAILWITH("CHIP packet shorter than its ROM");
-  if (data > 0) {
-    if (address + size > 0x10000) return FAILWITH("Data past address FFFF in C64 cartridge");
-    if (!parts.begin(address)) return false;
-    const int32_t read = parts.readData(size);
-    if (read < size) {
-      return FAILWITH(LENGTHNOTHELD("The CHIP packet", size, std::to_string(read) + " follow"));
-    }
-  }
+  if (data > 0 && !READHEADERBYTES(parts, "The CHIP packet", address, size)) return false;
   return SKIPINPUT(length - PACKETBYTES - data) ||
          FAILWITH("CHIP packet cut short in C64 cartridge");
 }
@@ -260,7 +253,7 @@ void SAVECARTRIDGE(const WriterArguments& arguments) {
 }
 
 // The signature marks the file plainly.
-Likeness DETECTCARTRIDGE(std::span<const uint8_t> bytes, bool) {
+Seen DETECTCARTRIDGE(std::span<const uint8_t> bytes, bool) {
   return bytes.size() >= HEADERBYTES && SIGNED(bytes.data()) ? Likeness::Marked : Likeness::No;
 }
 

@@ -24,14 +24,15 @@ void LOADDOS33FILE() {
   }
   const int32_t address = header[0] + 256 * header[1];
   const int32_t length = header[2] + 256 * header[3];
-  if (!READHEADERBYTES(HEADER, "DOS 3.3 file", address, length)) return;
+  RecordParts parts("Too many parts in DOS 3.3 file", "Data past address FFFF in DOS 3.3 file",
+                    false);
+  if (!READHEADERBYTES(parts, HEADER, address, length)) return;
   if (!LOADFILE.eof()) {
     LOADFILE.skip(1);  // the first byte past the length is where the read failed
     EXITREASON = LENGTHNOTHELD(HEADER, length, "more follow");
     return;
   }
-  BUFFERPARTS[1] = {address, address + length - 1};
-  BUFFERS_INUSE = 1;
+  parts.finish();
   HLOADED = true;
 }
 

@@ -108,19 +108,22 @@ bool READDATARECORD(TXTEKREADER& reader, std::span<const uint8_t> text, TXTEKFIE
     LOADFILE.skip(fields.length);
     return true;
   }
-  if (fields.address > 0xFFFF) {
-    return FAILATCHARACTER(text, dataAt - 1, "Data past address FFFF in extended Tektronix file");
+  // Outside a window, no record begins past FFFF; a window drops what lies there.
+  if (fields.address > 0xFFFF && !READWINDOW.active) {
+    LOADFILE.skip(dataAt);
+    return FAILATBOUND(TREADBOUND::PASTFFFF, "Data past address FFFF in extended Tektronix file");
   }
-  const auto address = static_cast<int32_t>(fields.address);
-  if (!reader.parts.begin(address)) {
+  if (!reader.parts.begin(static_cast<int64_t>(fields.address))) {
     LOADFILE.skip(dataAt);
     return false;
   }
-  const int32_t fits = std::min(static_cast<int32_t>(count), 0x10000 - address);
-  reader.parts.storeAll(data, fits);
-  if (fits < static_cast<int32_t>(count)) {
-    LOADFILE.skip(dataAt + 2 * static_cast<size_t>(fits) + 2);
-    return FAILWITH("Data past address FFFF in extended Tektronix file");
+  if (!reader.parts.storeAll(data, static_cast<int32_t>(count))) {
+    for (size_t i = 0; i < count; ++i) {
+      if (!reader.parts.store(data[i])) {
+        LOADFILE.skip(dataAt + 2 * i + 2);
+        return false;
+      }
+    }
   }
   LOADFILE.skip(fields.length);
   return true;
@@ -135,13 +138,16 @@ bool READENDRECORD(TXTEKREADER& reader, std::span<const uint8_t> text, const TXT
   if ((fields.sum & 0xFF) != checksum) {
     return FAILATCHARACTER(text, end - 1, "Checksum error in extended Tektronix record");
   }
-  if (fields.address > 0xFFFF) {
-    return FAILATCHARACTER(text, end - 1,
-                           "Start address " + INTTOHEX(static_cast<int32_t>(fields.address), 8) +
-                               " is past FFFF in extended Tektronix termination record");
-  }
   LOADFILE.skip(end);
-  EXECADDRESS = {true, static_cast<int32_t>(fields.address), ENDRECORD};
+  if (fields.address > 0xFFFF && READWINDOW.active) {
+    READDROPPED.exec = static_cast<int64_t>(fields.address);
+  } else if (fields.address > 0xFFFF) {
+    return FAILATBOUND(TREADBOUND::PASTFFFF,
+                       "Start address " + INTTOHEX(static_cast<int32_t>(fields.address), 8) +
+                           " is past FFFF in extended Tektronix termination record");
+  } else {
+    EXECADDRESS = {true, static_cast<int32_t>(fields.address), ENDRECORD};
+  }
   reader.MORERECORDS = false;
   NOTEUNREAD(ENDRECORD);
   return true;
@@ -229,36 +235,43 @@ void SAVEEXTENDEDTEKTRONIX(const WriterArguments& arguments) {
   CLOSESAVEFILE();
 }
 
-// Lines of "%", as many characters after it as its length says, a data, termination or symbol
-// record whose checksum holds.
+// Lines of "%", its length and type and checksum in hex digits, then hex digits or, in a symbol
+// record, its letters, digits and marks: as many characters after the "%" as the length says, an
+// address as long as its size digit says and whole data bytes, summing to the checksum. A
+// termination record ends what is checked.
 Seen DETECTEXTENDEDTEKTRONIX(std::span<const uint8_t> bytes, bool whole) {
-  const int lines = DETECTLINES(bytes, whole, '%', [](std::span<const uint8_t> line) {
-    if (line.size() < 1 + SIZEAT || line[0] != '%') return false;
+  bool ended = false;
+  return DETECTRECORDS(bytes, whole, '%', [&ended](std::span<const uint8_t> line) {
+    if (line.size() < 1 + SIZEAT || line[0] != '%') return RecordCheck::NotARecord;
     const std::span<const uint8_t> record = line.subspan(1);
     const auto digit = [&record](size_t at) { return static_cast<int>(HEXDIGITVALUE(record[at])); };
+    if ((digit(0) | digit(1) | digit(TYPEAT) | digit(CHECKSUMAT) | digit(CHECKSUMAT + 1)) > 15) {
+      return RecordCheck::NotARecord;
+    }
     const int type = digit(TYPEAT);
-    if ((digit(0) | digit(1) | digit(CHECKSUMAT) | digit(CHECKSUMAT + 1)) > 15 ||
-        static_cast<size_t>(digit(0) * 16 + digit(1)) != record.size() ||
-        (type != 3 && type != 6 && type != 8)) {
-      return false;
-    }
-    if (type != 3) {
-      const int size = digit(SIZEAT);
-      const int data = static_cast<int>(record.size() - ADDRESSAT) - size;
-      if (size == 0 || size > 15 || data < 0 || data % 2 != 0 || (type == 8 && data != 0)) {
-        return false;
-      }
-    }
     int32_t sum = 0;
     for (size_t at = 0; at < record.size(); ++at) {
-      if (at == CHECKSUMAT || at == CHECKSUMAT + 1) continue;
       const int value = type == 3 && at >= SIZEAT ? SYMBOLVALUES[record[at]] : digit(at);
-      if (value < 0 || value > 65) return false;
-      sum += value;
+      if (value < 0 || value > (type == 3 ? 65 : 15)) return RecordCheck::NotARecord;
+      if (at != CHECKSUMAT && at != CHECKSUMAT + 1) sum += value;
     }
-    return (sum & 0xFF) == digit(CHECKSUMAT) * 16 + digit(CHECKSUMAT + 1);
+    if (ended) return RecordCheck::Holds;
+    if (type != 3 && type != 6 && type != 8) return RecordCheck::FailsType;
+    ended = type == 8;
+    if (static_cast<size_t>(digit(0) * 16 + digit(1)) != record.size()) {
+      return RecordCheck::FailsLength;
+    }
+    if (type != 3) {
+      const int size = record.size() > SIZEAT ? digit(SIZEAT) : 0;
+      const int data = static_cast<int>(record.size() - ADDRESSAT) - size;
+      if (size == 0 || data < 0 || data % 2 != 0 || (type == 8 && data != 0)) {
+        return RecordCheck::FailsLength;
+      }
+    }
+    return (sum & 0xFF) == digit(CHECKSUMAT) * 16 + digit(CHECKSUMAT + 1)
+               ? RecordCheck::Holds
+               : RecordCheck::FailsChecksum;
   });
-  return lines > 0 ? Likeness::Marked : Likeness::No;
 }
 
 }  // namespace

@@ -58,11 +58,14 @@ bool READDATA(TTEKREADER& reader, int32_t address, int32_t count) {
     LOADFILE.skip(4);
     return false;
   }
-  const int32_t fits = std::min(count, 0x10000 - address);
-  reader.parts.storeAll(data, fits);
-  if (fits < count) {
-    LOADFILE.skip(HEADERCHARACTERS + 2 * static_cast<size_t>(fits) + 2);
-    return FAILWITH("Data past address FFFF in Tektronix file");
+  if (!reader.parts.storeAll(data, count)) {
+    // Kept to a window, or past FFFF: byte by byte, the read failing at the byte that fails.
+    for (int32_t i = 0; i < count; ++i) {
+      if (!reader.parts.store(data[i])) {
+        LOADFILE.skip(HEADERCHARACTERS + 2 * static_cast<size_t>(i) + 2);
+        return false;
+      }
+    }
   }
   LOADFILE.skip(length);
   return true;
@@ -133,20 +136,24 @@ void SAVETEKTRONIX(const WriterArguments& arguments) {
 }
 
 // Lines of "/" and hex digits: a header whose digits sum to its checksum, and as many data digits
-// as its count says, with their checksum; a count of 00 has none.
+// as its count says, with their checksum; a count of 00 has none and ends what is checked.
 Seen DETECTTEKTRONIX(std::span<const uint8_t> bytes, bool whole) {
   std::vector<uint8_t> record;
-  const int lines = DETECTLINES(bytes, whole, '/', [&](std::span<const uint8_t> line) {
-    if (line.empty() || line[0] != '/' || !HEXPAIRBYTES(line.subspan(1), record) ||
-        record.size() < 4 || !DIGITSUMHOLDS(record.data(), 3, record[3])) {
-      return false;
-    }
+  bool ended = false;
+  return DETECTRECORDS(bytes, whole, '/', [&](std::span<const uint8_t> line) {
+    if (line.empty() || line[0] != '/') return RecordCheck::NotARecord;
+    const RecordCheck shape = RECORDDIGITS(line.subspan(1), record);
+    if (ended && shape != RecordCheck::NotARecord) return RecordCheck::Holds;
+    if (shape != RecordCheck::Holds) return shape;
+    if (record.size() < 4) return RecordCheck::FailsLength;
+    if (!DIGITSUMHOLDS(record.data(), 3, record[3])) return RecordCheck::FailsChecksum;
     const size_t count = record[2];
-    if (count == 0) return record.size() == 4;
-    return record.size() == 4 + count + 1 &&
-           DIGITSUMHOLDS(record.data() + 4, count, record[4 + count]);
+    ended = count == 0;
+    if (record.size() != (count == 0 ? 4 : 4 + count + 1)) return RecordCheck::FailsCount;
+    return count == 0 || DIGITSUMHOLDS(record.data() + 4, count, record[4 + count])
+               ? RecordCheck::Holds
+               : RecordCheck::FailsChecksum;
   });
-  return lines > 0 ? Likeness::Marked : Likeness::No;
 }
 
 }  // namespace
