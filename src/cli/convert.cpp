@@ -40,13 +40,20 @@ const Format& chooseByContent(const Options& options, const std::string& name,
     return named;
   }
   const FormatChoice choice = CHOOSEINPUTFORMAT(detection, name);
-  if (choice.overruled && !options.quiet) {
-    console.err(diagnostic(shownName(name) + " holds " + std::string(choice.format->contentName) +
-                           ": read as " + std::string(choice.format->key) + "; give --from " +
-                           std::string(choice.overruled->key) + " to read it as " +
-                           std::string(choice.overruled->longName)));
+  // Where the content chose, the note says what it saw, damage and all.
+  const std::string damage =
+      choice.format == FORMATFOREXTENSION(name) ? "" : DAMAGETEXT(detection, *choice.format);
+  if ((choice.overruled || !damage.empty()) && !options.quiet) {
+    std::string note = shownName(name) + " holds " +
+                       (damage.empty() ? std::string(choice.format->contentName) : damage) +
+                       ": read as " + std::string(choice.format->key);
+    if (choice.overruled) {
+      note += "; give --from " + std::string(choice.overruled->key) + " to read it as " +
+              std::string(choice.overruled->longName);
+    }
+    console.err(diagnostic(note));
   }
-  if (choice.byDefault && !options.quiet) {
+  if (choice.byDefault && choice.against.empty() && !options.quiet) {
     const bool digits = detection.of(FORMAT("hex")) == Likeness::Possible;
     console.err(
         diagnostic(shownName(name) +
@@ -57,6 +64,21 @@ const Format& chooseByContent(const Options& options, const std::string& name,
   return *choice.format;
 }
 
+// Why an input whose format nobody named is not read as the format its extension or the
+// default gives, with the --from that reads it as what it looks like and the one that reads it
+// anyway; empty where it is read.
+std::string refusalOf(const Options& options, const Input& input, const Detection& content) {
+  if (options.from) return {};
+  const FormatChoice choice = CHOOSEINPUTFORMAT(content, input.given);
+  if (choice.against.empty()) return {};
+  const auto give = [](const Format& format) {
+    return "--from " + std::string(format.key) + " to read it as " + std::string(format.longName);
+  };
+  std::string text = shownName(input.given) + ": not read: " + choice.against + "; give ";
+  if (choice.instead) text += give(*choice.instead) + ", or ";
+  return text + give(*choice.format) + " anyway";
+}
+
 // The window as a terminal shows it: status lines on one stream, boxes and questions on the
 // other, and a Tape ID box that a KIM-1 tape read fills in. The input format is chosen once
 // the run has opened the input.
@@ -65,7 +87,7 @@ class TerminalHost final : public RunHost {
   TerminalHost(const Options& options, std::vector<Input> inputs, const std::string& output,
                Console& console)
       : options_(options),
-        tapeId_(options.tapeId),
+        tapeId_(cli::tapeIdText(options)),
         inputs_(std::move(inputs)),
         outputName_(output),
         console_(console) {}
@@ -84,6 +106,9 @@ class TerminalHost final : public RunHost {
   const Format& inputFormat(const Detection& content) override {
     const Input& input = inputs_[std::min(asked_++, inputs_.size() - 1)];
     return chooseInput(options_, input, content, console_);
+  }
+  std::string readRefusal(const Format&, const Detection& content) override {
+    return refusalOf(options_, inputs_[std::min(asked_, inputs_.size()) - 1], content);
   }
   const Format& outputFormat() override { return cli::outputFormat(options_, outputName_); }
   // One stream takes one file: the chips, or the parts of a format of one file a part, have no
@@ -135,7 +160,7 @@ class TerminalHost final : public RunHost {
     for (size_t i = 0; i < outcome.inputs.size(); ++i) {
       const InputRead& read = outcome.inputs[i];
       tellOfTheRead(inputs_[std::min(i, inputs_.size() - 1)].given, read.format, read.notes,
-                    console_);
+                    options_.quiet, console_);
     }
   }
   const std::vector<Input>& inputs() const { return inputs_; }
@@ -309,11 +334,19 @@ class InputReader final : public PrepareHost {
     return chooseInput(options_, inputs_[std::min(asked_++, inputs_.size() - 1)], content,
                        console_);
   }
+  // A refusal is told at once: the step tells it as a status line, which this host does not
+  // show.
+  std::string readRefusal(const Format&, const Detection& content) override {
+    std::string refusal =
+        refusalOf(options_, inputs_[std::min(asked_, inputs_.size()) - 1], content);
+    if (!refusal.empty()) console_.err(diagnostic(refusal));
+    return refusal;
+  }
   void statusLine(const std::string&, StatusKind) override {}
   void readFinished(const InputRead& read, const Image&) override {
     if (!read.loaded)
       console_.err(diagnostic(shownName(read.name) + ": not read: " + read.failure));
-    tellOfTheRead(read.name, read.format, read.notes, console_);
+    tellOfTheRead(read.name, read.format, read.notes, options_.quiet, console_);
   }
 
  private:
@@ -336,17 +369,28 @@ Prepared prepareInputs(const Options& options, const std::vector<Input>& inputs,
 }
 
 void tellOfTheRead(const std::string& name, const Format* format, const ReadNotes& notes,
-                   Console& console) {
+                   bool quiet, Console& console) {
   const std::string skipped = SKIPPEDTEXT(notes.skipped);
   if (format == &FORMAT("hex") && !skipped.empty()) {
     console.err(diagnostic(shownName(name) + ": " + skipped));
+  }
+  if (const std::string dropped = DROPPEDTEXT(notes.dropped); !dropped.empty() && !quiet) {
+    console.err(diagnostic(shownName(name) + ": " + dropped));
   }
   if (notes.unread.place.known) {
     console.err(diagnostic(shownName(name) + ": text after the " + notes.unread.after + ", from " +
                            READPLACETEXT(notes.unread.place) + " on, was not read"));
   }
   if (notes.failure.known) {
-    console.err(diagnostic(shownName(name) + ": error at " + READPLACETEXT(notes.failure)));
+    console.err(diagnostic(shownName(name) + ": error " + READFAILURETEXT(notes.failure)));
+  }
+  // The failure of a bound of the image names the option that reads what fits.
+  if (notes.bound == TREADBOUND::PASTFFFF) {
+    console.err(diagnostic(shownName(name) +
+                           ": --crop 0-FFFF reads the bytes at or below FFFF and drops the rest"));
+  } else if (notes.bound == TREADBOUND::PARTS) {
+    console.err(diagnostic(shownName(name) + ": --crop RANGE or --exclude RANGE reads only the " +
+                           "bytes they keep, in at most " + std::to_string(MAXBUF) + " parts"));
   }
 }
 

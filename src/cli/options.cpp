@@ -647,7 +647,7 @@ RunSteps checkUsage(const Options& options) {
                    "a start address: hex from 0000 to FFFF, " + std::string(HEXFORMS));
   }
   try {
-    HEXTEXTTOINT(options.tapeId);
+    HEXTEXTTOINT(tapeIdText(options));
   } catch (const ConvertError&) {
     throw badValue("--tape-id", options.tapeId, "a tape ID: hex, as 01, 0x01, $01 or 01h");
   }

@@ -27,10 +27,22 @@ void EMPTY(PrepareHost& host, Prepared& prepared) {
 
 // The input open in LOADFILE read as the host's format for it, and told of; false where it
 // failed, or found nothing where that stops the step.
-bool READINPUT(PrepareHost& host, const InputToRead& input, int32_t start, EmptyImage empty,
-               Prepared& prepared) {
-  const Format& format = host.inputFormat(DETECTLOADFILE(!host.namesInputFormat()));
-  READIMAGE(format, input.start.value_or(start));
+// A read in the window of the crop and the exclusion keeps to it.
+bool READINPUT(PrepareHost& host, const InputToRead& input, const RunSteps& steps, int32_t start,
+               EmptyImage empty, Prepared& prepared) {
+  const Detection content = DETECTLOADFILE(!host.namesInputFormat());
+  const Format& format = host.inputFormat(content);
+  if (const std::string refusal = host.readRefusal(format, content); !refusal.empty()) {
+    InputRead& refused = prepared.inputs.emplace_back();
+    refused.name = input.name;
+    refused.format = &format;
+    refused.failure = refusal;
+    prepared.stop = RunStop::NotRead;
+    prepared.reason = refusal;
+    host.statusLine(refusal, StatusKind::Failure);
+    return false;
+  }
+  READIMAGE(format, input.start.value_or(start), READWINDOWOF(steps.image));
   InputRead& read = prepared.inputs.emplace_back();
   read.name = input.name;
   read.format = &format;
@@ -73,7 +85,7 @@ bool READINPUTS(PrepareHost& host, const std::vector<InputToRead>& inputs, bool 
         return false;
       }
     }
-    if (!READINPUT(host, inputs[i], start, empty, prepared)) return false;
+    if (!READINPUT(host, inputs[i], steps, start, empty, prepared)) return false;
     if (joinLanes) {
       TAKEIMAGE(lanes.emplace_back());
       names.push_back(inputs[i].name);

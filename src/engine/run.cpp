@@ -227,6 +227,9 @@ class DeferredLines final : public PrepareHost {
   const Format& inputFormat(const Detection& content) override {
     return host_.inputFormat(content);
   }
+  std::string readRefusal(const Format& format, const Detection& content) override {
+    return host_.readRefusal(format, content);
+  }
   void statusLine(const std::string& line, StatusKind kind) override {
     lines_.push_back({line, kind, false});
   }

@@ -2,6 +2,7 @@
 // format asked for is read as asked with a warning where the content is plainly another, and a
 // plain hex read says what it skipped.
 #include "clitest.h"
+#include "recordtext.h"
 
 namespace zanthery {
 namespace {
@@ -78,8 +79,6 @@ TEST(ContentDetection, LetsTheExtensionThenBinaryDecideWhatTheContentLeavesOpen)
   const std::string tape = copied(dir, "kimtape/three-bytes.tap", "tape");
   const std::string raw = copied(dir, "binary/ld65-raw.bin", "raw.dat");
   const std::string prg = copied(dir, "binary/ld65-c64.prg", "hello.prg");
-  const std::string text = dir.file("dump.txt");
-  writeFile(text, "A9 00 60\n");
   const struct {
     std::string in;
     std::vector<TBUFFERPARTS> parts;
@@ -93,11 +92,6 @@ TEST(ContentDetection, LetsTheExtensionThenBinaryDecideWhatTheContentLeavesOpen)
        readFile(raw),
        ": read as bin, raw binary: neither its content nor its extension names a format; give "
        "--from FORMAT to name one"},
-      {text,
-       {{0, 8}},
-       "A9 00 60\n",
-       ": read as bin, raw binary: neither its content nor its extension names a format; give "
-       "--from hex to read its digits as plain hex"},
       {prg, {{0x801, 0x82B}}, readFile(prg).substr(2), ""},
   };
   for (const auto& c : cases) {
@@ -141,6 +135,114 @@ TEST(ContentDetection, ReadsTheFormatAskedForAndWarnsWhereTheContentIsAnother) {
   const test::Outcome asIntelHex = runCli({"-y", "-f", "ihex", in, out});
   EXPECT_EQ(asIntelHex.err, "");
   EXPECT_EQ(readFile(out), image());
+}
+
+// A record that fails its checksum, count or length keeps its file the format its records'
+// shape shows, under every name: the read fails with the reader's text and the record's line,
+// and where the content chose the format a note says what it saw. Nothing is written.
+TEST(ContentDetection, ReadsADamagedFileAsItsRecordsShowItAndFails) {
+  using test::intelHexRecord;
+  using test::papertapeRecord;
+  using test::sRecord;
+  const std::string bytes16 = test::counting(16);
+  const struct {
+    const char* kind;
+    std::string text;
+    const char* key;
+    const char* seen;    // the note's words of the damage
+    const char* reason;  // the reader's
+    const char* place;
+  } kinds[] = {
+      {"IntelHexChecksum",
+       intelHexRecord(0x0000, 0, bytes16) + intelHexRecord(0x0010, 0, bytes16, 1) + ":00000001FF\n",
+       "ihex", "Intel HEX records; the record at line 2 fails its checksum",
+       "Checksum error in data reords", "line 2, column 43"},
+      {"IntelHexCount", ":0400000001020304F2\n:040004000506DC\n:00000001FF\n", "ihex",
+       "Intel HEX records; the record at line 2 fails its count", "Checksum error in data reords",
+       "in the record at line 2, reading stopped at line 3, column 5"},
+      {"SRecordChecksum", sRecord('1', 0x0000, bytes16, 1) + "S9030000FC\n", "srec",
+       "Motorola S-records; the record at line 1 fails its checksum",
+       "Checksum error in data record", "line 1, column 42"},
+      {"SRecordLength", "S1130000\nS9030000FC\n", "srec",
+       "Motorola S-records; the record at line 1 fails its length", "Error in reading databytes",
+       "in the record at line 1, reading stopped at line 2, column 11, at the end of the input"},
+      {"TapeChecksum", papertapeRecord(0x0200, bytes16, 1) + ";0000010001\n", "mos",
+       "MOS papertape records; the record at line 1 fails its checksum",
+       "Checksum error in data reords", "line 1, column 43"},
+  };
+  for (const auto& kind : kinds) {
+    for (const char* name : {"bad.hex", "bad.ihx", "bad.s19", "bad.txt", "bad", "bad.bin"}) {
+      SCOPED_TRACE(std::string(kind.kind) + " " + name);
+      TempDir dir;
+      const std::string in = dir.file(name);
+      writeFile(in, kind.text);
+      const std::string out = dir.file("out.bin");
+      // The note is the content's, where the name does not name the format it chose.
+      const Format* byExtension = FORMATFOREXTENSION(name);
+      std::string note = "zanthery-cli: " + in + " holds " + kind.seen + ": read as " + kind.key;
+      if (byExtension) {
+        note += "; give --from " + std::string(byExtension->key) + " to read it as " +
+                std::string(byExtension->longName);
+      }
+      note = byExtension == &FORMAT(kind.key) ? "" : note + "\n";
+      const test::Outcome result = runCli({in, out});
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, note +
+                                test::notConverted({"File is not a valid hex file, not "
+                                                    "loaded",
+                                                    "Error is " + std::string(kind.reason)}) +
+                                "zanthery-cli: " + in + ": error " +
+                                (std::string(kind.place).starts_with("in ") ? "" : "at ") +
+                                kind.place + "\n");
+      EXPECT_EQ(dir.names(), std::vector<std::string>{name});
+    }
+  }
+}
+
+// Where the extension or the default named the format and the content plainly is not that
+// format, nothing is read: the reason names what the content looks like and the --from that
+// reads it anyway. With --from, the file is read as asked.
+TEST(ContentDetection, RefusesAFormatNobodyNamedThatTheContentContradicts) {
+  std::string binary;
+  for (int c = 0; c < 512; ++c)
+    binary += static_cast<char>((c * 37 + 11) & 0xFF);
+  const struct {
+    const char* name;
+    std::string content;
+    const char* why;
+  } cases[] = {
+      {"p.hex", binary,
+       "it holds binary bytes, not plain hex digits; give --from bin to read it as raw binary, or "
+       "--from hex to read it as plain hex anyway"},
+      {"records.hex", "; the ROM's first bytes\nA9 00 60\n",
+       "its lines begin with the record mark \";\", not plain hex digits; give --from mos to read "
+       "it as MOS papertape, or --from hex to read it as plain hex anyway"},
+      {"dump.txt", "A9 00 60\n",
+       "it holds lines of text, not raw binary, and nothing names its format; give --from hex to "
+       "read it as plain hex, or --from bin to read it as raw binary anyway"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string in = dir.file(c.name);
+    writeFile(in, c.content);
+    const std::string out = dir.file("out.bin");
+    const std::string refusal = in + ": not read: " + c.why + "\n";
+    // A conversion's failures go after "not converted: ", quiet or not; the status line is the
+    // same.
+    const test::Outcome result = runCli({"-q", in, out});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "zanthery-cli: not converted: " + refusal);
+    EXPECT_TRUE(runCli({in, out}).out.ends_with("\n" + refusal));
+    const test::Outcome info = runCli({"--info", in});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_EQ(info.out, "");
+    EXPECT_EQ(info.err, "zanthery-cli: " + refusal);
+    EXPECT_EQ(runCli({"--diff", in, in}).status, 2);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{c.name});
+    const char* anyway = std::string(c.name) == "dump.txt" ? "bin" : "hex";
+    EXPECT_EQ(runCli({"-q", "--from", anyway, in, out}).status, 0);
+  }
 }
 
 // The digits of xxd -p in lower case and in capitals alike, blanks and line ends skipped without

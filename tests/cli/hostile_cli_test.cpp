@@ -258,13 +258,18 @@ TEST(HostileEnvironments, ALargeInputNeedsLittleAddressSpace) {
     });
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
+    // The window of --crop reads a file of any size.
+    const std::string cropNote = "zanthery-cli: " + large +
+                                 ": --crop 0-FFFF reads the bytes at or below FFFF and drops "
+                                 "the rest\n";
     EXPECT_EQ(result.err,
-              args[1] == "--info"
-                  ? "zanthery-cli: " + large +
-                        ": not read: Input file too big, size is maximum $FFFF\nzanthery-cli: " +
-                        large + ": error at byte offset 65536\n"
-                  : test::readFailed(large, "Input file too big, size is maximum $FFFF",
-                                     "byte offset 65536"));
+              (args[1] == "--info"
+                   ? "zanthery-cli: " + large +
+                         ": not read: Input file too big, size is maximum $FFFF\nzanthery-cli: " +
+                         large + ": error at byte offset 65536\n"
+                   : test::readFailed(large, "Input file too big, size is maximum $FFFF",
+                                      "byte offset 65536")) +
+                  cropNote);
   }
   EXPECT_EQ(dir.names(), std::vector<std::string>{"large.bin"});
 }

@@ -69,11 +69,16 @@ TEST(Pipes, EitherEndAlone) {
 
 // Notes and warnings speak of standard input by that name.
 TEST(Pipes, WarnOfStandardInputByItsName) {
+  // Without --from or an extension, lines of digits are not taken for binary.
   const test::ProcessResult lower = runProcess({cliPath(), "-q", "-t", "bin", "-", "-"},
                                                readFile(fixture("plainhex/xxd-lower-case.hex")));
-  EXPECT_EQ(lower.status, 0);
-  EXPECT_EQ(lower.err, "");  // without --from or an extension, digits are binary
-  EXPECT_EQ(lower.out, readFile(fixture("plainhex/xxd-lower-case.hex")));
+  EXPECT_EQ(lower.status, 1);
+  EXPECT_EQ(lower.err,
+            "zanthery-cli: not converted: standard input: not read: it holds lines of text, not "
+            "raw binary, and "
+            "nothing names its format; give --from hex to read it as plain hex, or --from bin to "
+            "read it as raw binary anyway\n");
+  EXPECT_EQ(lower.out, "");
 
   const test::ProcessResult asHex =
       runProcess({cliPath(), "-q", "-f", "hex", "-t", "bin", "-", "-"}, "A9 00 zz\n");

@@ -52,6 +52,8 @@ TEST(Values, TakeHexNumbersAsToolsWriteThem) {
       {{"--chip", "2764", rom}, {"--chip", "27C64-20", rom}, "out.bin"},
       {{"--chip", "2000", rom}, {"--chip", "8K", rom}, "out.bin"},
       {{"--line-bytes", "16", rom}, {"--line-bytes", "0x10", rom}, "out.ihex"},
+      {{"-i", "2A", image}, {"--tape-id", "0x2A", image}, "out.tap"},
+      {{"-i", "2A", image}, {"-i", "$2A", image}, "out.tap"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.written));

@@ -56,6 +56,11 @@ class PrepareHost {
   // The format to read the input as that has just been opened, told what its content shows;
   // asked once for each input, in order.
   virtual const Format& inputFormat(const Detection& content) = 0;
+  // Why the host will not have the input read as `format`, which it chose for `content`: a
+  // format that nobody named and that the content plainly is not (the `against` of
+  // CHOOSEINPUTFORMAT), in words that name the input and the choice that reads it anyway. The
+  // step then reads nothing and fails with it. Empty where the input is read.
+  virtual std::string readRefusal(const Format&, const Detection&) { return {}; }
   virtual void statusLine(const std::string& line, StatusKind kind) = 0;
   // Right after the reader, whether it succeeded or not, with the image as the read left it: a
   // host that tells what it noticed of the read (characters skipped, parts that overlap) tells
