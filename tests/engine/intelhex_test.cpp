@@ -184,19 +184,6 @@ TEST(IntelHexWriter, Writes32BytesToARecordAndTheEndOfFileRecordOnce) {
   }
 }
 
-TEST(IntelHexRoundTrip, TouchingPartsMergeAndEmptyPartsVanish) {
-  test::resetEngine();
-  test::addPart(0x0200, "\x01\x02\x03");
-  test::addPart(0x0203, "\x04\x05");
-  test::addPart(0x0300, "");
-  test::addPart(0x0400, "\x06");
-  TempDir dir;
-  test::writeWith(FORMAT("ihex"), dir.file("image.ihex"));
-  EXPECT_TRUE(test::readWith(test::reader("ihex"), test::readFile(dir.file("image.ihex"))));
-  EXPECT_EQ(partsLoaded(), (std::vector<Part>{{0x0200, 0x0204, "\x01\x02\x03\x04\x05"},
-                                              {0x0400, 0x0400, "\x06"}}));
-}
-
 TEST(IntelHexRun, WritesOneBinaryFileForEachPart) {
   test::resetEngine();
   TempDir dir;

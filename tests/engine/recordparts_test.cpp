@@ -13,6 +13,7 @@ using test::partsLoaded;
 
 struct RecordFormat {
   const char* name;
+  std::string_view key;
   void (*reader)();
   // One data record or line of `data` at `address`.
   std::string (*record)(int32_t address, std::string_view data);
@@ -53,16 +54,16 @@ std::string apple1End(int32_t) {
 }
 
 const RecordFormat RECORDFORMATS[] = {
-    {"IntelHex", test::reader("ihex"), intelHexData, intelHexEnd,
+    {"IntelHex", "ihex", test::reader("ihex"), intelHexData, intelHexEnd,
      "Too many parts in Intel hex file", "Data past address FFFF in Intel hex file"},
-    {"SRecord", test::reader("srec"), sRecordData, sRecordEnd, "Too many parts in S record file",
-     "Data past address FFFF in S record file"},
-    {"MosPapertape", test::reader("mos"), papertapeData, papertapeEnd,
+    {"SRecord", "srec", test::reader("srec"), sRecordData, sRecordEnd,
+     "Too many parts in S record file", "Data past address FFFF in S record file"},
+    {"MosPapertape", "mos", test::reader("mos"), papertapeData, papertapeEnd,
      "Too many parts in papertape", "Data past address FFFF in papertape"},
-    {"TimPapertape", test::reader("tim"), papertapeData, papertapeEnd,
+    {"TimPapertape", "tim", test::reader("tim"), papertapeData, papertapeEnd,
      "Too many parts in papertape", "Data past address FFFF in papertape"},
-    {"Apple1", test::reader("apple1"), apple1Data, apple1End, "Too many parts in Apple 1 hex file",
-     "Data past address FFFF in Apple 1 hex file"},
+    {"Apple1", "apple1", test::reader("apple1"), apple1Data, apple1End,
+     "Too many parts in Apple 1 hex file", "Data past address FFFF in Apple 1 hex file"},
 };
 
 class PartBookkeeping : public testing::TestWithParam<RecordFormat> {
@@ -120,6 +121,27 @@ TEST_P(PartBookkeeping, ReadsSixtyFourPartsAndRefusesTheSixtyFifth) {
   EXPECT_EQ(BUFFERS_INUSE, 64);
   EXPECT_EQ(partsLoaded(), parts);
   EXPECT_EQ(BUFFER[0x8000], 0);
+}
+
+// Written by a format's writer of every part into one file and read back by its reader, parts
+// that touch are one and empty parts are gone: the records of the first continue into the next,
+// and an empty part has no record.
+TEST(PartBookkeepingRoundTrip, TouchingPartsMergeAndEmptyPartsVanish) {
+  for (const RecordFormat& row : RECORDFORMATS) {
+    const Format& format = FORMAT(row.key);
+    if (format.onePartPerFile) continue;
+    SCOPED_TRACE(row.name);
+    test::resetEngine();
+    test::addPart(0x0200, "\x01\x02\x03");
+    test::addPart(0x0203, "\x04\x05");
+    test::addPart(0x0300, "");
+    test::addPart(0x0400, "\x06");
+    test::TempDir dir;
+    test::writeWith(format, dir.file("image"));
+    EXPECT_TRUE(test::readWith(row.reader, test::readFile(dir.file("image")), 0x1234));
+    EXPECT_EQ(partsLoaded(),
+              (Parts{{0x0200, 0x0204, "\x01\x02\x03\x04\x05"}, {0x0400, 0x0400, "\x06"}}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordFormats, PartBookkeeping, testing::ValuesIn(RECORDFORMATS),

@@ -212,19 +212,6 @@ TEST(SRecordWriter, Writes16BytesToARecordBetweenHeaderCountAndTermination) {
   }
 }
 
-TEST(SRecordRoundTrip, TouchingPartsMergeAndEmptyPartsVanish) {
-  test::resetEngine();
-  test::addPart(0x0200, "\x01\x02\x03");
-  test::addPart(0x0203, "\x04\x05");
-  test::addPart(0x0300, "");
-  test::addPart(0x0400, "\x06");
-  TempDir dir;
-  test::writeWith(FORMAT("srec"), dir.file("image.srec"));
-  EXPECT_TRUE(readSrec(test::readFile(dir.file("image.srec"))));
-  EXPECT_EQ(partsLoaded(), (std::vector<Part>{{0x0200, 0x0204, "\x01\x02\x03\x04\x05"},
-                                              {0x0400, 0x0400, "\x06"}}));
-}
-
 TEST(SRecordRun, TerminatesWithTheWindowsStartAddressNotTheOneRead) {
   test::resetEngine();
   TempDir dir;

@@ -56,52 +56,63 @@ Args ourSources(const TempDir& dir, const std::vector<Source>& sources) {
   return args;
 }
 
-TEST(TextFormats, MatchSrecCatByteForByteBothWays) {
-  for (const TextFormat& format : FORMATS) {
-    const int32_t most = FORMAT(format.key).maxLineBytes;
-    for (const std::vector<Source>* sources : {&SEVERALPARTS, &ONEPART}) {
-      for (const int32_t lineBytes : {0, 1, 7, most}) {
-        for (const bool exec : {false, true}) {
-          SCOPED_TRACE(testing::Message() << format.key << ", " << sources->size() << " parts, "
-                                          << lineBytes << " bytes a line, exec " << exec);
-          TempDir dir;
-          const Args sourcesOfPeer = sourceArguments(dir, *sources);
-          Args shape;
-          Args ourShape;
-          if (lineBytes > 0) {
-            shape = {"-line-length", std::to_string(format.lineLength(lineBytes))};
-            ourShape = {"--line-bytes", std::to_string(lineBytes)};
-          }
-          if (exec) {
-            shape = shape + Args{"-execution-start-address=" + hex(0x0200)};
-            ourShape = ourShape + Args{"--exec", "0200"};
-          }
-          const std::string peer = dir.file("peer.x");
-          runPeer(Args{"srec_cat"} + sourcesOfPeer + Args{"-o", peer, format.peerFormat} + shape);
+void PrintTo(const TextFormat& format, std::ostream* out) {
+  *out << format.key;
+}
 
-          // Read, and written again in the same shape, it is the file srec_cat wrote.
-          const Args keep = exec ? Args{"--exec", "keep"} : Args{};
-          const std::string again = dir.file("again.x");
-          runPeer(Args{test::cliPath(), "-q", "-f", format.key, "-t", format.key} + keep +
-                  (lineBytes > 0 ? Args{"--line-bytes", std::to_string(lineBytes)} : Args{}) +
-                  Args{peer, again});
-          EXPECT_EQ(readFile(again), readFile(peer));
-          // Read, it holds the bytes srec_cat reads from it, at their addresses.
-          const std::string binary = dir.file("again.srec");
-          runPeer({test::cliPath(), "-q", "-f", format.key, peer, binary});
-          EXPECT_EQ(hexDump({binary, "-motorola"}), hexDump({peer, format.peerFormat}));
+// A test entry a format, so that a run spreads them.
+class TextFormats : public testing::TestWithParam<TextFormat> {};
 
-          // Written from the image, it is the file srec_cat writes from it.
-          const std::string ours = dir.file("ours.x");
-          runPeer(Args{test::cliPath(), "-q", "-t", format.key} + ourShape +
-                  ourSources(dir, *sources) + Args{ours});
-          EXPECT_EQ(readFile(ours), readFile(peer));
-          EXPECT_EQ(hexDump({ours, format.peerFormat}), hexDump(sourcesOfPeer));
+TEST_P(TextFormats, MatchSrecCatByteForByteBothWays) {
+  const TextFormat& format = GetParam();
+  const int32_t most = FORMAT(format.key).maxLineBytes;
+  for (const std::vector<Source>* sources : {&SEVERALPARTS, &ONEPART}) {
+    for (const int32_t lineBytes : {0, 1, 7, most}) {
+      for (const bool exec : {false, true}) {
+        SCOPED_TRACE(testing::Message() << format.key << ", " << sources->size() << " parts, "
+                                        << lineBytes << " bytes a line, exec " << exec);
+        TempDir dir;
+        const Args sourcesOfPeer = sourceArguments(dir, *sources);
+        Args shape;
+        Args ourShape;
+        if (lineBytes > 0) {
+          shape = {"-line-length", std::to_string(format.lineLength(lineBytes))};
+          ourShape = {"--line-bytes", std::to_string(lineBytes)};
         }
+        if (exec) {
+          shape = shape + Args{"-execution-start-address=" + hex(0x0200)};
+          ourShape = ourShape + Args{"--exec", "0200"};
+        }
+        const std::string peer = dir.file("peer.x");
+        runPeer(Args{"srec_cat"} + sourcesOfPeer + Args{"-o", peer, format.peerFormat} + shape);
+
+        // Read, and written again in the same shape, it is the file srec_cat wrote.
+        const Args keep = exec ? Args{"--exec", "keep"} : Args{};
+        const std::string again = dir.file("again.x");
+        runPeer(Args{test::cliPath(), "-q", "-f", format.key, "-t", format.key} + keep +
+                (lineBytes > 0 ? Args{"--line-bytes", std::to_string(lineBytes)} : Args{}) +
+                Args{peer, again});
+        EXPECT_EQ(readFile(again), readFile(peer));
+        // Read, it holds the bytes srec_cat reads from it, at their addresses.
+        const std::string binary = dir.file("again.srec");
+        runPeer({test::cliPath(), "-q", "-f", format.key, peer, binary});
+        EXPECT_EQ(hexDump({binary, "-motorola"}), hexDump({peer, format.peerFormat}));
+
+        // Written from the image, it is the file srec_cat writes from it.
+        const std::string ours = dir.file("ours.x");
+        runPeer(Args{test::cliPath(), "-q", "-t", format.key} + ourShape +
+                ourSources(dir, *sources) + Args{ours});
+        EXPECT_EQ(readFile(ours), readFile(peer));
+        EXPECT_EQ(hexDump({ours, format.peerFormat}), hexDump(sourcesOfPeer));
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, TextFormats, testing::ValuesIn(FORMATS),
+                         [](const testing::TestParamInfo<TextFormat>& row) {
+                           return std::string(row.param.key);
+                         });
 
 }  // namespace
 }  // namespace zanthery
