@@ -315,8 +315,9 @@ const Format& chooseInput(const Options& options, const Input& input, const Dete
   if ((input.start || options.start) && !format.placedAtStart) {
     const int32_t start = input.start.value_or(HEXTEXTTOINT(startText(options)));
     console.err(diagnostic(shownName(input.given) + ": start address " + INTTOHEX(start, 4) +
-                           " not used: " + std::string(format.key) +
-                           " input carries its own addresses; --offset moves them"));
+                           " places nothing: " + std::string(format.key) +
+                           " input carries its own addresses, which --offset moves; an S9 "
+                           "record takes it where the input names no execution address"));
   }
   return format;
 }

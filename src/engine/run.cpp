@@ -53,6 +53,15 @@ std::optional<int32_t> EXECTOWRITE(const RunSteps& steps) {
   return EXECADDRESS.address;
 }
 
+// The execution address by the run's one rule: --exec's where it is given; else, for a format
+// that always holds one, the image's own, or none where --no-exec drops it.
+void HOLDEXEC(const RunSteps& steps, WriterArguments& arguments) {
+  if (steps.exec == RunSteps::Exec::AsRead && EXECADDRESS.present) {
+    arguments.execHeld = EXECADDRESS.address;
+  }
+  arguments.execDropped = steps.exec == RunSteps::Exec::Drop;
+}
+
 // Runs the writer of `output`, or writes the chips.
 void WRITEWITH(const Format& output, const RunSteps& steps, const Image& prepared, RunHost& host) {
   if (steps.lanes > 0) {
@@ -67,8 +76,10 @@ void WRITEWITH(const Format& output, const RunSteps& steps, const Image& prepare
     WRITECHIPS(output, arguments, prepared, CHIPWINDOWS(prepared, steps.chips.size),
                CHIPFILL(steps), steps.chips.mirror);
   } else {
-    WRITEIMAGE(output, {TAPEID, host.defineText(), EXECTOWRITE(steps), steps.lineBytes, steps.crlf,
-                        steps.asmStyle});
+    WriterArguments arguments{TAPEID,          host.defineText(), EXECTOWRITE(steps),
+                              steps.lineBytes, steps.crlf,        steps.asmStyle};
+    HOLDEXEC(steps, arguments);
+    WRITEIMAGE(output, arguments);
   }
 }
 

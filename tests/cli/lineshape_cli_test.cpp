@@ -95,8 +95,9 @@ TEST(Shapes, ShapeTheRecordsWritten) {
             "S5030003F9\r\nS9030300F9\r\n");
 }
 
-// The input's execution address is written only where --exec asks for it, and then wherever
-// the output has a place for it; a note tells where it has none.
+// The input's execution address is written where the output always holds one, as an S9 record
+// does, and where --exec asks for it wherever the output has a place for it; a note tells where
+// it has none. --no-exec writes none.
 TEST(ExecutionAddresses, AreWrittenWhereAskedAndWhereTheFormatHoldsOne) {
   TempDir dir;
   const std::string in = fixture("srecord/objcopy-force-s3-start-0300.srec");
@@ -107,10 +108,10 @@ TEST(ExecutionAddresses, AreWrittenWhereAskedAndWhereTheFormatHoldsOne) {
     std::string tail;  // of the file written
     std::string err;
   } cases[] = {
-      {{}, "out.srec", "S5030003F9\nS9031234B6\n", ""},
+      {{}, "out.srec", "S5030003F9\nS9030300F9\n", ""},
       {{"--exec", "keep"}, "out.srec", "S5030003F9\nS9030300F9\n", ""},
       {{"--exec", "$C000"}, "out.srec", "S5030003F9\nS903C0003C\n", ""},
-      {{"--no-exec"}, "out.srec", "S5030003F9\nS9031234B6\n", ""},
+      {{"--no-exec"}, "out.srec", "S5030003F9\nS9030000FC\n", ""},
       {{}, "out.ihex", ":0D0320000102030405060708090A0B0C0D75\n:00000001FF\n", ""},
       {{"--exec", "keep"},
        "out.ihex",
@@ -127,11 +128,12 @@ TEST(ExecutionAddresses, AreWrittenWhereAskedAndWhereTheFormatHoldsOne) {
        "zanthery-cli: raw binary has no place for the execution address E000: not written\n"},
       {{"-q", "--exec", "E000"}, "out.bin", image.substr(40), ""},
   };
-  // The start address, which S9 carries where nothing else is asked, is one the reader does not
-  // use: a warning says so whatever else is said.
+  // The start address, which S9 carries where the input names none, places nothing: a warning
+  // says so whatever else is said.
   const std::string unused = "zanthery-cli: " + in +
-                             ": start address 1234 not used: srec input carries its own "
-                             "addresses; --offset moves them\n";
+                             ": start address 1234 places nothing: srec input carries its own "
+                             "addresses, which --offset moves; an S9 record takes it where the "
+                             "input names no execution address\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options) + " " + c.out);
     std::vector<std::string> args = {"-y", "-s", "1234"};

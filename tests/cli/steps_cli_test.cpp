@@ -161,8 +161,9 @@ TEST(ShapedImages, AStartAddressForAnInputWithAddressesIsNotUsedAndSaysSo) {
   const Outcome result = runCli({"-q", "-s", "1000", "--from", "ihex", ROM, out});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "zanthery-cli: " + ROM +
-                            ": start address 1000 not used: ihex input carries its own addresses; "
-                            "--offset moves them\n");
+                            ": start address 1000 places nothing: ihex input carries its own "
+                            "addresses, which --offset moves; an S9 record takes it where the "
+                            "input names no execution address\n");
   EXPECT_EQ(readFile(out), readFile(ROM));
   const Outcome moved = runCli({"-q", "-y", "--offset", "-D000", ROM, out});
   EXPECT_EQ(moved.status, 0) << moved.err;

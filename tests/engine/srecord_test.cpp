@@ -212,27 +212,44 @@ TEST(SRecordWriter, Writes16BytesToARecordBetweenHeaderCountAndTermination) {
   }
 }
 
-TEST(SRecordRun, TerminatesWithTheWindowsStartAddressNotTheOneRead) {
-  test::resetEngine();
-  TempDir dir;
-  test::writeFile(dir.file("in.srec"), HEADER + "S1060200010203F1\nS5030001FB\nS9030200FA\n");
-  test::RecordingHost host;
-  host.loadName = dir.file("in.srec");
-  host.chooseSaveName(dir.file("out.srec"));
-  host.startAddress = "C000";
-  host.input = "srec";
-  host.output = "srec";
-  EXPECT_TRUE(RUNCONVERSION(host));
-  std::vector<std::string> lines = test::headerLines(host.loadName, host.saveName, "C000");
-  for (const char* line : {"Start address read  C000", "Conversion write started",
-                           "File part 1 loaded, startaddress = 0200 endaddress = 0202",
-                           "Bytes in part 1 3", "Total bytes 3", "Conversion finished to "}) {
-    lines.push_back(line);
+// The S9 record written holds the execution address the input named, as it read it; the start
+// address where it named none; 0000 where the run drops it. This holds over the window's start
+// address, which an S9 record once held whatever the input named.
+TEST(SRecordRun, TerminatesWithTheAddressReadThenTheStartAddress) {
+  const std::string records = HEADER + "S1060200010203F1\nS5030001FB\n";
+  const struct {
+    const char* name;
+    std::string input;
+    const char* format;
+    const char* startAddress;
+    RunSteps::Exec exec;
+    const char* termination;
+  } cases[] = {
+      {"named", records + "S9030200FA\n", "srec", "C000", RunSteps::Exec::AsRead, "S9030200FA\n"},
+      {"named and kept", records + "S9030200FA\n", "srec", "C000", RunSteps::Exec::Keep,
+       "S9030200FA\n"},
+      {"named and dropped", records + "S9030200FA\n", "srec", "C000", RunSteps::Exec::Drop,
+       "S9030000FC\n"},
+      {"none named", records, "srec", "C000", RunSteps::Exec::AsRead, "S903C0003C\n"},
+      {"raw bytes", "\x01\x02\x03", "bin", "0200", RunSteps::Exec::AsRead, "S9030200FA\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::resetEngine();
+    TempDir dir;
+    test::writeFile(dir.file("in"), c.input);
+    test::RecordingHost host;
+    host.loadName = dir.file("in");
+    host.chooseSaveName(dir.file("out.srec"));
+    host.startAddress = c.startAddress;
+    host.input = c.format;
+    host.output = "srec";
+    RunSteps steps;
+    steps.exec = c.exec;
+    EXPECT_TRUE(RUNCONVERSION(host, steps));
+    const std::string written = test::readFile(dir.file("out.srec"));
+    EXPECT_EQ(written.substr(written.rfind("S9")), c.termination);
   }
-  lines.push_back(host.saveName);
-  EXPECT_EQ(host.lines, lines);
-  EXPECT_EQ(test::readFile(dir.file("out.srec")),
-            HEADER + "S1060200010203F1\nS5030001FB\nS903C0003C\n");
 }
 
 }  // namespace

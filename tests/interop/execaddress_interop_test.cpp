@@ -98,6 +98,62 @@ TEST(ExecutionAddresses, GoThroughEveryPairOfFormatsThatHoldOne) {
   }
 }
 
+// One rule for every output: --exec's address where it is given; else the input's own, moved
+// with the image; else the start address, in an S9 record that always holds one. --no-exec
+// writes 0000 there, and no start record where one is only written when asked for. The peers
+// read each back; an S-record converted to S-records is the same image to --diff.
+TEST(ExecutionAddresses, FollowOneRuleThatThePeersReadBack) {
+  TempDir dir;
+  const std::string srec = test::fixture("srecord/objcopy-start-0300.srec");
+  const std::string ihex = test::fixture("intelhex/objcopy-start-0300.hex");
+  const std::string prg = test::fixture("binary/ld65-c64.prg");
+  const std::string image = test::fixture("binary/forty-five-bytes.bin");
+  const bool hexinfo = !std::string(ZANTHERY_HEXINFO).empty();
+  const std::string none =
+      "srec_info none, objcopy S9 0000" + std::string(hexinfo ? ", hexinfo.py none" : "");
+  const struct {
+    const char* name;
+    Args args;  // OUTPUT follows
+    const char* out;
+    std::string read;  // what the peers read of the output's start address
+  } cases[] = {
+      {"srec to srec", {srec}, "out.srec", "srec_info 00000300, objcopy S9 0300"},
+      {"ihex to srec", {ihex}, "out.srec", "srec_info 00000300, objcopy S9 0300"},
+      {"PRG to srec, its load address", {prg}, "out.srec", "srec_info 00000801, objcopy S9 0801"},
+      {"bin to srec, the start address",
+       {"-s", "C000", image},
+       "out.srec",
+       "srec_info 0000C000, objcopy S9 C000"},
+      {"a merge, the first input's",
+       {"-m", image + "@8000", srec},
+       "out.srec",
+       "srec_info 00000300, objcopy S9 0300"},
+      {"moved with the image",
+       {"--offset", "+1000", srec},
+       "out.srec",
+       "srec_info 00001300, objcopy S9 1300"},
+      {"dropped", {"--no-exec", srec}, "out.srec", "srec_info 00000000, objcopy S9 0000"},
+      {"an Intel HEX start record only where asked", {srec}, "out.ihex", none},
+      {"asked for",
+       {"--exec", "keep", srec},
+       "out.ihex",
+       "srec_info 00000300, objcopy S9 0300" +
+           std::string(hexinfo ? ", hexinfo.py 0x00000300" : "")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = dir.file(c.out);
+    Args args = Args{test::cliPath(), "-q", "-y"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(out);
+    run(args);
+    EXPECT_EQ(startAddressesRead(dir, out, std::string(c.out).ends_with(".ihex")), c.read);
+  }
+  const std::string out = dir.file("same.srec");
+  run({test::cliPath(), "-q", "-y", srec, out});
+  EXPECT_EQ(test::runProcess({test::cliPath(), "--diff", srec, out}).status, 0);
+}
+
 // The start addresses the peers write in each of their ways are the ones we read.
 TEST(ExecutionAddresses, AreReadAsThePeersWriteThem) {
   TempDir dir;

@@ -121,8 +121,9 @@ void PUTHEADER(uint8_t* header, int32_t part, const std::string& path,
   header[TYPEAT] = BINARYTYPE;
   PUTWORD(header, LOADAT, range.BUFFERSTART);
   PUTWORD(header, LENGTHAT, length);
-  PUTWORD(header, EXECAT,
-          last && arguments.execAddress ? *arguments.execAddress : range.BUFFERSTART);
+  const std::optional<int32_t> exec =
+      arguments.execAddress ? arguments.execAddress : arguments.execHeld;
+  PUTWORD(header, EXECAT, last && exec ? *exec : range.BUFFERSTART);
   PUTWORD(header, LENGTH24AT, length);
   PUTWORD(header, CHECKSUMAT, HEADERSUM(header));
 }

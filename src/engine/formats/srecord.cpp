@@ -241,7 +241,7 @@ void LOADMOTOROLASREC() {
 }
 
 // All parts go into the one file of the chosen name; its S9 record carries the execution
-// address where the run asks for it, and STARTADDRESS otherwise.
+// address the run asks for, else the image's own, else STARTADDRESS; 0000 where it is dropped.
 void SAVEMOTOROLASREC(const WriterArguments& arguments) {
   if (!OPENCHOSENFILE(arguments, "Error writing to S-record file " + CHOSENNAME(arguments))) return;
   const TLINESHAPE shape = LINESHAPE(arguments, NRDATABYTESONLINE);
@@ -252,8 +252,10 @@ void SAVEMOTOROLASREC(const WriterArguments& arguments) {
                            shape.crlf);
   });
   WRITECOUNTRECORD(TOTALLINES, shape);
-  WRITERECORD<SRECORD16>({.mark = "S9", .address = arguments.execAddress.value_or(STARTADDRESS)},
-                         shape.crlf);
+  const int32_t start = arguments.execAddress   ? *arguments.execAddress
+                        : arguments.execDropped ? 0
+                                                : arguments.execHeld.value_or(STARTADDRESS);
+  WRITERECORD<SRECORD16>({.mark = "S9", .address = start}, shape.crlf);
   SAVED = true;
   CLOSESAVEFILE();
 }

@@ -70,6 +70,13 @@ struct WriterArguments {
   // The byte the run fills with, which a writer that fills what the image does not hold (a
   // cartridge's chips, a memory's every address) takes instead of its own; none for its own.
   std::optional<uint8_t> fillByte = std::nullopt;
+  // For a format whose layout always holds an execution address (an S-record's S9, an AMSDOS
+  // header), where the run asks for none: the one the image holds, moved with it, or none, where
+  // the format writes what it writes of its own (the start address); 0000 where it is dropped.
+  // A place a format may leave out (an Intel HEX start record) is written for `execAddress`
+  // alone.
+  std::optional<int32_t> execHeld = std::nullopt;
+  bool execDropped = false;
 };
 
 // A row of the table. What a row leaves out is false, empty or none.
