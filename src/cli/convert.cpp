@@ -155,12 +155,22 @@ class TerminalHost final : public RunHost {
     const std::string answer = lowerCase(console_.readLine());
     return answer == "y" || answer == "yes";
   }
+  // An input whose own parts overlap keeps them both, as its reader left them; the image holds
+  // the bytes read last there.
+  void readFinished(const InputRead&, const Image& image) override {
+    std::vector<std::string>& overlaps = overlaps_.emplace_back();
+    const ImageInfo info = DESCRIBEIMAGE(image);
+    for (const Overlap& overlap : info.overlaps)
+      overlaps.push_back(OVERLAPTEXT(info, overlap));
+  }
   // Tells what each read of the run noted, in the order of the reads.
   void tellOfTheReads(const RunOutcome& outcome) const {
     for (size_t i = 0; i < outcome.inputs.size(); ++i) {
       const InputRead& read = outcome.inputs[i];
-      tellOfTheRead(inputs_[std::min(i, inputs_.size() - 1)].given, read.format, read.notes,
-                    options_.quiet, console_);
+      const std::string& name = inputs_[std::min(i, inputs_.size() - 1)].given;
+      tellOfTheRead(name, read.format, read.notes, options_.quiet, console_);
+      for (const std::string& overlap : i < overlaps_.size() ? overlaps_[i] : NOOVERLAPS)
+        console_.err(diagnostic(shownName(name) + ": " + overlap));
     }
   }
   const std::vector<Input>& inputs() const { return inputs_; }
@@ -172,6 +182,8 @@ class TerminalHost final : public RunHost {
   std::string outputName_;
   size_t asked_ = 0;  // the inputs whose format the run has asked for
   Console& console_;
+  std::vector<std::vector<std::string>> overlaps_;  // of each read's own parts
+  inline static const std::vector<std::string> NOOVERLAPS;
 
   bool toStream() const { return outputName_ == STREAM; }
 };

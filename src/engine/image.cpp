@@ -108,6 +108,67 @@ std::vector<AddressRange> FILLEDRANGES(const Image& image) {
   return JOINRANGES(image.parts);
 }
 
+namespace {
+
+// The parts of the later input added to those of the earlier ones, each address written once: a
+// part that shares addresses with earlier parts becomes one part with them, in the place of the
+// first, named after its input. Parts of the later input that overlap each other stay apart, as
+// its reader left them. False where that makes more than MAXBUF parts.
+bool MERGEPARTS(std::vector<AddressRange>& parts, std::vector<std::string>& names,
+                const std::vector<AddressRange>& added, const std::string& addedName) {
+  size_t earlier = parts.size();
+  for (const AddressRange& part : added) {
+    AddressRange whole = part;
+    std::optional<size_t> place;
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (size_t i = 0; i < earlier; ++i) {
+        if ((place && i == *place) || !intersection(parts[i], whole)) continue;
+        whole = {std::min(whole.start, parts[i].start), std::max(whole.end, parts[i].end)};
+        grew = true;
+        if (!place) {
+          place = i;
+          continue;
+        }
+        parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(i));
+        names.erase(names.begin() + static_cast<std::ptrdiff_t>(i));
+        --earlier;
+        if (i < *place) --*place;
+        --i;
+      }
+    }
+    if (place) {
+      parts[*place] = whole;
+    } else {
+      parts.push_back(part);
+      names.push_back(addedName);
+    }
+  }
+  return parts.size() <= static_cast<size_t>(MAXBUF);
+}
+
+}  // namespace
+
+// Parts are numbered in the order they were read, so at each address the image holds the bytes
+// of the highest-numbered part there.
+int32_t HOLDEROF(const ImageInfo& image, const AddressRange& range) {
+  const PartInfo* last = nullptr;
+  for (const PartInfo& part : image.parts) {
+    if (part.length > 0 && part.start <= range.end && range.start <= part.end) last = &part;
+  }
+  if (!last || last->start > range.start || last->end < range.end) return 0;
+  return last->number;
+}
+
+std::string OVERLAPTEXT(const ImageInfo& image, const Overlap& overlap) {
+  const int32_t holder = HOLDEROF(image, overlap.range);
+  return "Parts " + std::to_string(overlap.first) + " and " + std::to_string(overlap.second) +
+         " overlap at " + RANGETEXT(overlap.range) + ": the image holds " +
+         (holder ? "part " + std::to_string(holder) + "'s bytes"
+                 : std::string("the bytes read last")) +
+         " there";
+}
+
 bool MERGEIMAGE(Image& into, std::vector<std::string>& intoNames, const Image& next,
                 const std::string& nextName, OverlapRule rule) {
   const std::vector<AddressRange> added = withoutEmptyParts(next.parts);
@@ -117,10 +178,6 @@ bool MERGEIMAGE(Image& into, std::vector<std::string>& intoNames, const Image& n
     if (lengthOf(into.parts[i]) <= 0) continue;
     earlier.push_back(into.parts[i]);
     earlierNames.push_back(intoNames[i]);
-  }
-  if (earlier.size() + added.size() > static_cast<size_t>(MAXBUF)) {
-    return FAILWITH("Too many parts to merge: " + nextName + " would open part " +
-                    std::to_string(MAXBUF + 1));
   }
   const std::vector<AddressRange> held = JOINRANGES(earlier);
   if (rule == OverlapRule::Fail) {
@@ -149,12 +206,12 @@ bool MERGEIMAGE(Image& into, std::vector<std::string>& intoNames, const Image& n
       copy(part);
     }
   }
+  if (!MERGEPARTS(earlier, earlierNames, added, nextName)) {
+    return FAILWITH("Too many parts to merge: " + nextName + " would open part " +
+                    std::to_string(MAXBUF + 1));
+  }
   into.parts = std::move(earlier);
   intoNames = std::move(earlierNames);
-  for (const AddressRange& part : added) {
-    into.parts.push_back(part);
-    intoNames.push_back(nextName);
-  }
   // One execution address: the first input's that names one, or the last's where the later
   // bytes win.
   if (next.exec.present && (rule == OverlapRule::Last || !into.exec.present)) {

@@ -38,24 +38,8 @@ QString partText(const PartInfo& part) {
       .arg(QString::fromStdString(COUNTTEXT(part.length, "byte", "bytes")));
 }
 
-// Parts are numbered in the order they were read, so at each address the image holds the bytes
-// of the highest-numbered part there.
-int32_t holderOf(const ImageInfo& image, const AddressRange& range) {
-  const PartInfo* last = nullptr;
-  for (const PartInfo& part : image.parts) {
-    if (part.length > 0 && part.start <= range.end && range.start <= part.end) last = &part;
-  }
-  if (!last || last->start > range.start || last->end < range.end) return 0;
-  return last->number;
-}
-
 QString overlapText(const ImageInfo& image, const Overlap& overlap) {
-  const int32_t holder = holderOf(image, overlap.range);
-  return QString("Parts %1 and %2 overlap at %3: the image holds %4 there")
-      .arg(overlap.first)
-      .arg(overlap.second)
-      .arg(range(overlap.range.start, overlap.range.end))
-      .arg(holder ? QString("part %1's bytes").arg(holder) : QString("the bytes read last"));
+  return QString::fromStdString(OVERLAPTEXT(image, overlap));
 }
 
 MemoryMap::MemoryMap(QWidget* parent) : QWidget(parent) {
@@ -146,7 +130,7 @@ QStringList MemoryMap::overlapNotes(const PartInfo& part) const {
   for (const Overlap& overlap : image_.overlaps) {
     if (overlap.first != part.number && overlap.second != part.number) continue;
     const int32_t other = overlap.first == part.number ? overlap.second : overlap.first;
-    const int32_t holder = holderOf(image_, overlap.range);
+    const int32_t holder = HOLDEROF(image_, overlap.range);
     const QString held = holder == part.number ? QString("this part's bytes")
                          : holder              ? QString("part %1's bytes").arg(holder)
                                                : QString("the bytes read last");

@@ -19,9 +19,6 @@ namespace zanthery::gui {
 
 // "Part 1: 0200-02FF, 256 bytes"
 QString partText(const PartInfo& part);
-// The part whose bytes the image holds all over `range`, the one read last there; 0 where
-// different parts' bytes lie in it.
-int32_t holderOf(const ImageInfo& image, const AddressRange& range);
 // "Parts 1 and 3 overlap at 07F0-07FF: the image holds part 3's bytes there"
 QString overlapText(const ImageInfo& image, const Overlap& overlap);
 

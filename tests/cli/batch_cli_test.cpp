@@ -84,9 +84,13 @@ TEST(Batch, AsksBeforeOverwritingAndNamesPartsAsForOneFile) {
   writeFile(batch.output("one.bin"), "old");
   const test::Outcome kept = runCli({"-q", "-t", "bin", "-o", batch.out, one, parts});
   EXPECT_EQ(kept.status, 1);
+  // The input's own parts that overlap, which the image read holds, are warned of all the same.
   EXPECT_EQ(kept.err, "zanthery-cli: Overwrite existing file " + batch.output("one.bin") +
                           " ?\nzanthery-cli: not overwritten: no terminal to ask; use --yes to "
-                          "overwrite\n");
+                          "overwrite\nzanthery-cli: " +
+                          parts +
+                          ": Parts 1 and 3 overlap at 07F0-07FF: the image holds part 3's bytes "
+                          "there\n");
   EXPECT_EQ(readFile(batch.output("one.bin")), "old");
   EXPECT_EQ(batch.outputs(), (std::vector<std::string>{"one.bin", "three0400.bin", "three07F0.bin",
                                                        "three0C00.bin"}));

@@ -500,7 +500,9 @@ TEST(CollidingPartNames, EndTheRunWithNothingWritten) {
       "Conversion failed Parts 1 and 2 both start at 0200, so both would "
       "be written to " +
       dir.file("out0200.bin");
-  EXPECT_EQ(result.err, test::notConverted({failure}) +
+  EXPECT_EQ(result.err, test::notConverted({failure}) + "zanthery-cli: " + in +
+                            ": Parts 1 and 2 overlap at 0200-020F: the image holds part 2's "
+                            "bytes there\n"
                             "zanthery-cli: --join makes one part of parts that touch or overlap, "
                             "and --fill one part of a range\n");
   EXPECT_EQ(result.out, test::lines(test::headerLines(in, out)) +

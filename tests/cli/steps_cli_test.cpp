@@ -75,6 +75,11 @@ TEST(ShapedImages, JoinMakesOnePartOfUnsortedRecordsAndOfPartsThatShareAStart) {
             test::notConverted({"Conversion failed Parts 9 and 10 both start at 0100, so both "
                                 "would be written to " +
                                 dir.file("z800100.bin")}) +
+                "zanthery-cli: " + z80 +
+                ": Parts 9 and 10 overlap at 0100-0109: the image holds part 10's bytes there\n"
+                "zanthery-cli: " +
+                z80 +
+                ": Parts 9 and 12 overlap at 010A-010B: the image holds part 12's bytes there\n"
                 "zanthery-cli: --join makes one part of parts that touch or overlap, and --fill "
                 "one part of a range\n");
   const Outcome joined = runCli({"-q", "--join", z80, dir.file("z80.bin")});

@@ -323,6 +323,8 @@ std::vector<std::string> merged(const std::vector<Image>& images, OverlapRule ru
   return lines;
 }
 
+// Parts of different inputs that share addresses become one, so each address is written once;
+// an input's own overlapping parts stay apart, as its reader left them.
 TEST(ImageSteps, MergeKeepsTheInputsPartsInOrderAndRefusesBytesThatDiffer) {
   Image program = imageOf({{0xE000, "A900"}});
   Image vectors = imageOf({{0xFFFC, "00E0"}});
@@ -345,7 +347,20 @@ TEST(ImageSteps, MergeKeepsTheInputsPartsInOrderAndRefusesBytesThatDiffer) {
       {"bytes that agree",
        {imageOf({{0x0300, "0102"}}), imageOf({{0x0301, "0203"}})},
        OverlapRule::Fail,
-       {"0300-0301 0102", "0301-0302 0203", "a", "b"}},
+       {"0300-0302 010203", "a"}},
+      {"a part that bridges two",
+       {imageOf({{0x0300, "0102"}, {0x0400, "04"}, {0x0310, "10"}}), imageOf({{0x0301, "EE"}}),
+        imageOf({{0x02FF, std::string(36, 'F')}})},
+       OverlapRule::First,
+       {"02FF-0310 FF0102" + std::string(28, 'F') + "10", "0400-0400 04", "a", "a"}},
+      {"touching parts stay apart",
+       {imageOf({{0x0300, "0102"}}), imageOf({{0x0302, "03"}})},
+       OverlapRule::Fail,
+       {"0300-0301 0102", "0302-0302 03", "a", "b"}},
+      {"an input's own overlapping parts stay",
+       {imageOf({{0x0200, "AA"}}), imageOf({{0x0300, "0102"}, {0x0301, "02"}})},
+       OverlapRule::Fail,
+       {"0200-0200 AA", "0300-0301 0102", "0301-0301 02", "a", "b", "b"}},
       {"bytes that differ",
        {imageOf({{0x0300, "0102"}}), imageOf({{0x0400, "01"}}), imageOf({{0x02FF, "AA01BB"}})},
        OverlapRule::Fail,
@@ -357,11 +372,11 @@ TEST(ImageSteps, MergeKeepsTheInputsPartsInOrderAndRefusesBytesThatDiffer) {
       {"the first input's bytes kept",
        {vectors, alsoVectors},
        OverlapRule::First,
-       {"FFFC-FFFD 00E0", "FFFC-FFFD 00E0", "exec E000", "a", "b"}},
+       {"FFFC-FFFD 00E0", "exec E000", "a"}},
       {"the last input's bytes kept",
        {vectors, alsoVectors},
        OverlapRule::Last,
-       {"FFFC-FFFD 00E1", "FFFC-FFFD 00E1", "exec E001", "a", "b"}},
+       {"FFFC-FFFD 00E1", "exec E001", "a"}},
       {"the input that opens a 65th part",
        sixtyFive,
        OverlapRule::Fail,

@@ -143,5 +143,32 @@ TEST(ShapedAsSrecCatShapes, MergedInputsFollowSrecCatsRulesForBytesReadTwice) {
                                               true));
 }
 
+// A merge writes each address once, without --join: the same file merged with itself, and two
+// files whose bytes overlap with one of them kept, read back by srec_cat without a warning of
+// bytes read twice and by Python's intelhex without an overlap error.
+TEST(ShapedAsSrecCatShapes, MergedInputsWriteEachAddressOnce) {
+  TempDir dir;
+  const std::string a = intelFile(dir, {{0x0500, "\x01\x02\x03"}}, "a.ihex");
+  const std::string differs = intelFile(dir, {{0x0501, "\x02\x09\x0A"}}, "differs.ihex");
+  const std::string elsewhere = intelFile(dir, PARTS, "elsewhere.ihex");
+  const std::string out = dir.file("out.ihex");
+  const struct {
+    Args options;
+    Args theirs;  // srec_cat's inputs of the same image
+  } cases[] = {
+      {{"-m", elsewhere, elsewhere}, {elsewhere, "-intel"}},
+      {{"-m", "--overlap", "last", a, differs},
+       {a, "-intel", "-exclude", "0x0501", "0x0504", differs, "-intel"}},
+      {{"-m", "--overlap", "first", a, differs},
+       {a, "-intel", differs, "-intel", "-exclude", "0x0500", "0x0503"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    ours(Args{"-y"} + c.options + Args{out});
+    EXPECT_EQ(hexDump({out, "-intel"}), hexDump(c.theirs));
+    if (!std::string(ZANTHERY_HEXINFO).empty()) runPeer({ZANTHERY_HEXINFO, out});
+  }
+}
+
 }  // namespace
 }  // namespace zanthery

@@ -64,6 +64,11 @@ struct Image {
 ImageInfo DESCRIBEIMAGE();
 // The same of `image`.
 ImageInfo DESCRIBEIMAGE(const Image& image);
+// The part whose bytes the image holds all over `range`, the one read last there; 0 where
+// different parts' bytes lie in it.
+int32_t HOLDEROF(const ImageInfo& image, const AddressRange& range);
+// "Parts 1 and 3 overlap at 07F0-07FF: the image holds part 3's bytes there"
+std::string OVERLAPTEXT(const ImageInfo& image, const Overlap& overlap);
 
 // The image the last read or step left in the shared state.
 Image TAKEIMAGE();
@@ -73,9 +78,10 @@ void TAKEIMAGE(Image& into);
 void PUTIMAGE(const Image& image);
 
 // Adds `next`, the image read from `nextName`, to `into`, which holds what was read from the
-// inputs before it. Bytes both hold must agree unless the rule says whose to keep; more than
-// MAXBUF parts in all fail, naming `nextName`. `intoNames` names the earlier inputs, one per
-// part of `into`, for the failure texts.
+// inputs before it. Bytes both hold must agree unless the rule says whose to keep; a part of
+// `next` that shares addresses with earlier parts becomes one part with them, so that a writer
+// writes each address once. More than MAXBUF parts in all fail, naming `nextName`. `intoNames`
+// names the earlier inputs, one per part of `into`, for the failure texts.
 bool MERGEIMAGE(Image& into, std::vector<std::string>& intoNames, const Image& next,
                 const std::string& nextName, OverlapRule rule);
 bool OFFSETIMAGE(Image& image, const Offset& offset);
