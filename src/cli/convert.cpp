@@ -416,7 +416,7 @@ bool convert(const Options& options, std::vector<Input> inputs, const std::strin
     return false;
   }
   const RunSteps steps = stepsFor(options, inputs);
-  if (steps.chips.size > 0 && !steps.image.fill && !options.quiet) {
+  if (steps.chips.size > 0 && steps.image.fill.empty() && !options.quiet) {
     console.err(
         diagnostic("chips hold FF where the image holds no byte, as an erased EPROM does; "
                    "--fill BYTE gives another"));

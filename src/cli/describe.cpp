@@ -297,7 +297,8 @@ void describePieces(const Options& options, const Image& image, Described& descr
   }
   const Chips& chips = options.steps.chips;
   if (chips.size == 0) return;
-  const uint8_t fill = options.steps.image.fill ? options.steps.image.fill->byte : 0xFF;
+  const uint8_t fill =
+      options.steps.image.fill.empty() ? 0xFF : options.steps.image.fill.front().byte;
   const std::vector<AddressRange> windows = CHIPWINDOWS(image, chips.size);
   for (const AddressRange& window : windows) {
     PUTCHIP(image, window, fill, chips.mirror);

@@ -207,13 +207,24 @@ ImageSteps imageSteps(const Options& options) {
   for (const std::string& range : options.exclude)
     steps.exclude.push_back(rangeOption("--exclude", range));
   steps.join = options.join;
-  if (options.fill) {
-    steps.fill = PARSEFILL(plainFill(*options.fill));
-    if (!steps.fill) {
-      throw badValue("--fill", *options.fill,
+  // Each fill in the order given; two that would fill the same addresses would have to guess
+  // which byte is meant.
+  for (size_t i = 0; i < options.fill.size(); ++i) {
+    const std::optional<Fill> fill = PARSEFILL(plainFill(options.fill[i]));
+    if (!fill) {
+      throw badValue("--fill", options.fill[i],
                      "a fill: BYTE or BYTE:RANGE, BYTE in hex from 00 to FF, RANGE START-END or "
                      "START+LEN");
     }
+    for (size_t j = 0; j < steps.fill.size(); ++j) {
+      const std::optional<AddressRange>& before = steps.fill[j].range;
+      if (fill->range && before && fill->range->start <= before->end &&
+          before->start <= fill->range->end) {
+        throw UsageError("--fill " + options.fill[j] + " and --fill " + options.fill[i] +
+                         " fill the same addresses: give each its own range");
+      }
+    }
+    steps.fill.push_back(*fill);
   }
   steps.rom = romSteps(options);
   return steps;

@@ -41,7 +41,7 @@ struct Options {
   std::vector<std::string> crop;
   std::vector<std::string> exclude;
   bool join = false;
-  std::optional<std::string> fill;
+  std::vector<std::string> fill;
   std::optional<std::string> chip;
   std::optional<std::string> mirror;
   std::optional<std::string> basicStub;

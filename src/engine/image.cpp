@@ -379,10 +379,10 @@ bool APPLYIMAGESTEPS(Image& image, const ImageSteps& steps,
     JOINIMAGE(image);
     stepLine(JOINTEXT(before, image.parts.size()));
   }
-  if (steps.fill) {
-    const std::optional<AddressRange> range = FILLRANGE(image, *steps.fill);
-    if (!FILLIMAGE(image, *steps.fill)) return false;
-    if (range) stepLine(FILLTEXT(*steps.fill, *range));
+  for (const Fill& fill : steps.fill) {
+    const std::optional<AddressRange> range = FILLRANGE(image, fill);
+    if (!FILLIMAGE(image, fill)) return false;
+    if (range) stepLine(FILLTEXT(fill, *range));
   }
   return APPLYROMSTEPS(image, steps.rom, stepLine);
 }

@@ -32,7 +32,7 @@ std::vector<AddressRange> CHIPWINDOWSOF(const RunSteps& steps, const Image& imag
 
 // Where the image holds no byte, a chip holds the fill's byte, or FF, as an erased EPROM does.
 uint8_t CHIPFILL(const RunSteps& steps) {
-  return steps.image.fill ? steps.image.fill->byte : 0xFF;
+  return steps.image.fill.empty() ? 0xFF : steps.image.fill.front().byte;
 }
 
 // The start address is the one the box gave, whatever a PRG read has made of it since.

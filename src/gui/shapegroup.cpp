@@ -113,7 +113,7 @@ ImageSteps ShapeGroup::steps() const {
     steps.crop.push_back(*crop);
   steps.join = chkjoin->isChecked();
   if (const std::optional<uint8_t> byte = hexByte(stepText(efillbyte->text())))
-    steps.fill = Fill{*byte, PARSERANGE(stepText(efillrange->text()))};
+    steps.fill.push_back(Fill{*byte, PARSERANGE(stepText(efillrange->text()))});
   return steps;
 }
 

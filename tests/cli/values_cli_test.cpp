@@ -121,6 +121,27 @@ TEST(Values, GivenTwiceDifferentlyAreAUsageError) {
   EXPECT_EQ(same.status, 0) << same.err;
 }
 
+// --fill may be given for each range, and fills them in the order given; ranges that share an
+// address would have the run guess which byte is meant.
+TEST(Values, FillsAreRepeatableEachWithItsRange) {
+  TempDir dir;
+  const std::string in = dir.file("in.bin");
+  test::writeFile(in, "\x01\x02");
+  const std::string out = dir.file("out.bin");
+  const test::Outcome filled =
+      runCli({"-s", "0004", "--fill", "EA:0000-0004", "--fill", "FF:0005-0007", in, out});
+  EXPECT_EQ(filled.status, 0) << filled.err;
+  EXPECT_NE(filled.out.find("Image filled with EA from 0000 to 0004\n"
+                            "Image filled with FF from 0005 to 0007\n"),
+            std::string::npos);
+  EXPECT_EQ(readFile(out), "\xEA\xEA\xEA\xEA\x01\x02\xFF\xFF"s);
+  test::expectUsageErrors({
+      {{"--fill", "EA:0000-0003", "--fill", "FF:0003+1", in, out},
+       "--fill EA:0000-0003 and --fill FF:0003+1 fill the same addresses: give each its own "
+       "range"},
+  });
+}
+
 // The names tools give S-record, Intel HEX and binary files write those formats without --to,
 // and read them by their name where the content leaves it open.
 TEST(Values, OutputNamesToolsGiveTheirFilesWriteTheirFormats) {

@@ -389,7 +389,7 @@ TEST(ImageSteps, MergeKeepsTheInputsPartsInOrderAndRefusesBytesThatDiffer) {
 
 TEST(ImageSteps, RunInTheirOneOrderAndSayEachStepApplied) {
   ImageSteps steps;
-  steps.fill = PARSEFILL("FF");
+  steps.fill = {PARSEFILL("FF").value()};
   steps.join = true;
   steps.exclude = ranges({"E005-E005"});
   steps.crop = ranges({"E000-E00F", "F000-FFFF"});
@@ -631,8 +631,8 @@ ImageSteps randomSteps(std::mt19937& rng) {
     steps.exclude.push_back(randomRange(rng));
   steps.join = rng() % 2 == 0;
   if (rng() % 2) {
-    steps.fill = Fill{static_cast<uint8_t>(rng()), std::nullopt};
-    if (rng() % 2) steps.fill->range = randomRange(rng);
+    steps.fill = {Fill{static_cast<uint8_t>(rng()), std::nullopt}};
+    if (rng() % 2) steps.fill.front().range = randomRange(rng);
   }
   return steps;
 }
@@ -650,8 +650,9 @@ TEST(ImageSteps, AnyStepsKeepTheImageWhole) {
     SCOPED_TRACE("round " + std::to_string(round));
     const Image before = randomImage(rng);
     ImageSteps steps = randomSteps(rng);
-    const std::optional<Fill> fill = steps.fill;
-    steps.fill.reset();
+    const std::optional<Fill> fill =
+        steps.fill.empty() ? std::nullopt : std::optional<Fill>(steps.fill.front());
+    steps.fill.clear();
     Image image = before;
     EXITREASON.clear();
     if (!APPLYIMAGESTEPS(image, steps, [](auto) {})) {

@@ -87,11 +87,11 @@ struct ImageSteps {
   std::vector<AddressRange> crop;     // keep only the bytes inside these
   std::vector<AddressRange> exclude;  // drop the bytes inside these
   bool join = false;
-  std::optional<Fill> fill;
+  std::vector<Fill> fill;  // each in the order given
   RomSteps rom;
 
   bool empty() const {
-    return !offset && crop.empty() && exclude.empty() && !join && !fill && rom.empty();
+    return !offset && crop.empty() && exclude.empty() && !join && fill.empty() && rom.empty();
   }
 };
 
