@@ -70,10 +70,11 @@ std::string pieceRows(std::string_view what, const std::vector<Piece>& pieces) {
   std::string text = padLeft(std::string(what), 4) + "  " + padRight("Start", 5) + "  " +
                      padRight("End", 6) + padLeft("Length", 7) + "  CRC-32    Sum16\n";
   for (const Piece& piece : pieces) {
+    // An empty part, as a data record of no bytes leaves one, ends nowhere.
+    const std::string end = piece.range.length() > 0 ? hex4(piece.range.end) : "empty";
     text += padLeft(std::to_string(piece.number), 4) + "  " + padRight(hex4(piece.range.start), 5) +
-            "  " + padRight(hex4(piece.range.end), 6) +
-            padLeft(std::to_string(piece.bytes.size()), 7) + "  " + crcText(piece.hashes.crc32) +
-            "  " + hex4(SUM16OF(piece.bytes)) + "\n";
+            "  " + padRight(end, 6) + padLeft(std::to_string(piece.bytes.size()), 7) + "  " +
+            crcText(piece.hashes.crc32) + "  " + hex4(SUM16OF(piece.bytes)) + "\n";
   }
   return text;
 }
@@ -112,9 +113,10 @@ std::string infoText(const Described& described, const ImageInfo& info) {
             ", parts " + std::to_string(overlap.first) + " and " + std::to_string(overlap.second) +
             "\n";
   }
-  text += "Total    " + bytesText(info.total) + " in " +
-          COUNTTEXT(static_cast<int64_t>(info.parts.size()), "part", "parts") + ", " +
-          COUNTTEXT(info.filled, "address", "addresses") + " filled\n";
+  const std::string parts = COUNTTEXT(static_cast<int64_t>(info.parts.size()), "part", "parts");
+  text += info.filled == 0 ? "Total    no data" + (info.parts.empty() ? "" : " in " + parts) + "\n"
+                           : "Total    " + bytesText(info.total) + " in " + parts + ", " +
+                                 COUNTTEXT(info.filled, "address", "addresses") + " filled\n";
   text += "Map      0000-FFFF, 1 KiB a mark: # full, + partly filled, . empty\n";
   return text + "         " + mapText(info) + "\n";
 }
@@ -176,10 +178,13 @@ std::string jsonString(std::string_view text) {
 }
 
 // A range's fields: "start": 1024, "startHex": "0400", ...
+// An empty range, as an empty part is, has no end.
 std::string jsonRange(int32_t start, int32_t end, int32_t length) {
+  const bool empty = length <= 0;
   return "\"start\": " + std::to_string(start) + ", \"startHex\": " + jsonString(hex4(start)) +
-         ", \"end\": " + std::to_string(end) + ", \"endHex\": " + jsonString(hex4(end)) +
-         ", \"length\": " + std::to_string(length);
+         ", \"end\": " + (empty ? "null" : std::to_string(end)) +
+         ", \"endHex\": " + (empty ? "null" : jsonString(hex4(end))) +
+         ", \"length\": " + std::to_string(std::max(length, 0));
 }
 
 template <class Item, class Show>

@@ -31,7 +31,10 @@ QString range(int32_t start, int32_t end) {
 
 }  // namespace
 
+// An empty part, as a data record of no bytes leaves one, ends nowhere.
 QString partText(const PartInfo& part) {
+  if (part.length <= 0)
+    return QString("Part %1: %2, empty").arg(part.number).arg(address(part.start));
   return QString("Part %1: %2, %3")
       .arg(part.number)
       .arg(range(part.start, part.end))
@@ -175,6 +178,7 @@ void MemoryMap::describe() {
     return;
   }
   QStringList described;
+  if (image_.filled == 0) described << "no data";
   for (const PartInfo& part : image_.parts)
     described << partText(part);
   for (const Overlap& overlap : image_.overlaps)

@@ -161,7 +161,7 @@ TEST(Info, ShowsTheTapeIdOfATapeAndAnEmptyImage) {
   EXPECT_EQ(empty.out,
             "Format   apple1, Apple 1 hex\n"
             "Part  Start  End    Length  CRC-32    Sum16\n"
-            "Total    0 bytes in 0 parts, 0 addresses filled\n"
+            "Total    no data\n"
             "Map      0000-FFFF, 1 KiB a mark: # full, + partly filled, . empty\n"
             "         ................................................................\n");
 }
@@ -188,6 +188,28 @@ TEST(Info, SaysWhyAnInputWasNotRead) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.err);
   }
+}
+
+// A data record of no bytes leaves an empty part: it ends nowhere, and an image of no byte holds
+// no data, in the text and in JSON alike.
+TEST(Info, TellsAnEmptyPartAsEmpty) {
+  TempDir dir;
+  writeFile(dir.file("empty.ihex"), ":00030000FD\n:00000001FF\n");
+  const test::Outcome text = runCli({"--info", dir.file("empty.ihex")});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out,
+            "Format   ihex, Intel HEX\n"
+            "Part  Start  End    Length  CRC-32    Sum16\n"
+            "   1  0300   empty       0  00000000  0000\n"
+            "Total    no data in 1 part\n"
+            "Map      0000-FFFF, 1 KiB a mark: # full, + partly filled, . empty\n"
+            "         ................................................................\n");
+  const test::Outcome json = runCli({"--info", "--json", dir.file("empty.ihex")});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_NE(json.out.find("{\"number\": 1, \"start\": 768, \"startHex\": \"0300\", \"end\": null, "
+                          "\"endHex\": null, \"length\": 0, "),
+            std::string::npos)
+      << json.out;
 }
 
 }  // namespace

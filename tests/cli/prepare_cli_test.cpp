@@ -118,10 +118,13 @@ TEST(PrepareStep, InfoDiffAndConversionAgreeOnTheImage) {
     const ImageInfo expected = DESCRIBEIMAGE(*converted.image);
     const test::Outcome printed = runCli(infoArgs);
     EXPECT_EQ(printed.status, 0);
-    EXPECT_NE(
-        printed.out.find("Total    " + COUNTTEXT(expected.total, "byte", "bytes") + " in " +
-                         COUNTTEXT(static_cast<int64_t>(expected.parts.size()), "part", "parts")),
-        std::string::npos)
+    const std::string parts =
+        COUNTTEXT(static_cast<int64_t>(expected.parts.size()), "part", "parts");
+    const std::string total =
+        expected.filled == 0
+            ? "Total    no data" + (expected.parts.empty() ? "" : " in " + parts)
+            : "Total    " + COUNTTEXT(expected.total, "byte", "bytes") + " in " + parts;
+    EXPECT_NE(printed.out.find(total + (expected.filled == 0 ? "\n" : ", ")), std::string::npos)
         << printed.out;
     // --diff of the inputs with themselves, read and shaped as a conversion would: the same.
     if (c.inputs.size() == 1) {

@@ -218,6 +218,19 @@ class WindowMapTest : public WindowTest {
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
   }
 
+  // An empty part, as a data record of no bytes leaves one, is told as empty, and an image of no
+  // byte as holding no data.
+  void anEmptyPartIsToldAsEmpty() {
+    writeAll(file("in.ihex"), ":00030000FD\n:00000001FF\n");
+    desktop->choices = {file("in.ihex"), file("out.ihex")};
+    click("bload");
+    click("bsave");
+    click("bconvrt");
+    auto* map = control<MemoryMap>("mapimage");
+    QCOMPARE(QAccessible::queryAccessibleInterface(map)->text(QAccessible::Description),
+             QString("Read from in.ihex: no data; Part 1: 0300, empty"));
+  }
+
  private:
   // Read as Intel HEX and written as Intel HEX, whatever the detection made of it.
   void convertFixture(const QString& fixture) {
