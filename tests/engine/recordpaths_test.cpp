@@ -230,6 +230,8 @@ std::vector<Case> cases() {
       {"xtek", "lower case and CR LF", lowerCaseCrLf(records(3, 32, xtek)), ""},
       {"xtek", "cut in the data", records(3, 32, xtek) + "%4E600800000300A9",
        "Error reading data in extended Tektronix record"},
+      {"xtek", "an address longer than the record", "%0E824F20574F524C442100\n",
+       "Error reading address in extended Tektronix record"},
       {"xtek", "a wrong checksum",
        records(3, 32, xtek) + test::xtekRecord('6', 0x2000, "\x01\x02", 1),
        "Checksum error in extended Tektronix record"},

@@ -79,9 +79,11 @@ size_t READADDRESS(std::span<const uint8_t> text, TXTEKFIELDS& fields) {
   fields.sum += size;
   size_t at = ADDRESSAT;
   for (const size_t end = ADDRESSAT + size; at < end; ++at) {
+    // An address longer than the record fails at the record's last character.
     const uint8_t digit = at < text.size() ? HEXDIGITVALUE(text[at]) : 0xFF;
     if (digit > 15 || at >= fields.length) {
-      FAILATCHARACTER(text, at, "Error reading address in extended Tektronix record");
+      FAILATCHARACTER(text, std::min(at, fields.length - 1),
+                      "Error reading address in extended Tektronix record");
       return 0;
     }
     fields.sum += digit;
