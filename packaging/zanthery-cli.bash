@@ -1,7 +1,7 @@
 # bash completion for zanthery-cli                          -*- shell-script -*-
 
 # The format names of 'zanthery-cli --help', in its order; those after the bar are written only.
-_zanthery_cli_formats="bin prg hex ihex mos tim srec apple1 kim crt dos33 amsdos tek xtek ascii | asm"
+_zanthery_cli_formats="bin prg hex ihex mos tim srec apple1 kim crt dos33 amsdos tek xtek ascii | asm carray vmem mif coe"
 
 _zanthery_cli() {
   local cur prev words cword split

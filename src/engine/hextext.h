@@ -366,6 +366,27 @@ inline uint8_t* PUTHEXBYTES(uint8_t* __restrict at, const uint8_t* __restrict by
   return PUTHEXDIGITS<false>(at, bytes, count, unread);
 }
 
+// Each byte's two digits and the character that follows them, as a line of bytes one apart from
+// the next is put: stored four at a time, the fourth in the next byte's place.
+using TSEPARATEDPAIRS = std::array<std::array<uint8_t, 4>, 256>;
+inline constexpr TSEPARATEDPAIRS SEPARATEDPAIRS(uint8_t separator) {
+  TSEPARATEDPAIRS pairs{};
+  for (int byte = 0; byte < 256; ++byte)
+    pairs[byte] = {HEXPAIRS[byte][0], HEXPAIRS[byte][1], separator, 0};
+  return pairs;
+}
+inline constexpr TSEPARATEDPAIRS BLANKEDPAIRS = SEPARATEDPAIRS(' ');
+inline constexpr TSEPARATEDPAIRS COMMAEDPAIRS = SEPARATEDPAIRS(',');
+
+// The `count` bytes at `at`, each its digits and its separator, in room for one character more;
+// returns the end, past the last separator.
+inline uint8_t* PUTSEPARATEDHEXBYTES(uint8_t* __restrict at, const uint8_t* __restrict bytes,
+                                     size_t count, const TSEPARATEDPAIRS& pairs) {
+  for (size_t i = 0; i < count; ++i)
+    std::memcpy(at + 3 * i, pairs[bytes[i]].data(), 4);
+  return at + 3 * count;
+}
+
 inline uint8_t* PUTTEXT(uint8_t* at, std::string_view text) {
   std::memcpy(at, text.data(), text.size());
   return at + text.size();

@@ -174,6 +174,9 @@ QGroupBox* formatGroup(const FormatButtons& rows, const char* name, const char* 
                        QButtonGroup*& buttons) {
   auto* group = named(new QGroupBox(QString::fromLatin1(title)), name);
   auto* column = new QVBoxLayout(group);
+  // Twice the Part's buttons fit where those alone stood: the buttons touch, and share what room
+  // the window gives the group beyond that.
+  column->setSpacing(0);
   buttons = new QButtonGroup(group);
   for (size_t id = 0; id < rows.formats.size(); ++id) {
     const Format& format = *rows.formats[id];

@@ -42,10 +42,15 @@ void writeImageAsInput(const std::string& name) {
 // part of it that the writer of `format` holds.
 void threeParts(const Format& format = FORMAT("ihex")) {
   test::resetEngine();
-  test::addPart(test::heldAddress(format, 0x0200), std::string(16, '\x11'));
   std::string bytes(3000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i)
     bytes[i] = static_cast<char>(i * 13);
+  // A writer of one vector takes the long one alone.
+  if (test::heldParts(format) == 1) {
+    test::addPart(0x1000, bytes);
+    return;
+  }
+  test::addPart(test::heldAddress(format, 0x0200), std::string(16, '\x11'));
   test::addPart(test::heldAddress(format, 0x1000), bytes);
   test::addPart(test::heldAddress(format, 0xE000), std::string(16, '\x22'));
 }

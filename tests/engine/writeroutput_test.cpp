@@ -34,6 +34,16 @@ int32_t byteSum(int32_t word) {
   return (word >> 8 & 0xFF) + (word & 0xFF);
 }
 
+// Which addresses the parts in use fill.
+std::vector<bool> filledAddresses() {
+  std::vector<bool> filled(0x10000);
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+    for (int32_t at = BUFFERPARTS[part].BUFFERSTART; at <= BUFFERPARTS[part].BUFFEREND; ++at)
+      filled[static_cast<size_t>(at)] = true;
+  }
+  return filled;
+}
+
 class Reference {
  public:
   Reference(const Shape& shape, int32_t own)
@@ -202,6 +212,101 @@ class Reference {
     return file + test::imageBytes(range.BUFFERSTART, range.BUFFEREND);
   }
 
+  // The parts that hold bytes, in table order.
+  static std::vector<int32_t> partsWithBytes() {
+    std::vector<int32_t> parts;
+    for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+      if (BUFFERPARTS[part].BUFFEREND >= BUFFERPARTS[part].BUFFERSTART) parts.push_back(part);
+    }
+    return parts;
+  }
+
+  // The bytes of `bytes` as two digits each, `between` after each but the last.
+  static std::string digits(const std::string& bytes, const std::string& between) {
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i)
+      text += (i > 0 ? between : "") + hex2(static_cast<uint8_t>(bytes[i]));
+    return text;
+  }
+
+  std::string vmem() const {
+    std::string file;
+    for (const int32_t part : partsWithBytes()) {
+      file += "@" + hex4(BUFFERPARTS[part].BUFFERSTART) + eol_;
+      records(part, [&](int32_t, const std::string& bytes) { file += digits(bytes, " ") + eol_; });
+    }
+    return file;
+  }
+
+  // Every address from 0 to the highest filled, rounded up to a power of two, 00 where no part
+  // fills it, behind comments of the ranges filled.
+  std::string mif() const {
+    const std::vector<bool> filled = filledAddresses();
+    int32_t highest = 0xFFFF;
+    while (!filled[static_cast<size_t>(highest)])
+      --highest;
+    int32_t depth = 1;
+    while (depth <= highest)
+      depth *= 2;
+    std::string file;
+    int32_t held = 0;
+    for (int32_t at = 0; at < 0x10000; ++at) {
+      if (!filled[static_cast<size_t>(at)] || (at > 0 && filled[static_cast<size_t>(at) - 1])) {
+        continue;
+      }
+      int32_t end = at;
+      while (end < 0xFFFF && filled[static_cast<size_t>(end) + 1])
+        ++end;
+      file += "-- " + hex4(at) + "-" + hex4(end) + eol_;
+      held += end - at + 1;
+    }
+    if (held < depth) file += "-- Addresses no part fills hold 00." + eol_;
+    file += "WIDTH=8;" + eol_ + "DEPTH=" + std::to_string(depth) + ";" + eol_ +
+            "ADDRESS_RADIX=HEX;" + eol_ + "DATA_RADIX=HEX;" + eol_ + "CONTENT BEGIN" + eol_;
+    for (int32_t address = 0; address < depth; address += perLine_) {
+      std::string bytes;
+      for (int32_t at = address; at < std::min(depth, address + perLine_); ++at)
+        bytes.push_back(filled[static_cast<size_t>(at)] ? static_cast<char>(BUFFER[at]) : '\0');
+      file += hex4(address) + " : " + digits(bytes, " ") + ";" + eol_;
+    }
+    return file + "END;" + eol_;
+  }
+
+  std::string coe() const {
+    const int32_t part = partsWithBytes().front();
+    const TBUFFERPARTS& range = BUFFERPARTS[part];
+    std::string file = "; " + hex4(range.BUFFERSTART) + "-" + hex4(range.BUFFEREND) + eol_ +
+                       "memory_initialization_radix=16;" + eol_ +
+                       "memory_initialization_vector=" + eol_;
+    records(part, [&](int32_t address, const std::string& bytes) {
+      const bool last = address + static_cast<int32_t>(bytes.size()) > range.BUFFEREND;
+      file += digits(bytes, ",") + (last ? ";" : ",") + eol_;
+    });
+    return file;
+  }
+
+  // Arrays named after "image", with their starts where there are several.
+  std::string cArray() const {
+    const std::vector<int32_t> parts = partsWithBytes();
+    std::string file;
+    for (const int32_t part : parts) {
+      const TBUFFERPARTS& range = BUFFERPARTS[part];
+      const std::string name = parts.size() == 1 ? "image" : "image_" + hex4(range.BUFFERSTART);
+      const std::string bytes = test::imageBytes(range.BUFFERSTART, range.BUFFEREND);
+      if (part != parts.front()) file += eol_;
+      file += "/* " + hex4(range.BUFFERSTART) + "-" + hex4(range.BUFFEREND) + " */" + eol_ +
+              "const unsigned char " + name + "[" + std::to_string(bytes.size()) + "] = {" + eol_;
+      records(part, [&](int32_t address, const std::string& line) {
+        const bool last = address + static_cast<int32_t>(line.size()) > range.BUFFEREND;
+        file += "    0x" + digits(line, ", 0x") + (last ? "" : ",") + eol_;
+      });
+      file += "};" + eol_ + "const unsigned int " + name + "_start = 0x" + hex4(range.BUFFERSTART) +
+              ";" + eol_ + "const unsigned int " + name +
+              "_length = " + std::to_string(bytes.size()) + ";" + eol_;
+    }
+    return file;
+  }
+
   static std::string dos33(int32_t part) {
     const TBUFFERPARTS& range = BUFFERPARTS[part];
     const std::string data = test::imageBytes(range.BUFFERSTART, range.BUFFEREND);
@@ -268,16 +373,6 @@ class Reference {
 const std::string DEFINE = "  dc.b  0x";
 const int32_t FIRSTID = 0xFE;
 
-// Which addresses the parts in use fill.
-std::vector<bool> filledAddresses() {
-  std::vector<bool> filled(0x10000);
-  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
-    for (int32_t at = BUFFERPARTS[part].BUFFERSTART; at <= BUFFERPARTS[part].BUFFEREND; ++at)
-      filled[static_cast<size_t>(at)] = true;
-  }
-  return filled;
-}
-
 // Why the writer of `format` refuses the image in place, as the format's rules say; empty where
 // it writes it.
 std::string refusal(const Format& format, int32_t records) {
@@ -293,6 +388,17 @@ std::string refusal(const Format& format, int32_t records) {
              std::to_string(length);
     }
   }
+  int32_t holding = 0;
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
+    holding += BUFFERPARTS[part].BUFFEREND >= BUFFERPARTS[part].BUFFERSTART ? 1 : 0;
+  if (format.key == "coe" && holding != 1) {
+    return holding == 0 ? "A COE file needs a byte for its vector"
+                        : "A COE file holds one vector, and the image holds " +
+                              std::to_string(holding) + " parts; --fill makes them one";
+  }
+  if (format.key == "mif" && holding == 0)
+    return "A MIF file needs a byte to give its memory a depth";
+  if (format.key == "carray" && holding == 0) return "A C array needs a byte";
   if (format.key != "crt") return "";
   const std::vector<bool> filled = filledAddresses();
   const bool ultimax = std::find(filled.begin() + 0xE000, filled.end(), true) != filled.end();
@@ -337,6 +443,10 @@ Files expectedFiles(const Format& format, const Shape& shape) {
   if (key == "kim")
     perPart([&](int32_t part) { return Reference::kimTape(part, FIRSTID + part - 1); });
   if (key == "crt") files[chosen] = Reference::cartridge(filledAddresses());
+  if (key == "vmem") files[chosen] = Reference(shape, 16).vmem();
+  if (key == "mif") files[chosen] = Reference(shape, 16).mif();
+  if (key == "coe") files[chosen] = Reference(shape, 16).coe();
+  if (key == "carray") files[chosen] = Reference(shape, 12).cArray();
   if (key == "dos33") perPart([&](int32_t part) { return Reference::dos33(part); });
   if (key == "amsdos") {
     perPart([&](int32_t part) { return Reference(shape, 0).amsdos(part, PARTFILENAME(part)); });

@@ -93,7 +93,8 @@ class WindowControlsTest : public WindowTest {
                             << QStringList{"bsBIN",      "bsPRGfile",    "bshex",      "bsintelhex",
                                            "bsmospaper", "bsTIMpaper",   "bsmotosrec", "bsapple1",
                                            "bsKIMtape",  "bsDefineType", "bscrt",      "bsdos33",
-                                           "bsamsdos",   "bstek",        "bsxtek",     "bsascii"}
+                                           "bsamsdos",   "bstek",        "bsxtek",     "bsascii",
+                                           "bscarray",   "bsvmem",       "bsmif",      "bscoe"}
                             << QStringList{"Binary (.bin)",
                                            "PRG (.prg)",
                                            "HEX (.hex)",
@@ -109,7 +110,11 @@ class WindowControlsTest : public WindowTest {
                                            "AMSDOS binary",
                                            "Tektronix hex (.tek)",
                                            "Extended Tektronix (.xtek)",
-                                           "ASCII-hex (.asc)"};
+                                           "ASCII-hex (.asc)",
+                                           "C array (.c)",
+                                           "Verilog memory (.vmem)",
+                                           "MIF memory (.mif)",
+                                           "COE vector (.coe)"};
   }
 
   void formatButtonsStandInOrderSpreadEvenly() {
@@ -173,6 +178,10 @@ class WindowControlsTest : public WindowTest {
     out("bstek", "tek", "All Files (*.tek)");
     out("bsxtek", "xtek", "All Files (*.xtek)");
     out("bsascii", "ascii", "All Files (*.asc)");
+    out("bscarray", "carray", "All Files (*.c)");
+    out("bsvmem", "vmem", "All Files (*.vmem)");
+    out("bsmif", "mif", "All Files (*.mif)");
+    out("bscoe", "coe", "All Files (*.coe)");
   }
 
   // The chosen names and the output name's pieces stay as they are: a format only filters.
@@ -256,7 +265,8 @@ class WindowControlsTest : public WindowTest {
         "chkjoin",      "efillbyte",  "efillrange",   "bsBIN",       "bsPRGfile",     "bshex",
         "bsintelhex",   "bsmospaper", "bsTIMpaper",   "bsmotosrec",  "bsapple1",      "bsKIMtape",
         "bsDefineType", "bscrt",      "bsdos33",      "bsamsdos",    "bstek",         "bsxtek",
-        "bsascii",      "bconvrt",    "bclose",       "memostatus",  "mapimage"};
+        "bsascii",      "bscarray",   "bsvmem",       "bsmif",       "bscoe",         "bconvrt",
+        "bclose",       "memostatus", "mapimage"};
     QStringList order;
     QWidget* first = box("ehexloadfile");
     QWidget* widget = first;

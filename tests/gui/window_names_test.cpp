@@ -438,8 +438,8 @@ class WindowNamesTest : public WindowTest {
         << "a.ptp"
         << "bsmospaper" << QStringList{};
     QTest::newRow("an extension of no format")
-        << QStringList{"click bshex", "type out a.b.c"} << "a.b.c"
-        << "a.b.c"
+        << QStringList{"click bshex", "type out a.b.q"} << "a.b.q"
+        << "a.b.q"
         << "bshex" << QStringList{};
     QTest::newRow("a typed name without an extension")
         << QStringList{"click bsintelhex", "type out prog"} << "prog.ihex"

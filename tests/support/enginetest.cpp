@@ -351,6 +351,10 @@ int32_t heldAddress(const Format& format, int32_t usual) {
   return format.key == "crt" ? 0x8000 + (usual & 0x1FFF) : usual;
 }
 
+int32_t heldParts(const Format& format) {
+  return format.key == "coe" ? 1 : MAXBUF;
+}
+
 size_t heldLength(const Format& format, size_t usual) {
   return format.key == "crt" ? std::min<size_t>(usual, 0x2000) : usual;
 }
@@ -372,6 +376,10 @@ std::string cannotCreateText(std::string_view key, const std::string& chosenName
       {"crt", "Error writing C64 cartridge " + withoutDirectory},
       {"dos33", "Error writing DOS 3.3 file " + chosenName},
       {"amsdos", "Error writing AMSDOS file " + chosenName},
+      {"carray", "Error writing to C file " + withoutDirectory},
+      {"vmem", "Error writing to Verilog memory file " + withoutDirectory},
+      {"mif", "Error writing to MIF file " + withoutDirectory},
+      {"coe", "Error writing to COE file " + withoutDirectory},
       {"tek", "Error writing to Tektronix file " + withoutDirectory},
       {"xtek", "Error writing to extended Tektronix file " + withoutDirectory},
       {"ascii", "Error writing to ASCII-hex file " + withoutDirectory},

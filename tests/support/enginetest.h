@@ -164,6 +164,8 @@ std::string startableByNobody(const std::string& program);
 // elsewhere below E000; and at most how many bytes there.
 int32_t heldAddress(const Format& format, int32_t usual);
 size_t heldLength(const Format& format, size_t usual);
+// How many parts with bytes the writer of `format` holds: one for a single memory vector.
+int32_t heldParts(const Format& format);
 
 // The failure text of the writer of format `key` when it cannot create the file it would write
 // for a one-part image under the chosen name `chosenName`.

@@ -227,14 +227,6 @@ struct TASCIIWRITER {
   }
 };
 
-// Each byte's two digits and a blank, stored four at a time: the fourth is the next one's.
-constexpr auto SPACEDPAIRS = [] {
-  std::array<std::array<uint8_t, 4>, 256> pairs{};
-  for (int byte = 0; byte < 256; ++byte)
-    pairs[byte] = {HEXPAIRS[byte][0], HEXPAIRS[byte][1], ' ', 0};
-  return pairs;
-}();
-
 // The bytes of a part, each on the line it fits in; a line begun afresh takes a full line's
 // bytes at once.
 void WRITEBYTES(TASCIIWRITER& writer, const uint8_t* bytes, size_t count, size_t perLine) {
@@ -247,9 +239,7 @@ void WRITEBYTES(TASCIIWRITER& writer, const uint8_t* bytes, size_t count, size_t
     }
     const size_t line = std::min(count, perLine);
     uint8_t* at = SAVEFILE.room(3 * line + 1);
-    for (size_t i = 0; i < line; ++i)
-      std::memcpy(at + 3 * i, SPACEDPAIRS[bytes[i]].data(), 4);
-    SAVEFILE.filledTo(at + 3 * line - 1);
+    SAVEFILE.filledTo(PUTSEPARATEDHEXBYTES(at, bytes, line, BLANKEDPAIRS) - 1);
     writer.column = 3 * line - 1;
     bytes += line;
     count -= line;
