@@ -399,6 +399,11 @@ inline uint8_t* PUTLINEEND(uint8_t* at, bool CR) {
   return at;
 }
 
+// A line of `text` and its line end, as a header or a comment of a text format is written.
+inline void WRITELINE(std::string_view text, bool crlf) {
+  SAVEFILE.filledTo(PUTLINEEND(PUTTEXT(SAVEFILE.room(text.size() + 2), text), crlf));
+}
+
 // The low 16 bits of DATAWORD as four digits.
 inline void WRITEHEXWORD(int32_t DATAWORD) {
   TINT4 INT4;

@@ -12,6 +12,7 @@ namespace {
 using test::Args;
 using test::operator+;
 using test::hex;
+using test::hexDump;
 using test::randomBytes;
 using test::readFile;
 using test::runPeer;
@@ -25,21 +26,10 @@ const std::vector<Source> SEVERALPARTS = {{0x0000, randomBytes(21, 33)},
                                           {0x7FF0, randomBytes(24, 16)}};
 const std::vector<Source> ONEPART = {{0xC000, randomBytes(25, 700)}};
 
-// srec_cat's listing of an image, address by address.
-std::string hexDump(const Args& input) {
-  return runPeer(
-      Args{"srec_cat", "-disable-sequence-warnings"} + input + Args{"-o", "-", "-hex-dump"}, true);
-}
-
 // Our file of the sources as `key`, merged from their binaries, in lines of `lineBytes`.
 std::string ours(const TempDir& dir, const std::vector<Source>& sources, const std::string& key,
                  int32_t lineBytes = 0) {
-  Args args = {test::cliPath(), "-q", "-t", key, "-m"};
-  for (size_t i = 0; i < sources.size(); ++i) {
-    const std::string name = dir.file("ours" + std::to_string(i) + ".bin");
-    test::writeFile(name, sources[i].bytes);
-    args.push_back(name + "@" + INTTOHEX(sources[i].start, 4));
-  }
+  Args args = Args{test::cliPath(), "-q", "-t", key} + test::mergedArguments(dir, sources);
   if (lineBytes > 0) args = args + Args{"--line-bytes", std::to_string(lineBytes)};
   const std::string out = dir.file("ours" + std::string(FORMAT(key).extensions[0]));
   runPeer(args + Args{out});
@@ -51,8 +41,8 @@ TEST(MemoryFiles, VerilogMemoryIsReadBackBySrecCat) {
     for (const int32_t lineBytes : {0, 1, 255}) {
       SCOPED_TRACE(testing::Message() << sources->size() << " parts, " << lineBytes);
       TempDir dir;
-      EXPECT_EQ(hexDump({ours(dir, *sources, "vmem", lineBytes), "-vmem"}),
-                hexDump(sourceArguments(dir, *sources)));
+      EXPECT_EQ(hexDump({ours(dir, *sources, "vmem", lineBytes), "-vmem"}, true),
+                hexDump(sourceArguments(dir, *sources), true));
     }
   }
 }
@@ -68,9 +58,10 @@ TEST(MemoryFiles, MifIsReadBackBySrecCatWithEveryAddressFilled) {
     for (const int32_t lineBytes : {0, 1, 255}) {
       SCOPED_TRACE(testing::Message() << c.sources->size() << " parts, " << lineBytes);
       TempDir dir;
-      EXPECT_EQ(hexDump({ours(dir, *c.sources, "mif", lineBytes), "-mif"}),
+      EXPECT_EQ(hexDump({ours(dir, *c.sources, "mif", lineBytes), "-mif"}, true),
                 hexDump(Args{"("} + sourceArguments(dir, *c.sources) +
-                        Args{")", "-fill", "0x00", "0x0000", hex(c.depth)}));
+                            Args{")", "-fill", "0x00", "0x0000", hex(c.depth)},
+                        true));
     }
   }
 }

@@ -11,6 +11,7 @@ namespace {
 using test::Args;
 using test::operator+;
 using test::hex;
+using test::hexDump;
 using test::randomBytes;
 using test::readFile;
 using test::runPeer;
@@ -38,23 +39,6 @@ const TextFormat FORMATS[] = {
     {"xtek", "-Tektronix_Extended", [](int32_t bytes) { return 15 + 2 * bytes; }},
     {"ascii", "-Ascii_Hex", [](int32_t bytes) { return 3 * bytes - 1; }},
 };
-
-// srec_cat's listing of an image, which warns of a file without an execution address.
-std::string hexDump(const Args& input) {
-  return runPeer(
-      Args{"srec_cat", "-disable-sequence-warnings"} + input + Args{"-o", "-", "-hex-dump"}, true);
-}
-
-// Our merge of the sources' binaries, each at its address, as one image.
-Args ourSources(const TempDir& dir, const std::vector<Source>& sources) {
-  Args args = {"-m"};
-  for (size_t i = 0; i < sources.size(); ++i) {
-    const std::string name = dir.file("ours" + std::to_string(i) + ".bin");
-    test::writeFile(name, sources[i].bytes);
-    args.push_back(name + "@" + INTTOHEX(sources[i].start, 4));
-  }
-  return args;
-}
 
 void PrintTo(const TextFormat& format, std::ostream* out) {
   *out << format.key;
@@ -96,14 +80,14 @@ TEST_P(TextFormats, MatchSrecCatByteForByteBothWays) {
         // Read, it holds the bytes srec_cat reads from it, at their addresses.
         const std::string binary = dir.file("again.srec");
         runPeer({test::cliPath(), "-q", "-f", format.key, peer, binary});
-        EXPECT_EQ(hexDump({binary, "-motorola"}), hexDump({peer, format.peerFormat}));
+        EXPECT_EQ(hexDump({binary, "-motorola"}, true), hexDump({peer, format.peerFormat}, true));
 
         // Written from the image, it is the file srec_cat writes from it.
         const std::string ours = dir.file("ours.x");
         runPeer(Args{test::cliPath(), "-q", "-t", format.key} + ourShape +
-                ourSources(dir, *sources) + Args{ours});
+                test::mergedArguments(dir, *sources) + Args{ours});
         EXPECT_EQ(readFile(ours), readFile(peer));
-        EXPECT_EQ(hexDump({ours, format.peerFormat}), hexDump(sourcesOfPeer));
+        EXPECT_EQ(hexDump({ours, format.peerFormat}, true), hexDump(sourcesOfPeer, true));
       }
     }
   }

@@ -62,10 +62,23 @@ inline Args sourceArguments(const TempDir& dir, const std::vector<Source>& sourc
 }
 
 // srec_cat's listing of an image, address by address, with the gaps left blank. Parts come in
-// the order of the part table, which need not be ascending.
-inline std::string hexDump(const Args& input) {
-  return runPeer(Args{"srec_cat", "-disable-sequence-warnings"} + input +
-                 Args{"-o", "-", "-hex-dump"});
+// the order of the part table, which need not be ascending. A file without an execution address
+// makes srec_cat warn of its formats where it has a place for one, which `warnings` allows.
+inline std::string hexDump(const Args& input, bool warnings = false) {
+  return runPeer(
+      Args{"srec_cat", "-disable-sequence-warnings"} + input + Args{"-o", "-", "-hex-dump"},
+      warnings);
+}
+
+// zanthery-cli's arguments for the sources as one image: a binary file at each address, merged.
+inline Args mergedArguments(const TempDir& dir, const std::vector<Source>& sources) {
+  Args args = {"-m"};
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const std::string name = dir.file("ours" + std::to_string(i) + ".bin");
+    writeFile(name, sources[i].bytes);
+    args.push_back(name + "@" + INTTOHEX(sources[i].start, 4));
+  }
+  return args;
 }
 
 }  // namespace zanthery::test

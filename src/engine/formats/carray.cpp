@@ -97,18 +97,13 @@ constexpr auto CBYTES = [] {
   return bytes;
 }();
 
-void PUTLINE(const std::string& text, bool crlf) {
-  uint8_t* at = SAVEFILE.room(text.size() + 2);
-  SAVEFILE.filledTo(PUTLINEEND(PUTTEXT(at, text), crlf));
-}
-
 void WRITEARRAY(const TARRAY& array, const TLINESHAPE& shape) {
   const TBUFFERPARTS& range = BUFFERPARTS[array.part];
   const std::span<const uint8_t> bytes = PARTBYTES(array.part);
-  PUTLINE("/* " + INTTOHEX(range.BUFFERSTART, 4) + "-" + INTTOHEX(range.BUFFEREND, 4) + " */",
-          shape.crlf);
-  PUTLINE("const unsigned char " + array.name + "[" + std::to_string(bytes.size()) + "] = {",
-          shape.crlf);
+  WRITELINE("/* " + INTTOHEX(range.BUFFERSTART, 4) + "-" + INTTOHEX(range.BUFFEREND, 4) + " */",
+            shape.crlf);
+  WRITELINE("const unsigned char " + array.name + "[" + std::to_string(bytes.size()) + "] = {",
+            shape.crlf);
   const auto perLine = static_cast<size_t>(shape.perLine);
   for (size_t first = 0; first < bytes.size(); first += perLine) {
     const size_t count = std::min(perLine, bytes.size() - first);
@@ -120,11 +115,12 @@ void WRITEARRAY(const TARRAY& array, const TLINESHAPE& shape) {
     at -= first + count == bytes.size() ? 2 : 1;
     SAVEFILE.filledTo(PUTLINEEND(at, shape.crlf));
   }
-  PUTLINE("};", shape.crlf);
-  PUTLINE("const unsigned int " + array.name + "_start = 0x" + INTTOHEX(range.BUFFERSTART, 4) + ";",
-          shape.crlf);
-  PUTLINE("const unsigned int " + array.name + "_length = " + std::to_string(bytes.size()) + ";",
-          shape.crlf);
+  WRITELINE("};", shape.crlf);
+  WRITELINE(
+      "const unsigned int " + array.name + "_start = 0x" + INTTOHEX(range.BUFFERSTART, 4) + ";",
+      shape.crlf);
+  WRITELINE("const unsigned int " + array.name + "_length = " + std::to_string(bytes.size()) + ";",
+            shape.crlf);
 }
 
 // An image whose arrays would share a name, or that holds no byte, fails the writer before it
@@ -136,7 +132,7 @@ void SAVECARRAY(const WriterArguments& arguments) {
   if (!OPENCHOSENFILE(arguments, "Error writing to C file " + CHOSENNAME(arguments))) return;
   const TLINESHAPE shape = LINESHAPE(arguments, NRDATABYTESONLINE);
   for (size_t i = 0; i < arrays.size(); ++i) {
-    if (i > 0) PUTLINE("", shape.crlf);
+    if (i > 0) WRITELINE("", shape.crlf);
     WRITEARRAY(arrays[i], shape);
   }
   SAVED = true;

@@ -32,11 +32,6 @@ int32_t THEPART() {
   return found;
 }
 
-void PUTLINE(std::string_view text, bool crlf) {
-  uint8_t* at = SAVEFILE.room(text.size() + 2);
-  SAVEFILE.filledTo(PUTLINEEND(PUTTEXT(at, text), crlf));
-}
-
 // An image of no byte or of several parts fails the writer before it opens its file.
 void SAVECOE(const WriterArguments& arguments) {
   SAVED = false;
@@ -45,9 +40,9 @@ void SAVECOE(const WriterArguments& arguments) {
   if (!OPENCHOSENFILE(arguments, "Error writing to COE file " + CHOSENNAME(arguments))) return;
   const TLINESHAPE shape = LINESHAPE(arguments, NRDATABYTESONLINE);
   const TBUFFERPARTS& range = BUFFERPARTS[part];
-  PUTLINE("; " + INTTOHEX(range.BUFFERSTART, 4) + "-" + INTTOHEX(range.BUFFEREND, 4), shape.crlf);
-  PUTLINE("memory_initialization_radix=16;", shape.crlf);
-  PUTLINE("memory_initialization_vector=", shape.crlf);
+  WRITELINE("; " + INTTOHEX(range.BUFFERSTART, 4) + "-" + INTTOHEX(range.BUFFEREND, 4), shape.crlf);
+  WRITELINE("memory_initialization_radix=16;", shape.crlf);
+  WRITELINE("memory_initialization_vector=", shape.crlf);
   CUTRECORDS(part, shape.perLine, [&shape, &range](int32_t address, int32_t count) {
     uint8_t* at = SAVEFILE.room(3 * static_cast<size_t>(count) + 2);
     at = PUTSEPARATEDHEXBYTES(at, IMAGEBYTES(address, count).data(), static_cast<size_t>(count),

@@ -37,24 +37,19 @@ std::vector<std::pair<int32_t, int32_t>> FILLEDRUNS() {
   return joined;
 }
 
-void PUTLINE(const std::string& text, bool crlf) {
-  uint8_t* at = SAVEFILE.room(text.size() + 2);
-  SAVEFILE.filledTo(PUTLINEEND(PUTTEXT(at, text), crlf));
-}
-
 // The ranges filled and what the others hold, then the header the format asks for.
 void WRITEHEADER(const std::vector<std::pair<int32_t, int32_t>>& runs, int32_t depth, uint8_t fill,
                  bool crlf) {
   int32_t filled = 0;
   for (const auto& [start, end] : runs) {
-    PUTLINE("-- " + INTTOHEX(start, 4) + "-" + INTTOHEX(end, 4), crlf);
+    WRITELINE("-- " + INTTOHEX(start, 4) + "-" + INTTOHEX(end, 4), crlf);
     filled += end - start + 1;
   }
-  if (filled < depth) PUTLINE("-- Addresses no part fills hold " + INTTOHEX(fill, 2) + ".", crlf);
+  if (filled < depth) WRITELINE("-- Addresses no part fills hold " + INTTOHEX(fill, 2) + ".", crlf);
   for (const std::string& line : {std::string("WIDTH=8;"), "DEPTH=" + std::to_string(depth) + ";",
                                   std::string("ADDRESS_RADIX=HEX;"), std::string("DATA_RADIX=HEX;"),
                                   std::string("CONTENT BEGIN")}) {
-    PUTLINE(line, crlf);
+    WRITELINE(line, crlf);
   }
 }
 
@@ -84,7 +79,7 @@ void SAVEMIF(const WriterArguments& arguments) {
     at[-1] = ';';
     SAVEFILE.filledTo(PUTLINEEND(at, shape.crlf));
   }
-  PUTLINE("END;", shape.crlf);
+  WRITELINE("END;", shape.crlf);
   SAVED = true;
   CLOSESAVEFILE();
 }
