@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zanthery {
 
@@ -24,6 +27,26 @@ std::pair<std::string_view, std::string_view> folderAndName(std::string_view pat
   const size_t slash = path.rfind('/');
   const size_t name = slash == std::string_view::npos ? 0 : slash + 1;
   return {path.substr(0, name), path.substr(name)};
+}
+
+// The formats that commonly go by an extension that names another, with that extension.
+struct SharedExtension {
+  std::string_view format;
+  std::string_view extension;
+};
+constexpr SharedExtension SHAREDEXTENSIONS[] = {{"ihex", ".hex"}};
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool namesFormat(std::string_view extension, const Format& format) {
+  const std::vector<std::string_view> known = format.namesKnown();
+  return std::any_of(known.begin(), known.end(),
+                     [&](std::string_view name) { return sameIgnoringCase(name, extension); });
 }
 
 }  // namespace
@@ -46,6 +69,29 @@ bool TAKESEXTENSION(const std::string& name) {
 OutputNaming NAMINGOF(const std::string& name) {
   if (name.empty()) return OutputNaming::None;
   return TAKESEXTENSION(name) ? OutputNaming::ExtensionAdded : OutputNaming::Person;
+}
+
+bool KEPTFOROUTPUT(const std::string& name, const Format& checked) {
+  const std::string_view extension = EXTENSIONOF(folderAndName(name).second);
+  return std::any_of(
+      std::begin(SHAREDEXTENSIONS), std::end(SHAREDEXTENSIONS), [&](const SharedExtension& shared) {
+        return shared.format == checked.key && sameIgnoringCase(shared.extension, extension);
+      });
+}
+
+const Format* FORMATFOROUTPUT(const std::string& name, const Format& checked) {
+  if (KEPTFOROUTPUT(name, checked)) return &checked;
+  return FORMATFOREXTENSION(folderAndName(name).second);
+}
+
+std::string RENAMEDFOROUTPUT(const std::string& name, const Format& format) {
+  const auto [folder, file] = folderAndName(name);
+  const std::string_view extension = EXTENSIONOF(file);
+  if (extension.empty() || format.extensions[0].empty() || namesFormat(extension, format) ||
+      KEPTFOROUTPUT(name, format))
+    return name;
+  return std::string(folder) + std::string(file.substr(0, file.size() - extension.size())) +
+         std::string(format.extensions[0]);
 }
 
 }  // namespace zanthery

@@ -177,14 +177,7 @@ bool ASKOVERWRITE(RunHost& host, const std::vector<std::string>& names) {
   // A file that appears under one of the others while the question waits or the run writes is
   // not asked about, so it is not replaced.
   SAVEFILE.expectAbsent(std::move(absent));
-  if (existing.empty()) return true;
-  std::string list = existing.front();
-  for (size_t i = 1; i < existing.size(); ++i)
-    list += ", " + existing[i];
-  return host.askYesNo(
-      "File exists",
-      std::string(existing.size() == 1 ? "Overwrite existing file " : "Overwrite existing files ") +
-          list + " ?");
+  return existing.empty() || host.askOverwrite(existing);
 }
 
 // What the lanes are, and the chips each is cut into.
@@ -370,6 +363,19 @@ RunOutcome CONVERT(RunHost& host, const RunSteps& steps) {
 }
 
 }  // namespace
+
+bool RunHost::askOverwrite(const std::vector<std::string>& existing) {
+  return askYesNo("File exists", OVERWRITEQUESTION(existing));
+}
+
+std::string OVERWRITEQUESTION(const std::vector<std::string>& existing) {
+  std::string list = existing.front();
+  for (size_t i = 1; i < existing.size(); ++i)
+    list += ", " + existing[i];
+  return std::string(existing.size() == 1 ? "Overwrite existing file "
+                                          : "Overwrite existing files ") +
+         list + " ?";
+}
 
 std::vector<std::string> WRITTENFILENAMES(const Format& format, const RunSteps& steps,
                                           const Image& image) {

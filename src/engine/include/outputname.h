@@ -25,4 +25,16 @@ bool TAKESEXTENSION(const std::string& name);
 // How a name given for the output is taken: none for an empty one.
 OutputNaming NAMINGOF(const std::string& name);
 
+// The format a name given for the output checks, by its extension: null where the extension
+// names none. A format that commonly goes by another's extension keeps it: `.hex` is Intel
+// HEX's usual name as much as plain hex's, so with Intel HEX checked it stays.
+const Format* FORMATFOROUTPUT(const std::string& name, const Format& checked);
+// Whether `format` is kept for `name` by that rule, though the extension names another.
+bool KEPTFOROUTPUT(const std::string& name, const Format& checked);
+
+// `name` with its extension replaced by `format`'s usual one, as a click on a format asks of a
+// name the person gave; `name` itself where its extension already names the format, where it
+// has none, and for a format of no extension of its own.
+std::string RENAMEDFOROUTPUT(const std::string& name, const Format& format);
+
 }  // namespace zanthery

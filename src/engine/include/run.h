@@ -84,6 +84,9 @@ class RunHost : public PrepareHost {
   virtual std::string writeRefusal(const Format&, const RunSteps&, const Image&) { return {}; }
   virtual void message(const std::string& text) = 0;
   virtual bool askYesNo(const std::string& title, const std::string& text) = 0;
+  // Whether the run may write over `existing`, the files of those it writes that are there
+  // already, in the order it writes them: by default askYesNo's "File exists" question.
+  virtual bool askOverwrite(const std::vector<std::string>& existing);
   // The image the run is about to write, once the steps are done or have failed: as the steps
   // left it where `stepsApplied`, else as it was read and merged.
   virtual void imagePrepared(const Image&, bool /*stepsApplied*/) {}
@@ -114,6 +117,9 @@ struct RunSteps {
   bool crlf = false;         // lines end with CR LF
   AsmStyle asmStyle = AsmStyle::Plain;  // how define-byte source is laid out
 };
+
+// "Overwrite existing file NAME ?", or "files" and their names apart by commas.
+std::string OVERWRITEQUESTION(const std::vector<std::string>& existing);
 
 // Sets or drops an image's execution address as `steps` ask.
 void APPLYEXECSTEP(const RunSteps& steps, TEXECADDRESS& exec);
