@@ -44,9 +44,11 @@
 #include "numbertext.h"
 #include "outputname.h"
 #include "readnotes.h"
+#include "resultline.h"
 #include "run.h"
 #include "shapegroup.h"
 #include "state.h"
+#include "statusbox.h"
 #include "windowhost.h"
 
 #ifndef ZANTHERY_UPDATE_URL
@@ -132,11 +134,28 @@ QStringList masksOf(const Format& format) {
   return masks;
 }
 
-void showApplies(QLabel& label, QLineEdit& box, bool applies, const QString& use) {
+// A box the checked formats do not read is disabled, and so out of the Tab order; it keeps its
+// value for when a format reads it again. Its tooltip says which formats do.
+void showApplies(QLabel& label, QWidget& box, bool applies, const QString& use,
+                 const QString& usedWith) {
   label.setForegroundRole(applies ? QPalette::WindowText : QPalette::PlaceholderText);
-  const QString tip = applies ? use + "." : "Not used with the checked formats. " + use + ".";
+  label.setEnabled(applies);
+  box.setEnabled(applies);
+  const QString tip = (applies ? QString() : QString("Not used with the checked formats. ")) + use +
+                      ". Used with " + usedWith + ".";
   label.setToolTip(tip);
   box.setToolTip(tip);
+}
+
+// "Binary (.bin) or HEX (.hex)": the captions of the formats of a group that `uses` picks.
+QString formatsThat(const FormatButtons& group, bool (*uses)(const Format&)) {
+  QStringList captions;
+  for (const Format* format : group.formats) {
+    if (uses(*format)) captions << captionOf(*format);
+  }
+  if (captions.size() < 2) return captions.join(QString());
+  const QString last = captions.takeLast();
+  return captions.join(", ") + " or " + last;
 }
 
 // The name box shows the chosen file without its folder, so a name typed there lives in the
@@ -170,9 +189,26 @@ QString droppedFile(const QMimeData* data) {
   return {};
 }
 
+// A group of format buttons that Tab and its letter enter at the checked button, whichever was
+// clicked last: only the checked one is in the Tab order, and the arrow keys move from it.
+class FormatGroup : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+  QButtonGroup* buttons = nullptr;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::Shortcut && buttons && buttons->checkedButton()) {
+      buttons->checkedButton()->setFocus(Qt::ShortcutFocusReason);
+      return true;
+    }
+    return QGroupBox::event(event);
+  }
+};
+
 QGroupBox* formatGroup(const FormatButtons& rows, const char* name, const char* title,
                        QButtonGroup*& buttons) {
-  auto* group = named(new QGroupBox(QString::fromLatin1(title)), name);
+  auto* group = named(new FormatGroup(QString::fromLatin1(title)), name);
   auto* column = new QVBoxLayout(group);
   // Twice the Part's buttons fit where those alone stood: the buttons touch, and share what room
   // the window gives the group beyond that.
@@ -186,7 +222,12 @@ QGroupBox* formatGroup(const FormatButtons& rows, const char* name, const char* 
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     buttons->addButton(button, static_cast<int>(id));
     column->addWidget(button);
+    button->setFocusPolicy(Qt::ClickFocus);
+    QObject::connect(button, &QRadioButton::toggled, button, [button](bool checked) {
+      button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+    });
   }
+  group->buttons = buttons;
   return group;
 }
 
@@ -230,6 +271,10 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
   createStatusBox();
   rows->addWidget(lstatus);
   rows->addWidget(memostatus, 4);
+  presult = new ResultLine;
+  connect(presult, &ResultLine::openFolder, this,
+          [this](const QString& folder) { openFolder(folder); });
+  rows->addWidget(presult);
   mapimage = named(new MemoryMap, "mapimage");
   connect(mapimage, &MemoryMap::partChosen, this, &TFConvert::showPartBytes);
   rows->addWidget(mapimage);
@@ -257,6 +302,9 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
 // controls scroll; the Tab key scrolls to the control it reaches.
 QScrollArea* TFConvert::scrolled(QWidget* content) {
   auto* area = new QScrollArea;
+  scroll_ = area;
+  // Tab goes from control to control, never to the area around them.
+  area->setFocusPolicy(Qt::NoFocus);
   area->setWidget(content);
   area->setWidgetResizable(true);
   area->setFrameShape(QFrame::NoFrame);
@@ -360,7 +408,7 @@ QHBoxLayout* TFConvert::createFormatRow() {
 
 QLayout* TFConvert::createMiddleColumn() {
   bconvrt = named(new QPushButton("&Convert"), "bconvrt");
-  bclose = named(new QPushButton("Close"), "bclose");
+  bclose = named(new QPushButton("Clos&e"), "bclose");
   ltapeID = named(new QLabel("&Tape ID"), "ltapeID");
   etapeID = named(new QLineEdit, "etapeID");
   ldefinetext = named(new QLabel("&Define text"), "ldefinetext");
@@ -394,7 +442,7 @@ QLayout* TFConvert::createMiddleColumn() {
 
 void TFConvert::createStatusBox() {
   lstatus = named(new QLabel("Stat&us"), "lstatus");
-  memostatus = named(new QPlainTextEdit, "memostatus");
+  memostatus = named(new StatusBox, "memostatus");
   lstatus->setBuddy(memostatus);
   memostatus->setReadOnly(true);
   memostatus->setTabChangesFocus(true);
@@ -403,17 +451,17 @@ void TFConvert::createStatusBox() {
   memostatus->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
 
-// Everything a conversion reads, top to bottom and left to right, the steps below the format
-// groups coming before the output's format so that Convert follows it; then Convert and Close.
+// As the window shows its controls, top to bottom and left to right: the input's format, the
+// column between the groups, the output's format, the steps, then what the run tells.
 void TFConvert::orderTabs() {
   QList<QWidget*> order{ehexloadfile, bload, ehexsavefile, bsave, estartaddress};
   for (QAbstractButton* button : inputButtons_->buttons())
     order.append(button);
-  order.append({etapeID, edefinetype});
-  order.append(gshape->tabOrder());
+  order.append({bconvrt, bclose, etapeID, edefinetype});
   for (QAbstractButton* button : outputButtons_->buttons())
     order.append(button);
-  order.append({bconvrt, bclose, memostatus, mapimage});
+  order.append(gshape->tabOrder());
+  order.append({memostatus, presult->findChild<QWidget*>("bopenfolder"), mapimage});
   for (qsizetype i = 1; i < order.size(); ++i)
     QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -536,8 +584,17 @@ void TFConvert::proposeOutput() {
 // As the input's detection does, by the extension alone: an output is not read.
 void TFConvert::selectOutputFormat(const QString& name) {
   const std::string file = fileSystemName(fileNamePart(name));
-  const Format* format = FORMATFOREXTENSION(file);
-  if (!format || format->key == checkedOutputFormat().key) return;
+  const Format& checked = checkedOutputFormat();
+  if (KEPTFOROUTPUT(file, checked)) {
+    const Format* other = FORMATFOREXTENSION(file);
+    addLine(fileNamePart(name) + ": output format " + captionOf(checked) + " kept: " + "." +
+                QFileInfo(name).suffix() + " is its usual name too" +
+                (other ? ", and " + captionOf(*other) + " also uses it" : QString()),
+            Mark::Progress);
+    return;
+  }
+  const Format* format = FORMATFOROUTPUT(file, checked);
+  if (!format || format->key == checked.key) return;
   const int id = buttonOf(OUTPUTBUTTONS, *format);
   if (id < 0) return;
   outputButtons_->button(id)->setChecked(true);
@@ -632,12 +689,33 @@ void TFConvert::addLine(const QString& line, Mark mark) {
     format.setForeground(dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB0, 0x00, 0x20));
   if (mark == Mark::Warning)
     format.setForeground(dark ? QColor(0xFF, 0xC8, 0x57) : QColor(0x8A, 0x4B, 0x00));
-  QTextCursor end(memostatus->document());
-  end.movePosition(QTextCursor::End);
-  if (!memostatus->document()->isEmpty()) end.insertBlock();
-  end.insertText(shown, format);
-  QScrollBar* bar = memostatus->verticalScrollBar();
-  bar->setValue(bar->maximum());
+  if (mark == Mark::Warning) ++warnings_;
+  memostatus->addLine(shown, format);
+}
+
+// Every run starts below a rule, and its warnings are counted from there.
+void TFConvert::beginRun() {
+  memostatus->beginRun();
+  warnings_ = 0;
+}
+
+// How the run ended, where the person looks: the window scrolls to it, at any size.
+void TFConvert::showResult(const QStringList& written, const QString& notConverted) {
+  if (notConverted.isEmpty()) {
+    presult->showWritten(written, warnings_);
+  } else {
+    presult->showNotConverted(notConverted);
+  }
+  // The line's start, where its words begin, however narrow the window.
+  const QPoint at = presult->mapTo(scroll_->widget(), QPoint(0, 0));
+  scroll_->ensureVisible(at.x(), at.y() + presult->height() / 2, 0, presult->height() / 2 + 1);
+}
+
+// The folder's own window of the desktop; a desktop that cannot open one is said so.
+void TFConvert::openFolder(const QString& folder) {
+  if (!desktop_->openUrl(QUrl::fromLocalFile(folder)))
+    desktop_->message(this,
+                      "The desktop could not open the folder " + folder + "; open it by hand");
 }
 
 // The buttons are checked before the filters are set: what a filter brings with it, the boxes
@@ -705,7 +783,25 @@ void TFConvert::RadioGroup2Click(int button) {
     addedExtension_ = extension;
   } else if (outputName_ != OutputNaming::Person) {
     proposeOutput();
+  } else {
+    renameForFormat();
   }
+}
+
+// The format clicked last names the output: a name the person gave takes its extension, so
+// that the file written is what its name says.
+void TFConvert::renameForFormat() {
+  const QString name = SaveDialog->fileName();
+  const QString renamed =
+      QFile::decodeName(RENAMEDFOROUTPUT(fileSystemName(name), checkedOutputFormat()).c_str());
+  if (renamed == name) return;
+  SaveDialog->setFileName(renamed);
+  const QString shown = ehexsavefile->text();
+  showOutput(shown.chopped(QFileInfo(name).suffix().size()) + QFileInfo(renamed).suffix(),
+             OutputNaming::Person);
+  addLine(fileNamePart(name) + " renamed " + fileNamePart(renamed) + ", the extension of " +
+              captionOf(checkedOutputFormat()),
+          Mark::Progress);
 }
 
 void TFConvert::setOutputFilter(int button) {
@@ -722,14 +818,22 @@ void TFConvert::setOutputFilter(int button) {
 void TFConvert::showApplicableBoxes() {
   const Format& in = checkedInputFormat();
   const Format& out = checkedOutputFormat();
-  showApplies(*lstartaddress, *estartaddress,
-              in.key == "bin" || in.key == "hex" || (out.key == "srec" && in.key != "prg"),
-              "Where binary and plain hex input is placed, and the start address an S-record "
-              "file names");
+  const auto placed = [](const Format& format) {
+    return format.key == "bin" || format.key == "hex";
+  };
+  const auto tape = [](const Format& format) { return format.carriesTapeId; };
+  const auto source = [](const Format& format) { return format.key == "asm"; };
+  showApplies(
+      *lstartaddress, *estartaddress, placed(in) || (out.key == "srec" && in.key != "prg"),
+      "Where binary and plain hex input is placed, and the start address an S-record "
+      "file names",
+      formatsThat(INPUTBUTTONS, placed) + " input, and " + captionOf(FORMAT("srec")) + " output");
   showApplies(*ltapeID, *etapeID, in.carriesTapeId || out.carriesTapeId,
-              "The ID of the first KIM-1 tape written, and the ID found on a KIM-1 tape read");
+              "The ID of the first KIM-1 tape written, and the ID found on a KIM-1 tape read",
+              formatsThat(OUTPUTBUTTONS, tape) + " input or output");
   showApplies(*ldefinetext, *edefinetype, out.key == "asm",
-              "The text that begins every data line of Define Byte output");
+              "The text that begins every data line of Define Byte output",
+              formatsThat(OUTPUTBUTTONS, source) + " output");
 }
 
 void TFConvert::estartaddressEditingDone() {
@@ -763,18 +867,21 @@ void TFConvert::refuse(const CheckedBox& checked) {
   if (pressing) pressDropper_->arm();
 }
 
-// No box may hold what its check refuses, typed or set without its editing being done: a run
-// reads the Start address box, the step boxes, and the Tape ID box, checked whatever the formats
-// as its editing is, for a tape. A fill range asks for a fill, which needs its byte.
+// No box the run reads may hold what its check refuses, typed or set without its editing being
+// done: the Start address box always, the others where the checked formats use them. A fill range
+// asks for a fill, which needs its byte.
 bool TFConvert::boxesHoldValues() {
   const CheckedBox* refused = nullptr;
   for (const CheckedBox& checked : checkedBoxes_) {
-    if (!refused && !checked.holds(checked.box->text())) refused = &checked;
+    // A box the checked formats do not use is not read, but the run reads the start address.
+    const bool read = checked.box->isEnabled() || checked.box == estartaddress;
+    if (!refused && read && !checked.holds(checked.box->text())) refused = &checked;
   }
   if (!refused) refused = gshape->missingFillByte();
   if (!refused) return true;
   refuse(*refused);
   addLine(QString("Not converted: ") + refused->refusal, Mark::NotConverted);
+  showResult({}, QString::fromUtf8(refused->refusal));
   return false;
 }
 
@@ -794,6 +901,7 @@ void TFConvert::showPartBytes(const PartInfo& part) {
 // An error that leaves the run ends it where it arose; the window shows it and carries on,
 // and the next run closes whatever this one left open.
 void TFConvert::bconvrtClick() {
+  beginRun();
   if (!boxesHoldValues()) return;
   RunSteps steps;
   steps.image = gshape->steps();
@@ -815,7 +923,9 @@ void TFConvert::MenuHelphelpClick() {
   const QString installed = QDir::cleanPath(programDir.filePath(ZANTHERY_INSTALLED_HELP));
   for (const QString& help : {HELPURL, installed}) {
     if (QFileInfo(help).isFile()) {
-      desktop_->openUrl(QUrl::fromLocalFile(help));
+      if (!desktop_->openUrl(QUrl::fromLocalFile(help)))
+        desktop_->message(this, "The desktop could not open the help document " + help +
+                                    "; open it by hand in a web browser");
       return;
     }
   }
@@ -823,7 +933,10 @@ void TFConvert::MenuHelphelpClick() {
 }
 
 void TFConvert::MenuItem1Click() {
-  desktop_->openUrl(QUrl(QStringLiteral(ZANTHERY_UPDATE_URL)));
+  const QString page = QStringLiteral(ZANTHERY_UPDATE_URL);
+  if (!desktop_->openUrl(QUrl(page)))
+    desktop_->message(this, "The desktop could not open the update page " + page +
+                                "; open it by hand in a web browser");
 }
 
 void TFConvert::MenuAboutClick() {

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ namespace zanthery::gui {
 class DumpDialog;
 class MemoryMap;
 class PressDropper;
+class ResultLine;
+class StatusBox;
 class ShapeGroup;
 
 class TFConvert : public QMainWindow {
@@ -103,6 +106,7 @@ class TFConvert : public QMainWindow {
   void showOutput(const QString& shown, OutputNaming how);
   void proposeOutput();
   void selectOutputFormat(const QString& name);
+  void renameForFormat();
   void setOutputFilter(int button);
   void showFullNames();
   void showApplicableBoxes();
@@ -115,6 +119,10 @@ class TFConvert : public QMainWindow {
   // How a line of the status box is marked.
   enum class Mark { Progress, Warning, Failure, NotConverted };
   void addLine(const QString& line, Mark mark);
+  void beginRun();
+  // The result line: the files written, or why none was where `notConverted` says.
+  void showResult(const QStringList& written, const QString& notConverted);
+  void openFolder(const QString& folder);
   void showPartBytes(const PartInfo& part);
   // The run's host: what it reads of the window and what it tells there.
   friend class WindowHost;
@@ -164,7 +172,10 @@ class TFConvert : public QMainWindow {
   ShapeGroup* gshape = nullptr;
 
   QLabel* lstatus = nullptr;
-  QPlainTextEdit* memostatus = nullptr;
+  StatusBox* memostatus = nullptr;
+  ResultLine* presult = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  int warnings_ = 0;  // of the run under way, or the last
 
   MemoryMap* mapimage = nullptr;
   DumpDialog* FDump = nullptr;

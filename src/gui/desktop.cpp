@@ -36,8 +36,8 @@ bool Desktop::chooseFile(QWidget* parent, FileChooser& chooser) {
   return true;
 }
 
-void Desktop::openUrl(const QUrl& url) {
-  QDesktopServices::openUrl(url);
+bool Desktop::openUrl(const QUrl& url) {
+  return QDesktopServices::openUrl(url);
 }
 
 std::unique_ptr<QMessageBox> yesNoQuestion(QWidget* parent, const QString& title,

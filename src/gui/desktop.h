@@ -25,8 +25,9 @@ class Desktop {
   // Shows a file dialog seeded with the chooser's name and filter. When the person accepts, the
   // chooser takes the chosen file's full name and the result is true; otherwise it keeps its name.
   virtual bool chooseFile(QWidget* parent, FileChooser& chooser);
-  // Hands a web page or a local document to the desktop's default program.
-  virtual void openUrl(const QUrl& url);
+  // Hands a web page, a folder or a local document to the desktop's default program, never to
+  // a shell; false where the desktop has none to take it.
+  virtual bool openUrl(const QUrl& url);
 };
 
 // The Yes/No question as askYesNo shows it. No is its default: a Return typed by habit keeps

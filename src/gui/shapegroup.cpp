@@ -46,7 +46,8 @@ ShapeGroup::ShapeGroup(QWidget* parent) : QGroupBox("Sha&pe the image", parent) 
   setToolTip(
       "Applied to the image read before it is written, in this order: Offset, Crop to, Join, "
       "Fill");
-  loffset = named(new QLabel("Offs&et"), "loffset");
+  // The group's letter reaches the Offset box, its first; E is Close's.
+  loffset = named(new QLabel("Offset"), "loffset");
   eoffset = named(new QLineEdit, "eoffset");
   lcrop = named(new QLabel("C&rop to"), "lcrop");
   ecrop = named(new QLineEdit, "ecrop");

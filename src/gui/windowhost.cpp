@@ -1,7 +1,10 @@
 #include "windowhost.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <optional>
 
 #include "controls.h"
@@ -68,6 +71,39 @@ bool WindowHost::askYesNo(const std::string& title, const std::string& text) {
                                     QString::fromStdString(text));
 }
 
+namespace {
+
+// The same file, by its device and inode: a link to the input is the input.
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+}  // namespace
+
+// A file that the run reads and would write over is asked about in words of its own: the
+// conversion would replace what it converts.
+bool WindowHost::askOverwrite(const std::vector<std::string>& existing) {
+  std::vector<std::string> inputs{loadFileName()};
+  if (steps_) {
+    for (const PlacedInput& merged : steps_->merged)
+      inputs.push_back(merged.name);
+  }
+  const auto input = std::find_if(existing.begin(), existing.end(), [&](const std::string& name) {
+    return std::any_of(inputs.begin(), inputs.end(),
+                       [&](const std::string& read) { return sameFile(name, read); });
+  });
+  if (input == existing.end()) return RunHost::askOverwrite(existing);
+  std::vector<std::string> others(existing.begin(), existing.end());
+  others.erase(others.begin() + (input - existing.begin()));
+  QString text = QFile::decodeName(QByteArray::fromStdString(*input)) +
+                 " is the file being converted: replace it?";
+  if (!others.empty()) text += "\n" + QString::fromStdString(OVERWRITEQUESTION(others));
+  return window_.desktop_->askYesNo(&window_, "Replace the file being converted", text);
+}
+
 // What the read left to notice stands right after it, before the run reports on it.
 void WindowHost::readFinished(const InputRead& read, const Image& image) {
   warnOfSkippedCharacters(read.notes.skipped);
@@ -84,6 +120,7 @@ void WindowHost::imagePrepared(const Image& image, bool stepsApplied) {
 
 // The next run closes whatever this one left open.
 void WindowHost::convert(const RunSteps& steps) {
+  steps_ = &steps;
   std::optional<RunOutcome> outcome;
   QString escaped;
   try {
@@ -103,14 +140,16 @@ void WindowHost::convert(const RunSteps& steps) {
 // The last line: every file the run wrote, or why it wrote none.
 void WindowHost::report(const RunOutcome* outcome, const QString& escaped) {
   if (!outcome || !outcome->converted()) {
-    window_.addLine("Not converted: " + (outcome ? whyNotConverted(*outcome) : escaped),
-                    TFConvert::Mark::NotConverted);
+    const QString why = outcome ? whyNotConverted(*outcome) : escaped;
+    window_.addLine("Not converted: " + why, TFConvert::Mark::NotConverted);
+    window_.showResult({}, why);
     return;
   }
   QStringList written;
   for (const std::string& name : outcome->written)
     written << QFile::decodeName(QByteArray::fromStdString(name));
   window_.addLine("Written: " + written.join(", "), TFConvert::Mark::Progress);
+  window_.showResult(written, QString());
 }
 
 QString WindowHost::whyNotConverted(const RunOutcome& outcome) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "run.h"
 
@@ -33,6 +34,7 @@ class WindowHost final : public RunHost {
   void statusLine(const std::string& line, StatusKind kind) override;
   void message(const std::string& text) override;
   bool askYesNo(const std::string& title, const std::string& text) override;
+  bool askOverwrite(const std::vector<std::string>& existing) override;
   void readFinished(const InputRead& read, const Image& image) override;
   void imagePrepared(const Image& image, bool stepsApplied) override;
 
@@ -43,6 +45,7 @@ class WindowHost final : public RunHost {
   void warnOfSkippedCharacters(const SkippedCharacters& skipped);
 
   TFConvert& window_;
+  const RunSteps* steps_ = nullptr;
   // The image the run prepared to write, as it told it; null before then.
   std::shared_ptr<const Image> prepared_;
   bool stepsApplied_ = false;

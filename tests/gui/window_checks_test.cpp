@@ -75,6 +75,8 @@ class WindowChecksTest : public WindowTest {
     QFETCH(QString, typed);
     QFETCH(QString, refusal);
     QFETCH(QString, kept);
+    // The Tape ID box is used, and so can be typed into, with a tape.
+    click("bsKIMtape");
     showActiveWindow();
     retype(qPrintable(box), typed);
     QTest::keyClick(this->box(qPrintable(box)), Qt::Key_Return);
@@ -117,9 +119,10 @@ class WindowChecksTest : public WindowTest {
     QFETCH(QString, box);
     QFETCH(QString, refusal);
     QFETCH(QString, kept);
+    click("bsKIMtape");
     showActiveWindow();
     retype(qPrintable(box), "12345");
-    control<QWidget>("edefinetype")->setFocus(Qt::TabFocusReason);
+    control<QWidget>("ehexloadfile")->setFocus(Qt::TabFocusReason);
     QCOMPARE(desktop->messages, QStringList{refusal});
     QCOMPARE(this->box(qPrintable(box))->selectedText(), kept);
     QCOMPARE(QApplication::focusWidget(), this->box(qPrintable(box)));
@@ -140,7 +143,6 @@ class WindowChecksTest : public WindowTest {
     row("Start address", "estartaddress", "12345", "bsBIN", start, "estartaddress");
     row("Start address not hex", "estartaddress", "zz", "bsBIN", start, "estartaddress");
     row("Tape ID of a tape written", "etapeID", "zz", "bsKIMtape", tape, "etapeID");
-    row("Tape ID unused", "etapeID", "zz", "bsBIN", tape, "etapeID");
     row("Offset", "eoffset", "1000", "bsBIN",
         "Not a valid offset, must be +HEX, -HEX or =HEX, HEX 0 .. FFFF", "eoffset");
     row("Crop to", "ecrop", "2-1", "bsBIN",

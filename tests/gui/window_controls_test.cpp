@@ -205,11 +205,16 @@ class WindowControlsTest : public WindowTest {
     } else {
       QCOMPARE(QString::fromUtf8(window->checkedOutputFormat().key), format);
     }
+    // An output format clicked gives the name its extension; an input format leaves it.
+    const QString suffix = chooser("SaveDialog")->defaultSuffix();
+    // .hex is Intel HEX's usual name too.
+    const QString extension =
+        input || suffix.isEmpty() || button == "bsintelhex" ? ".hex" : "." + suffix;
     QCOMPARE(chooser("Loaddialog")->fileName(), QString("/d/in.bin"));
-    QCOMPARE(chooser("SaveDialog")->fileName(), QString("/d/out.bin"));
-    QCOMPARE(box("ehexsavefile")->text(), QString("out.bin"));
+    QCOMPARE(chooser("SaveDialog")->fileName(), "/d/out" + extension);
+    QCOMPARE(box("ehexsavefile")->text(), "out" + extension);
     QCOMPARE(QString::fromStdString(SAVEFILEPATH + "|" + SAVEFILENAME + "|" + SAVEFILEEXTENSION),
-             QString("/d/|out|.bin"));
+             "/d/|out|" + extension);
   }
 
   void checkedButtonStaysChecked() {
@@ -254,28 +259,75 @@ class WindowControlsTest : public WindowTest {
     QCOMPARE(accessible->text(QAccessible::Name), QString(QTest::currentDataTag()));
   }
 
-  // Convert right after the output group: everything a conversion reads comes first, the steps
-  // between the read and the write before the output's format.
+  void tabOrderFollowsTheLayout_data() {
+    QTest::addColumn<QString>("input");  // the format buttons clicked
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("reached");  // what Tab reaches from the input's name box
+    const QStringList files{"ehexloadfile", "bload", "ehexsavefile", "bsave"};
+    const QStringList shape{"eoffset", "ecrop", "chkjoin", "efillbyte", "efillrange"};
+    const QStringList end{"memostatus", "mapimage", "ehexloadfile"};
+    QTest::newRow("binary to binary")
+        << "blbin"
+        << "bsBIN"
+        << files + QStringList{"estartaddress", "blbin", "bconvrt", "bclose", "bsBIN"} + shape +
+               end;
+    QTest::newRow("Intel HEX to a KIM-1 tape")
+        << "blintelhex"
+        << "bsKIMtape"
+        << files + QStringList{"blintelhex", "bconvrt", "bclose", "etapeID", "bsKIMtape"} + shape +
+               end;
+    QTest::newRow("plain hex to Define Byte")
+        << "blhex"
+        << "bsDefineType"
+        << files + QStringList{"estartaddress", "blhex",       "bconvrt",
+                               "bclose",        "edefinetype", "bsDefineType"} +
+               shape + end;
+  }
+
+  // Left to right and top to bottom as the window shows them: a group is entered at its checked
+  // button, and a box the formats do not use is passed by.
   void tabOrderFollowsTheLayout() {
-    const QStringList expected{
-        "ehexloadfile", "bload",      "ehexsavefile", "bsave",       "estartaddress", "blbin",
-        "blPRG",        "blhex",      "blintelhex",   "blmospaper",  "blTIMpaper",    "blmotosrec",
-        "blkimtape",    "blapple1",   "blcrt",        "bldos33",     "blamsdos",      "bltek",
-        "blxtek",       "blascii",    "etapeID",      "edefinetype", "eoffset",       "ecrop",
-        "chkjoin",      "efillbyte",  "efillrange",   "bsBIN",       "bsPRGfile",     "bshex",
-        "bsintelhex",   "bsmospaper", "bsTIMpaper",   "bsmotosrec",  "bsapple1",      "bsKIMtape",
-        "bsDefineType", "bscrt",      "bsdos33",      "bsamsdos",    "bstek",         "bsxtek",
-        "bsascii",      "bscarray",   "bsvmem",       "bsmif",       "bscoe",         "bconvrt",
-        "bclose",       "memostatus", "mapimage"};
-    QStringList order;
-    QWidget* first = box("ehexloadfile");
-    QWidget* widget = first;
-    do {
-      if ((widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty())
-        order << widget->objectName();
-      widget = widget->nextInFocusChain();
-    } while (widget != first);
-    QCOMPARE(order, expected);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QStringList, reached);
+    click(qPrintable(input));
+    click(qPrintable(output));
+    showActiveWindow();
+    box("ehexloadfile")->setFocus(Qt::TabFocusReason);
+    QStringList order{QApplication::focusWidget()->objectName()};
+    while (order.size() < reached.size()) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order, reached);
+  }
+
+  // After a detection checks another button than the one clicked last, Tab, Shift+Tab and the
+  // group's letter all land on the checked one, where Space changes nothing.
+  void formatGroupIsEnteredAtItsCheckedButton() {
+    QVERIFY(QFile::copy(ZANTHERY_FIXTURES "/intelhex/srec_cat-two-parts.ihex", file("two.hex")));
+    showActiveWindow();
+    click("blhex");
+    control<QWidget>("blhex")->setFocus(Qt::MouseFocusReason);
+    desktop->choices = {file("two.hex")};
+    click("bload");
+    QCOMPARE(checkedIn("RadioGroup1"), QStringList{"blintelhex"});
+    box("ehexsavefile")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control<QWidget>("blintelhex"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(checkedIn("RadioGroup1"), QStringList{"blintelhex"});
+    control<QWidget>("bconvrt")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), control<QWidget>("blintelhex"));
+    control<QWidget>("bclose")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), control<QWidget>("blintelhex"));
+    // The arrow keys still go from button to button, checking each.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(checkedIn("RadioGroup1"), QStringList{"blmospaper"});
+    QCOMPARE(QApplication::focusWidget(), control<QWidget>("blmospaper"));
   }
 
   void keysReachTheirControls_data() {
@@ -296,10 +348,10 @@ class WindowControlsTest : public WindowTest {
     row("Alt+O", "focus:blhex");
     row("Alt+V", "focus:bsKIMtape");
     row("Alt+T", "focus:etapeID");
-    row("Alt+D", "focus:edefinetype");
+    row("Alt+D", "focus:bclose");  // Define text is not used with a tape
     row("Alt+U", "focus:memostatus");
     row("Alt+P", "focus:eoffset");
-    row("Alt+E", "focus:eoffset");
+    row("Alt+E", "press:bclose");
     row("Alt+R", "focus:ecrop");
     row("Alt+J", "check:chkjoin");
     row("Alt+I", "focus:efillbyte");
@@ -307,7 +359,8 @@ class WindowControlsTest : public WindowTest {
     row("Alt+C", "press:bconvrt");
   }
 
-  // Typed with the focus on Close; a format group's letter reaches its checked button.
+  // Typed with the focus on Close; a format group's letter reaches its checked button, and a box
+  // the checked formats do not use is not reached.
   void keysReachTheirControls() {
     QFETCH(QKeySequence, keys);
     QFETCH(QString, reached);
@@ -337,11 +390,13 @@ class WindowControlsTest : public WindowTest {
 
   // Alt and a letter reach one thing in the window, and one item in each menu.
   void altLettersAreDistinct() {
-    QStringList captions{control<QPushButton>("bconvrt")->text()};
+    QStringList captions{control<QPushButton>("bconvrt")->text(),
+                         control<QPushButton>("bclose")->text()};
     for (QAction* menu : control<QMenuBar>("MainMenu1")->actions())
       captions << menu->text();
+    // The Offset box is its group's first, which the group's letter reaches.
     for (QLabel* label : window->findChildren<QLabel*>()) {
-      if (label->buddy()) captions << label->text();
+      if (label->buddy() && label->objectName() != "loffset") captions << label->text();
     }
     for (QGroupBox* group : window->findChildren<QGroupBox*>())
       captions << group->title();
@@ -409,7 +464,8 @@ class WindowControlsTest : public WindowTest {
     row("Apple 1 to KIM-1 tape", "blapple1", "bsKIMtape", {"lstartaddress", "ldefinetext"});
   }
 
-  // Dimmed labels and a tooltip say so; the boxes stay usable.
+  // Disabled with their labels, which a tooltip explains, naming the formats that use them; the
+  // value stays for when a format uses it again.
   void boxesShowWhetherTheyApply() {
     QFETCH(QString, input);
     QFETCH(QString, output);
@@ -422,7 +478,8 @@ class WindowControlsTest : public WindowTest {
     for (const auto& [label, box] : boxes) {
       const bool dim = control<QLabel>(label)->foregroundRole() == QPalette::PlaceholderText;
       if (dim) shownDimmed << label;
-      QVERIFY(control<QLabel>(label)->isEnabled() && this->box(box)->isEnabled());
+      QCOMPARE(control<QLabel>(label)->isEnabled(), !dim);
+      QCOMPARE(this->box(box)->isEnabled(), !dim);
       const QString tip = this->box(box)->toolTip();
       QCOMPARE(control<QLabel>(label)->toolTip(), tip);
       QCOMPARE(tip.startsWith("Not used with the checked formats. "), dim);
@@ -431,9 +488,22 @@ class WindowControlsTest : public WindowTest {
           tip);
     }
     QCOMPARE(shownDimmed, dimmed);
-    QCOMPARE(control<QLabel>("ltapeID")->toolTip().section(". ", -1),
+    QCOMPARE(control<QLabel>("ltapeID")->toolTip().section(". ", -2),
              QString("The ID of the first KIM-1 tape written, and the ID found on a KIM-1 tape "
-                     "read."));
+                     "read. Used with KIM-1 Tape (.tap) input or output."));
+    QCOMPARE(control<QLabel>("lstartaddress")->toolTip().section(". ", -1),
+             QString("Used with Binary (.bin) or HEX (.hex) input, and Motorola Srec (.srec) "
+                     "output."));
+    QCOMPARE(control<QLabel>("ldefinetext")->toolTip().section(". ", -1),
+             QString("Used with Define Byte output."));
+    // What a disabled box holds is there when a format uses it again.
+    click("blbin");
+    click("bsKIMtape");
+    box("etapeID")->setText("2A");
+    click("bsBIN");
+    QVERIFY(!box("etapeID")->isEnabled());
+    click("bsKIMtape");
+    QCOMPARE(box("etapeID")->text(), QString("2A"));
   }
 
   void chooserButtonsSayWhatTheyChoose_data() {
@@ -480,6 +550,12 @@ class WindowControlsTest : public WindowTest {
     control<QAction>("MenuHelphelp")->trigger();
     QCOMPARE(desktop->opened, QList<QUrl>{QUrl::fromLocalFile(help)});
     QCOMPARE(desktop->messages.size(), 1);
+
+    // A desktop with no browser: the message names the document to open by hand.
+    desktop->openFails = true;
+    control<QAction>("MenuHelphelp")->trigger();
+    QCOMPARE(desktop->messages.last(), "The desktop could not open the help document " + help +
+                                           "; open it by hand in a web browser");
   }
 
   void helpFallsBackToTheInstalledDocument() {
@@ -512,6 +588,11 @@ class WindowControlsTest : public WindowTest {
     QVERIFY(page.isValid() && page.scheme().startsWith("http"));
     QCOMPARE(desktop->opened, QList<QUrl>{page});
     QCOMPARE(desktop->messages, QStringList{});
+    desktop->openFails = true;
+    control<QAction>("MenuItem1")->trigger();
+    QCOMPARE(desktop->messages,
+             QStringList{"The desktop could not open the update page " + page.toString() +
+                         "; open it by hand in a web browser"});
   }
 
   void aboutShowsTheVersion() {

@@ -103,6 +103,36 @@ class WindowLayoutTest : public WindowTest {
     if (window->size() == wanted) verifyEveryControlShowsWhole();
   }
 
+  void resultIsInSightAfterConvert_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("1280 x 1024") << "large";
+    QTest::newRow("1024 x 768") << "small";
+    QTest::newRow("800 x 600") << "tiny";
+  }
+
+  // Scrolled to the top, where the files are chosen, the window scrolls to the result line as a
+  // run ends, whatever the screen: at twice the scale 1280 x 1024 holds 640 x 512.
+  void resultIsInSightAfterConvert() {
+    QFETCH(QString, screen);
+    writeAll(file("in.bin"), "\x42");
+    desktop->choices = {file("in.bin"), file("out.ihex")};
+    click("bload");
+    click("bsave");
+    showOn(screen);
+    auto* area = window->findChild<QScrollArea*>();
+    auto* result = control<QWidget>("presult");
+    // Its icon and the start of its words, where a line wider than the view begins.
+    const auto inSight = [area, result] {
+      const QPoint at = result->mapTo(area->viewport(), QPoint(0, 0));
+      const QRect view(QPoint(0, 0), area->viewport()->size());
+      return view.contains(at) && view.contains(at + QPoint(view.width() / 2, result->height()));
+    };
+    area->verticalScrollBar()->setValue(0);
+    click("bconvrt");
+    QVERIFY(inSight());
+    QCOMPARE(control<QLabel>("lresult")->text(), QString("1 file written: out.ihex"));
+  }
+
   // The size the person left the window at is where the next launch opens; a window closed at
   // the size it was fitted to keeps what was remembered.
   void remembersTheSizeItWasLeftAt() {

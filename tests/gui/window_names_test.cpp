@@ -456,10 +456,40 @@ class WindowNamesTest : public WindowTest {
     QTest::newRow("a file there keeps its name") << QStringList{"choose out existing"} << "existing"
                                                  << "existing"
                                                  << "bsBIN" << QStringList{};
-    QTest::newRow("the person's own extension stays")
-        << QStringList{"choose out x.bin", "click bsintelhex"} << "x.bin"
-        << "x.bin"
-        << "bsintelhex" << QStringList{};
+    QTest::newRow("a format clicked renames the person's name")
+        << QStringList{"choose out x.bin", "click bsintelhex"} << "x.ihex"
+        << "x.ihex"
+        << "bsintelhex" << QStringList{"x.bin renamed x.ihex, the extension of Intel HEX (.ihex)"};
+    QTest::newRow("a typed name, then another format")
+        << QStringList{"type out ov.ihex", "click bsBIN"} << "ov.bin"
+        << "ov.bin"
+        << "bsBIN"
+        << QStringList{"ov.ihex: output format Intel HEX (.ihex), by its extension",
+                       "ov.ihex renamed ov.bin, the extension of Binary (.bin)"};
+    QTest::newRow("low.srec, then a KIM-1 tape")
+        << QStringList{"type out low.srec", "click bsKIMtape"} << "low.tap"
+        << "low.tap"
+        << "bsKIMtape"
+        << QStringList{"low.srec: output format Motorola Srec (.srec), by its extension",
+                       "low.srec renamed low.tap, the extension of KIM-1 Tape (.tap)"};
+    QTest::newRow("another of the format's extensions stays")
+        << QStringList{"type out prog.pap", "click bsmospaper", "type out prog.ptp",
+                       "click bsmospaper"}
+        << "prog.ptp"
+        << "prog.ptp"
+        << "bsmospaper"
+        << QStringList{"prog.pap: output format MOS papertape (.pap, .ptp), by its extension"};
+    QTest::newRow(".hex keeps Intel HEX")
+        << QStringList{"click bsintelhex", "type out intel.hex", "click bsintelhex"} << "intel.hex"
+        << "intel.hex"
+        << "bsintelhex"
+        << QStringList{
+               "intel.hex: output format Intel HEX (.ihex) kept: .hex is its usual name "
+               "too, and HEX (.hex) also uses it"};
+    QTest::newRow(".hex with another format checked is plain hex")
+        << QStringList{"type out plain.hex"} << "plain.hex"
+        << "plain.hex"
+        << "bshex" << QStringList{"plain.hex: output format HEX (.hex), by its extension"};
     QTest::newRow("proposed beside the input")
         << QStringList{"choose in two.hex"} << "two.bin"
         << "two.bin"
@@ -477,12 +507,13 @@ class WindowNamesTest : public WindowTest {
                "(.hex) as its extension says",
                "b.v2.prg: input format PRG (.prg), by its extension"};
     QTest::newRow("a name the person gave is not proposed over")
-        << QStringList{"type out mine.srec", "choose in two.hex", "click bsBIN"} << "mine.srec"
-        << "mine.srec"
+        << QStringList{"type out mine.srec", "choose in two.hex", "click bsBIN"} << "mine.bin"
+        << "mine.bin"
         << "bsBIN"
         << QStringList{"mine.srec: output format Motorola Srec (.srec), by its extension",
                        "two.hex holds Intel HEX records: input format Intel HEX (.ihex), not HEX "
-                       "(.hex) as its extension says"};
+                       "(.hex) as its extension says",
+                       "mine.srec renamed mine.bin, the extension of Binary (.bin)"};
     QTest::newRow("never the input itself")
         << QStringList{"choose in game.bin"} << ""
         << ""

@@ -417,6 +417,137 @@ class WindowRunTest : public WindowTest {
     QCOMPARE(desktop->errors, QStringList{});
   }
 
+  void resultLineTellsHowTheRunEnded_data() {
+    QTest::addColumn<QString>("fixture");  // copied in under `inName`
+    QTest::addColumn<QString>("inName");
+    QTest::addColumn<QString>("output");  // the output format's button
+    QTest::addColumn<QString>("outName");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("a file a part")
+        << "intelhex/srec_cat-two-parts.ihex"
+        << "two.ihex"
+        << "bsBIN"
+        << "two.bin"
+        << "2 files written: two0200.bin, two1000.bin" << int(ResultLine::Kind::Written);
+    QTest::newRow("one file") << "intelhex/srec_cat-two-parts.ihex"
+                              << "two.ihex"
+                              << "bsmotosrec"
+                              << "two.srec"
+                              << "1 file written: two.srec" << int(ResultLine::Kind::Written);
+    QTest::newRow("a warning") << "plainhex/xxd-dump-with-offsets.hex"
+                               << "dump.hex"
+                               << "bsintelhex"
+                               << "dump.ihex"
+                               << "Written with 1 warning: dump.ihex"
+                               << int(ResultLine::Kind::Warned);
+    QTest::newRow("damaged Intel HEX named .hex")
+        << "intelhex/srec_cat-two-parts.ihex"
+        << "bad.hex"
+        << "bsBIN"
+        << "bad.bin"
+        << "Not converted: the file to convert could not be read as Intel HEX (.ihex)"
+        << int(ResultLine::Kind::NotConverted);
+    QTest::newRow("nothing to write to") << "intelhex/srec_cat-two-parts.ihex"
+                                         << "two.ihex"
+                                         << "bsBIN"
+                                         << ""
+                                         << "Not converted: Missing name for file to save into"
+                                         << int(ResultLine::Kind::NotConverted);
+  }
+
+  // Below the status box, in words, an icon and a colour of its own for each way a run ends,
+  // with the folder of what was written a click away.
+  void resultLineTellsHowTheRunEnded() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, inName);
+    QFETCH(QString, output);
+    QFETCH(QString, outName);
+    QFETCH(QString, result);
+    QFETCH(int, kind);
+    QVERIFY(QFile::copy(QString(ZANTHERY_FIXTURES "/") + fixture, file(inName)));
+    // One record's checksum off by one: the records still say what the file is.
+    if (inName == "bad.hex") writeAll(file(inName), readAll(file(inName)).replace("E0\n", "E1\n"));
+    desktop->choices = {file(inName)};
+    click("bload");
+    click(qPrintable(output));
+    if (outName.isEmpty()) {
+      chooser("SaveDialog")->setFileName({});
+    } else {
+      desktop->choices = {file(outName)};
+      click("bsave");
+    }
+    auto* line = control<ResultLine>("presult");
+    QCOMPARE(line->kind(), ResultLine::Kind::None);
+    click("bconvrt");
+    QCOMPARE(control<QLabel>("lresult")->text(), result);
+    QCOMPARE(int(line->kind()), kind);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(line);
+    QCOMPARE(read->text(QAccessible::Name), result);
+    // The words in the colour of their kind, which the status box's marks share.
+    const QColor colour = control<QLabel>("lresult")->palette().color(QPalette::WindowText);
+    QCOMPARE(colour, ResultLine::colourOf(line->kind(), window->palette().color(QPalette::Window)));
+    QCOMPARE(status().split('\n').last().startsWith("Not converted: "),
+             kind == int(ResultLine::Kind::NotConverted));
+    auto* folder = control<QPushButton>("bopenfolder");
+    QCOMPARE(folder->isEnabled(), kind != int(ResultLine::Kind::NotConverted));
+    if (!folder->isEnabled()) return;
+    folder->click();
+    QCOMPARE(desktop->opened, QList<QUrl>{QUrl::fromLocalFile(dir->path())});
+    desktop->openFails = true;
+    folder->click();
+    QCOMPARE(desktop->messages, QStringList{"The desktop could not open the folder " + dir->path() +
+                                            "; open it by hand"});
+  }
+
+  // Each run begins below a rule; Clear in the box's menu empties it.
+  void runsAreSetApartAndTheBoxClears() {
+    writeAll(file("in.bin"), "\x42");
+    desktop->choices = {file("in.bin"), file("out.bin")};
+    click("bload");
+    click("bsave");
+    desktop->answerYes = true;
+    click("bconvrt");
+    click("bconvrt");
+    auto* box = control<QPlainTextEdit>("memostatus");
+    QStringList ruled;
+    for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+      if (block.userState() == 1) ruled << block.text();
+    }
+    QCOMPARE(ruled, (QStringList{"Conversion started", "Conversion started"}));
+    const std::unique_ptr<QMenu> menu(control<StatusBox>("memostatus")->createMenu());
+    QAction* clearing = menu->findChild<QAction*>("MenuClear");
+    QVERIFY(clearing && clearing->isEnabled());
+    QCOMPARE(clearing->text(), QString("Clear"));
+    clearing->trigger();
+    QCOMPARE(status(), QString());
+    QCOMPARE(control<QLabel>("lresult")->text(), QString("1 file written: out.bin"));
+  }
+
+  void convertingOntoItselfAsksItsOwnQuestion_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("no") << false;
+    QTest::newRow("yes") << true;
+  }
+
+  // The file being converted, chosen as the output too: the question says so, and No touches
+  // nothing.
+  void convertingOntoItselfAsksItsOwnQuestion() {
+    QFETCH(bool, yes);
+    writeAll(file("in.bin"), "\x42\x43");
+    desktop->choices = {file("in.bin"), file("in.bin")};
+    click("bload");
+    click("bsave");
+    desktop->answerYes = yes;
+    click("bconvrt");
+    QCOMPARE(desktop->questions, QStringList{"Replace the file being converted|" + file("in.bin") +
+                                             " is the file being converted: replace it?"});
+    QCOMPARE(readAll(file("in.bin")), QByteArray("\x42\x43"));
+    QCOMPARE(control<QLabel>("lresult")->text(),
+             yes ? "1 file written: in.bin"
+                 : "Not converted: overwriting was declined, no file was touched");
+  }
+
   // Each where its cause is: right after the read, before the run reports on it.
   void warningsStandAfterTheRead_data() {
     QTest::addColumn<QString>("fixture");

@@ -48,6 +48,8 @@
 
 #include "convertwindow.h"
 #include "memorymap.h"
+#include "resultline.h"
+#include "statusbox.h"
 
 namespace zanthery::gui {
 
@@ -79,7 +81,11 @@ class ScriptedDesktop : public Desktop {
     chooser.setFileName(*choice);
     return true;
   }
-  void openUrl(const QUrl& url) override { opened << url; }
+  bool openFails = false;  // the desktop has no program for what is opened
+  bool openUrl(const QUrl& url) override {
+    opened << url;
+    return !openFails;
+  }
 };
 
 QString lines(const QStringList& all);
