@@ -63,7 +63,7 @@ TEST(OutputName, ChecksTheFormatItsExtensionNames) {
       {"ov.ihex", "bin", "ihex", false},   {"PROG.BIN", "ihex", "bin", false},
       {"low.s19", "bin", "srec", false},   {"intel.hex", "ihex", "ihex", true},
       {"INTEL.HEX", "ihex", "ihex", true}, {"plain.hex", "bin", "hex", false},
-      {"a.b.c", "hex", "", false},         {"noextension", "srec", "", false},
+      {"a.b.q", "hex", "", false},         {"noextension", "srec", "", false},
       {"dir.ihex/out", "bin", "", false},
   };
   for (const auto& c : cases) {
@@ -83,7 +83,7 @@ TEST(OutputName, TakesTheExtensionOfAFormatClicked) {
     std::string renamed;
   } cases[] = {
       {"ov.ihex", "bin", "ov.bin"},       {"/d/low.srec", "kim", "/d/low.tap"},
-      {"x.bin", "ihex", "x.ihex"},        {"a.b.c", "mos", "a.b.pap"},
+      {"x.bin", "ihex", "x.ihex"},        {"a.b.q", "mos", "a.b.pap"},
       {"prog.ptp", "mos", "prog.ptp"},    {"prog.S19", "srec", "prog.S19"},
       {"intel.hex", "ihex", "intel.hex"}, {"intel.hex", "hex", "intel.hex"},
       {"intel.hex", "bin", "intel.bin"},  {"noextension", "bin", "noextension"},
