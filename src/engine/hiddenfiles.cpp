@@ -145,18 +145,17 @@ std::optional<HiddenFile> parseHiddenName(std::string_view name) {
 }
 
 // The hidden files not yet put in place, for a signal handler to remove: a slot names its
-// directory's descriptor only once the name beside it is whole. A run holds at most 256 at a
-// time, one a chip.
+// directory's descriptor only once the name beside it is whole.
 namespace {
 
-// A slot holds its directory's descriptor plus one, 0 where it is free: zero-initialized, the
-// slots take no memory until they are used.
+// A slot holds its directory's descriptor plus one, 0 where it is free. Constant-initialized to
+// zeros, the slots take no memory until they are used: initialized at the start, they took 132
+// KiB of every run, --version too.
 struct PendingSlot {
-  std::atomic<int> directory;
-  char name[NAME_MAX + 1];
+  std::atomic<int> directory{0};
+  char name[NAME_MAX + 1]{};
 };
-constexpr size_t PENDINGSLOTS = 512;
-PendingSlot PENDING[PENDINGSLOTS];
+constinit PendingSlot PENDING[PENDINGSLOTS];
 static_assert(std::atomic<int>::is_always_lock_free);
 
 // How many HeldSignals live, and a signal that came while one did.

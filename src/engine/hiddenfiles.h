@@ -61,6 +61,9 @@ class HeldSignals {
   sigset_t before_;
 };
 
+// How many hidden files can wait at once for removeUnfinishedOutput(): twice the most files a run
+// writes together, 256 chips.
+inline constexpr size_t PENDINGSLOTS = 512;
 // Records a hidden file for removal by removeUnfinishedOutput(): its slot, or -1 where every slot
 // is taken.
 int claimPending(int directory, const std::string& name);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -146,6 +147,64 @@ TEST(StoppedWrites, LeaveTheOldFileWholeWhateverTheSignal) {
         std::remove(temporary.c_str());
       }
       EXPECT_EQ(dir.names(), (Names{"in.bin", outputName(format)}));
+    }
+  }
+}
+
+// A SIGTERM while a file of a run is written, sent by the test copy as its first buffer of that
+// file goes out: in a run of one file, of a batch whose first file is in place by then, and of
+// chips whose earlier chips wait complete under their hidden names. The files in place stay new,
+// the others old, and no hidden file is left.
+TEST(StoppedRuns, LeaveNoHiddenFileInOneFileBatchOrChipRuns) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;  // after the program's name, with the directory as "D/"
+    std::string stoppedAt;          // the name of the file being written
+    Names newFiles;                 // in place before the signal
+  } cases[] = {
+      {"one file", {"-q", "-y", "-t", "ihex", "D/a.bin", "D/o/a.ihex"}, "a.ihex", {}},
+      {"a batch",
+       {"-q", "-y", "-t", "ihex", "-o", "D/o", "D/a.bin", "D/b.bin", "D/c.bin"},
+       "b.ihex",
+       {"a.ihex"}},
+      {"chips", {"-q", "-y", "-t", "bin", "--chip", "2716", "D/a.bin", "D/o/c.bin"}, "c1000", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const char* input : {"a.bin", "b.bin", "c.bin"})
+      writeFile(dir.file(input), inputBytes().substr(0, 8192));
+    const std::string out = dir.file("o");
+    ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+    const Names old = {"a.ihex",    "b.ihex",    "c.ihex",   "c0000.bin",
+                       "c0800.bin", "c1000.bin", "c1800.bin"};
+    for (const std::string& name : old)
+      writeFile(out + "/" + name, "old " + name);
+    std::vector<std::string> args = {test::pausingCliPath()};
+    for (const std::string& arg : c.args)
+      args.push_back(arg.starts_with("D/") ? dir.file(arg.substr(2)) : arg);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::setenv("ZANTHERY_TEST_ON_WRITE_TO", c.stoppedAt.c_str(), 1);
+      ::setenv("ZANTHERY_TEST_ON_WRITE", "kill -TERM $PPID; sleep 10", 1);
+      const int null = ::open("/dev/null", O_RDWR);
+      for (const int fd : {0, 1, 2})
+        ::dup2(null, fd);
+      std::vector<char*> argv;
+      for (std::string& arg : args)
+        argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(test::namesIn(out), old);
+    for (const std::string& name : old) {
+      const bool isNew = std::find(c.newFiles.begin(), c.newFiles.end(), name) != c.newFiles.end();
+      EXPECT_EQ(readFile(out + "/" + name) == "old " + name, !isNew) << name;
     }
   }
 }

@@ -160,5 +160,35 @@ TEST(HiddenFiles, AreLeftWhileAnotherRunHoldsTheirDirectory) {
   EXPECT_EQ(file.takeNotes(), std::vector<std::string>{});
 }
 
+// The table of the hidden files that a signal's clean-up removes holds PENDINGSLOTS at once:
+// files held for a commit fill it, the clean-up removes every one of them, and one file more is
+// refused before a byte of it is written, leaving no hidden file of its own.
+TEST(PendingFiles, FillTheTableAndOneMoreIsRefused) {
+  TempDir dir;
+  SaveByteFile file;
+  file.holdUntilCommit();
+  for (size_t k = 0; k < PENDINGSLOTS; ++k) {
+    file.create(dir.file("f" + std::to_string(k)));
+    file.write('x');
+    file.close();
+  }
+  ASSERT_EQ(dir.names().size(), PENDINGSLOTS);
+  try {
+    file.create(dir.file("one more"));
+    FAIL() << "a hidden file past the table was made";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.what(), dir.file("one more") + ": Too many open files");
+  }
+  EXPECT_EQ(dir.names().size(), PENDINGSLOTS);
+  removeUnfinishedOutput();
+  EXPECT_EQ(dir.names(), std::vector<std::string>{});
+  file.discard();
+  // Given back, the slots take the next run's files.
+  file.create(dir.file("next"));
+  file.write('y');
+  file.close();
+  EXPECT_EQ(readFile(dir.file("next")), "y");
+}
+
 }  // namespace
 }  // namespace zanthery
