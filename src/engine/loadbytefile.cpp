@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "filenames.h"
 
@@ -30,6 +31,7 @@ constexpr size_t MIN_REGULAR_CHUNK = 4 * 1024;
 // times the largest file an image of 64 KiB is written as, so that such a file is read whole.
 constexpr size_t MAX_CHUNK = 1024 * 1024;
 constexpr size_t MAP_AT_LEAST = 64 * 1024;
+constexpr size_t PAGEBYTES = 4096;
 // A regular input at least this long, and no longer than the largest chunk, is mapped rather
 // than read: its pages are the file system's own, neither cleared nor copied. Shorter ones are
 // read into a buffer kept from one file to the next, as a batch of small files has it, where a
@@ -173,15 +175,16 @@ void RawBuffer::reserve(size_t size, bool whole) {
       return;
     }
   }
-  data_ = new uint8_t[size];
+  // Page-aligned, as the system's own pages are: a copy between them runs at full speed.
+  data_ = static_cast<uint8_t*>(::operator new[](size, std::align_val_t{PAGEBYTES}));
   capacity_ = size;
 }
 
 void RawBuffer::release() {
   if (mapped_) {
     ::munmap(data_, capacity_);
-  } else {
-    delete[] data_;
+  } else if (data_) {
+    ::operator delete[](data_, std::align_val_t{PAGEBYTES});
   }
   data_ = nullptr;
   capacity_ = 0;

@@ -30,6 +30,7 @@ namespace zanthery {
 namespace {
 
 constexpr size_t SAVE_BUFFER = 64 * 1024;
+constexpr size_t PAGE = 4096;
 
 constexpr const char* DANGLINGLINKTEXT = "Symbolic link to a missing file, not followed";
 constexpr const char* APPEAREDTEXT =
@@ -237,7 +238,7 @@ void SaveByteFile::write(const uint8_t* bytes, size_t count) {
     return;
   }
   while (count > 0) {
-    if (used_ == buffer_.capacity()) makeRoom();
+    if (used_ == buffer_.capacity()) makeRoom(1);
     const size_t part = std::min(count, buffer_.capacity() - used_);
     std::memcpy(buffer_.data() + used_, bytes, part);
     used_ += part;
@@ -261,13 +262,25 @@ void SaveByteFile::flush() {
   put(buffer_.data(), count);
 }
 
-void SaveByteFile::makeRoom() {
+void SaveByteFile::makeRoom(size_t count) {
   // A short file, such as a chip or a file of a batch, touches a page or two of the buffer.
   if (buffer_.capacity() == 0) {
     buffer_.reserve(SAVE_BUFFER, false);
-  } else {
-    flush();
+    return;
   }
+  // Each write to a file ends at a page's end, where the system takes whole pages: the bytes
+  // past the last whole page move to the buffer's start and go with the next write.
+  const size_t whole = used_ / PAGE * PAGE;
+  if (capture_ || mode_ == Mode::InPlace || whole == 0 ||
+      buffer_.capacity() - (used_ - whole) < count) {
+    flush();
+    return;
+  }
+  const size_t kept = used_ - whole;
+  used_ = 0;
+  put(buffer_.data(), whole);
+  std::memcpy(buffer_.data(), buffer_.data() + whole, kept);
+  used_ = kept;
 }
 
 void SaveByteFile::put(const uint8_t* bytes, size_t count) {

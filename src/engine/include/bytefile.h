@@ -271,11 +271,11 @@ class SaveByteFile {
   // tell; each note is handed over once.
   std::vector<std::string> takeNotes() { return directories_.takeNotes(); }
   void write(uint8_t byte) {
-    if (used_ == buffer_.capacity()) makeRoom();
+    if (used_ == buffer_.capacity()) makeRoom(1);
     buffer_.data()[used_++] = byte;
   }
   void write2(uint8_t first, uint8_t second) {
-    if (buffer_.capacity() - used_ < 2) makeRoom();
+    if (buffer_.capacity() - used_ < 2) makeRoom(2);
     uint8_t* at = buffer_.data() + used_;
     at[0] = first;
     at[1] = second;
@@ -286,7 +286,7 @@ class SaveByteFile {
   // Room for `count` bytes, at most 64 KiB, behind what is buffered, for the caller to fill and
   // hand over with filledTo().
   uint8_t* room(size_t count) {
-    if (buffer_.capacity() - used_ < count) makeRoom();
+    if (buffer_.capacity() - used_ < count) makeRoom(count);
     return buffer_.data() + used_;
   }
   // Hands over what the caller put into room() up to `end`.
@@ -337,8 +337,9 @@ class SaveByteFile {
     bool placed = false;        // the new file is under its name
   };
 
-  // Flushes the buffer, or makes it where none is yet: a file written in blocks needs none.
-  void makeRoom();
+  // Makes room for `count` bytes: hands on the whole pages of what is buffered, keeping the
+  // rest, or makes the buffer where none is yet (a file written in blocks needs none).
+  void makeRoom(size_t count);
   // Writes `count` bytes to the file, or raises IoError, the file being then one to discard.
   void put(const uint8_t* bytes, size_t count);
   // Takes `fd` as the output, written as it stands.

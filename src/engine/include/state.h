@@ -40,7 +40,9 @@ struct TEXECADDRESS {
   bool operator==(const TEXECADDRESS&) const = default;
 };
 
-inline std::array<uint8_t, 65536> BUFFER{};
+// Page-aligned: written or read whole, the image is copied to and from the system's pages at
+// full speed, wherever the program's other data happen to lie.
+alignas(4096) inline std::array<uint8_t, 65536> BUFFER{};
 inline TBUFFERPART BUFFERPARTS{};
 inline int32_t BUFFERS_INUSE = 0;
 inline int32_t BUFFERCNT = 0;
