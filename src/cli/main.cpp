@@ -16,12 +16,14 @@ class StandardConsole final : public zanthery::cli::Console {
  public:
   // What goes to a terminal shows the names in it escaped; a file or a pipe takes the bytes.
   void out(std::string_view text) override {
-    out_ += outIsTerminal_ ? zanthery::cli::terminalText(text, true) : std::string(text);
+    out_ += isTerminal(STDOUT_FILENO, outIsTerminal_) ? zanthery::cli::terminalText(text, true)
+                                                      : std::string(text);
   }
   void err(std::string_view text) override {
     flushOut();
-    writeAll(STDERR_FILENO,
-             errIsTerminal_ ? zanthery::cli::terminalText(text, true) : std::string(text));
+    writeAll(STDERR_FILENO, isTerminal(STDERR_FILENO, errIsTerminal_)
+                                ? zanthery::cli::terminalText(text, true)
+                                : std::string(text));
   }
   std::string readLine() override {
     flushOut();
@@ -58,10 +60,16 @@ class StandardConsole final : public zanthery::cli::Console {
     return 0;
   }
 
+  // Asked once, on the first text: a quiet run asks nothing.
+  static bool isTerminal(int fd, int& known) {
+    if (known < 0) known = ::isatty(fd) == 1;
+    return known == 1;
+  }
+
   std::string out_;
   int outError_ = 0;
-  const bool outIsTerminal_ = ::isatty(STDOUT_FILENO) == 1;
-  const bool errIsTerminal_ = ::isatty(STDERR_FILENO) == 1;
+  int outIsTerminal_ = -1;
+  int errIsTerminal_ = -1;
 };
 
 int runCommandLine(int argc, char** argv, StandardConsole& console) {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -262,30 +263,34 @@ struct Found {
 using Runs = std::map<std::pair<pid_t, uint32_t>, std::vector<Found>>;
 
 // The hidden files of other processes in the directory open on `directory`, by run and commit;
-// with `named`, the directory's other names too.
+// with `named`, the directory's other names too. It is listed from where its descriptor stands:
+// from its start, on one just opened.
 Runs hiddenFilesIn(int directory, std::vector<std::string>* named) {
   Runs runs;
-  const int listed = ::fcntl(directory, F_DUPFD_CLOEXEC, 0);
-  if (listed < 0) return runs;
-  DIR* const entries = ::fdopendir(listed);
-  if (!entries) {
-    ::close(listed);
-    return runs;
-  }
-  ::rewinddir(entries);
+  // The directory's own descriptor is listed, in place of a copy of it that a directory stream
+  // would take: a small directory is one call, and one more that finds the end.
+  constexpr size_t LISTED = 32 * 1024;
+  const std::unique_ptr<char[]> listed(new char[LISTED]);
   const pid_t self = ::getpid();
-  while (const dirent* entry = ::readdir(entries)) {
-    const std::string_view name = entry->d_name;
-    if (!name.starts_with(HIDDENPREFIX)) {
-      if (named) named->emplace_back(name);
-      continue;
-    }
-    std::optional<HiddenFile> file = parseHiddenName(name);
-    if (file && file->process != self) {
-      runs[{file->process, file->commit}].push_back({std::string(name), std::move(*file)});
+  for (;;) {
+    const ssize_t got =
+        retryingInterrupted([&] { return ::getdents64(directory, listed.get(), LISTED); });
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* const entry = reinterpret_cast<const dirent64*>(listed.get() + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      if (!name.starts_with(HIDDENPREFIX)) {
+        if (named) named->emplace_back(name);
+        continue;
+      }
+      std::optional<HiddenFile> file = parseHiddenName(name);
+      if (file && file->process != self) {
+        runs[{file->process, file->commit}].push_back({std::string(name), std::move(*file)});
+      }
     }
   }
-  ::closedir(entries);
   return runs;
 }
 
@@ -443,7 +448,7 @@ void OutputDirectories::restoreDeadRuns(int fd, const std::string& name) {
       for (const Found& found : files)
         cut = cut || found.file.hash.has_value();
     }
-    if (cut) runs = hiddenFilesIn(fd, &names);
+    if (cut && ::lseek(fd, 0, SEEK_SET) == 0) runs = hiddenFilesIn(fd, &names);
     for (auto& [run, files] : runs) {
       if (!processGone(run.first)) continue;
       notes_.push_back(DeadCommit(fd, name, std::move(files)).restore(names));

@@ -197,13 +197,18 @@ LoadByteFile::~LoadByteFile() {
 
 void LoadByteFile::open(const std::string& name) {
   close();
-  int fd;
-  const int descriptor = descriptorNamed(name);
+  // A name that is no link is opened at once; only a link, which may lead to one of the
+  // process's own descriptors, is looked at before it is opened.
+  int descriptor = descriptorOfPath(name);
+  int fd = descriptor < 0 ? openRetrying(name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
+  if (descriptor < 0 && fd < 0 && errno == ELOOP) {
+    descriptor = descriptorNamed(name);
+    if (descriptor < 0) fd = openRetrying(name, O_RDONLY | O_CLOEXEC);
+  }
   if (descriptor >= 0) {
     fd = duplicateFor(name, descriptor, O_RDONLY);
-  } else {
-    fd = openRetrying(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw IoError(name, systemDescription(errno));
+  } else if (fd < 0) {
+    throw IoError(name, systemDescription(errno));
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {

@@ -1,6 +1,7 @@
 #include "bytefile.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -169,9 +170,12 @@ void SaveByteFile::openReplacement(const std::string& target) {
     if (S_ISDIR(info.st_mode)) throw IoError(name_, systemDescription(EISDIR));
     if (!S_ISREG(info.st_mode)) throw IoError(name_, APPEAREDTEXT);
     // A file the user could not write stays protected, although its directory may take a new
-    // one.
-    if (::faccessat(file.directory, file.base.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) !=
-        0) {
+    // one. The user's own file with its owner's write bit is one that the system would let the
+    // user write (an immutable one fails its rename, which changes nothing); any other is asked
+    // about.
+    const bool ownWritable = info.st_uid == EFFECTIVEUSER && (info.st_mode & S_IWUSR) != 0;
+    if (!ownWritable && ::faccessat(file.directory, file.base.c_str(), W_OK,
+                                    AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
       throw IoError(name_, systemDescription(errno));
     }
   }
@@ -649,8 +653,14 @@ void SaveByteFile::dropFinished(Finished& file) noexcept {
 }
 
 void openClosedStandardDescriptors() {
+  // One call tells of all three: a descriptor that is not open comes back as POLLNVAL, and a
+  // timeout of 0 waits for nothing.
+  pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  const bool told = retryingInterrupted([&] { return ::poll(standard, 3, 0); }) >= 0;
   for (int number = 0; number <= 2; ++number) {
-    if (::fcntl(number, F_GETFD) >= 0 || errno != EBADF) continue;
+    const bool closed = told ? (standard[number].revents & POLLNVAL) != 0
+                             : ::fcntl(number, F_GETFD) < 0 && errno == EBADF;
+    if (!closed) continue;
     // The lowest free number: this one, since those below it are open by now.
     const int fd = ::open("/dev/null", (number == 0 ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
     if (fd >= 0 && fd != number) {
