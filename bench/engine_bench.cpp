@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "checksums.h"
@@ -65,9 +66,26 @@ bool makeImageFor(const Format& format, int32_t parts) {
   return WRITEIMAGE(format, {1, DEFINETEXT});
 }
 
+// The file's bytes moved to where they start 1 to 3 KiB past a page's start. glibc's memcpy of
+// 64 KiB runs at a third of its speed where its destination lies 2 or 16 bytes past its source
+// modulo 4096; the output buffer starts at a page, and the figure would otherwise tell where the
+// heap happened to put the file.
+void placeAwayFromTheTrap(std::string& bytes) {
+  std::vector<std::string> passed;
+  const auto offset = [&bytes] { return reinterpret_cast<uintptr_t>(bytes.data()) % 4096; };
+  while (offset() < 1024 || offset() > 3072) {
+    std::string other;
+    other.reserve(bytes.capacity() + 1);
+    passed.push_back(std::exchange(bytes, std::move(other)));
+  }
+}
+
 void writeBenchmark(benchmark::State& state, const Format& format, int32_t parts) {
   makeImageFor(format, parts);
   files.clear();
+  writeFiles(format);
+  for (auto& [name, bytes] : files)
+    placeAwayFromTheTrap(bytes);
   size_t written = 0;
   for (auto _ : state)
     written += writeFiles(format);
