@@ -47,7 +47,11 @@ _zanthery_cli() {
     -s | --start | -i | --tape-id | -d | --define | --offset | --crop | --exclude | --fill)
       return
       ;;
-    --line-bytes | --patch | --unfill | --checksum)
+    --address-width)
+      COMPREPLY=($(compgen -W "16 24 32" -- "$cur"))
+      return
+      ;;
+    --line-bytes | --patch | --unfill | --checksum | --header | --crt-name)
       return
       ;;
   esac
@@ -57,7 +61,8 @@ _zanthery_cli() {
     COMPREPLY=($(compgen -W '-f --from= -t --to= -s --start= -i --tape-id= -d --define= --asm-style= -o
       --output-dir= -m --merge --overlap= --offset= --crop= --exclude= --join --fill= --chip=
       --mirror= --basic-stub= --patch= --unfill= --swap= --checksum= --lanes= --join-lanes
-      --exec= --no-exec --line-bytes= --crlf --info --diff --json --hashes -y --yes --sync -q
+      --exec= --no-exec --line-bytes= --crlf --address-width= --no-header --no-count --header=
+      --crt-name= --info --diff --json --hashes -y --yes --sync -q
       --quiet -h --help -V --version' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return

@@ -266,6 +266,59 @@ AsmStyle asmStyleOf(const Options& options) {
   return row->style;
 }
 
+// The records' forms and the cartridge's name the options ask for, checked against each other
+// and the format written.
+void formSteps(const Options& options, RunSteps& steps) {
+  const Format* format = formatWritten(options);
+  const auto writes = [&options, format](const char* option,
+                                         std::initializer_list<const char*> keys,
+                                         const char* what) {
+    if (options.info || options.diff) {
+      throw UsageError(std::string(option) + " shapes what is written: no --info or --diff");
+    }
+    if (!format) return;
+    for (const char* key : keys) {
+      if (format->key == key) return;
+    }
+    throw UsageError(std::string(option) + " goes with " + what + ": " + std::string(format->key) +
+                     " is none");
+  };
+  if (options.addressWidth) {
+    writes("--address-width", {"srec", "ihex"}, "S-records and Intel HEX");
+    const std::string& width = *options.addressWidth;
+    if (width != "16" && width != "24" && width != "32") {
+      throw badValue("--address-width", width, "an address width: 16, 24 or 32");
+    }
+    if (width == "24" && format && format->key == "ihex") {
+      throw UsageError("--address-width 24: Intel HEX addresses are 16 or 32 bits");
+    }
+    steps.form.addressWidth = std::stoi(width);
+  }
+  if (options.noHeader) writes("--no-header", {"srec"}, "S-records");
+  if (options.noCount) writes("--no-count", {"srec"}, "S-records");
+  if (options.header) {
+    writes("--header", {"srec"}, "S-records");
+    if (options.noHeader) throw UsageError("--header and --no-header exclude each other");
+    if (options.header->size() > 252) {
+      throw badValue("--header", *options.header, "a header: at most 252 characters");
+    }
+  }
+  steps.form.noHeader = options.noHeader;
+  steps.form.noCount = options.noCount;
+  steps.form.header = options.header;
+  if (options.crtName) {
+    writes("--crt-name", {"crt"}, "C64 cartridges");
+    const std::string& name = *options.crtName;
+    const bool printable = std::all_of(name.begin(), name.end(), [](char c) {
+      return static_cast<uint8_t>(c) >= 0x20 && static_cast<uint8_t>(c) <= 0x7E;
+    });
+    if (name.empty() || name.size() > 32 || !printable) {
+      throw badValue("--crt-name", name, "a cartridge's name: 1 to 32 characters to print");
+    }
+    steps.title = name;
+  }
+}
+
 // --exec, --no-exec, --line-bytes and --crlf fit each other and the format written.
 void checkShape(const Options& options) {
   if (options.exec && options.noExec) throw UsageError("--exec and --no-exec exclude each other");
@@ -366,6 +419,18 @@ const OptionRow OPTIONTABLE[] = {
     {0, "line-bytes", "N", "data bytes in each record or line of a text format",
      &Options::lineBytes},
     {0, "crlf", "", "end the lines of a text format with CR LF", &Options::crlf},
+    {0, "address-width", "BITS",
+     "write S-records with addresses of 16, 24 or 32 bits (S1\n"
+     "and S9, S2 and S8, S3 and S7), Intel HEX with 16 or 32 (a\n"
+     "type 04 record of 0000 first)",
+     &Options::addressWidth},
+    {0, "no-header", "", "write S-records without their S0 header", &Options::noHeader},
+    {0, "no-count", "", "write S-records without their S5 or S6 count", &Options::noCount},
+    {0, "header", "TEXT", "the text of the S-records' S0 header (default HDR)", &Options::header},
+    {0, "crt-name", "TEXT",
+     "the name a C64 cartridge carries, at most 32 characters\n"
+     "(default: OUTPUT's name up to its first dot, in capitals)",
+     &Options::crtName},
     {0, "info", "",
      "print the format read and the image the steps leave: its\n"
      "parts, gaps, overlaps and map of the 64 KiB; write nothing",
@@ -676,6 +741,7 @@ RunSteps checkUsage(const Options& options) {
     throw UsageError("--hashes reads the files written back: standard output is none");
   }
   steps.asmStyle = asmStyleOf(options);
+  formSteps(options, steps);
   return steps;
 }
 

@@ -27,6 +27,11 @@ struct Options {
   std::optional<std::string> lineBytes;
   bool noExec = false;
   bool crlf = false;
+  std::optional<std::string> addressWidth;
+  bool noHeader = false;
+  bool noCount = false;
+  std::optional<std::string> header;
+  std::optional<std::string> crtName;
   bool yes = false;
   bool sync = false;
   bool quiet = false;

@@ -62,23 +62,34 @@ void HOLDEXEC(const RunSteps& steps, WriterArguments& arguments) {
   arguments.execDropped = steps.exec == RunSteps::Exec::Drop;
 }
 
+// What the steps ask of a writer beyond the lines: the fill a writer fills with where it fills,
+// the records' forms and a cartridge's name.
+void FORMOF(const RunSteps& steps, WriterArguments& arguments) {
+  if (!steps.image.fill.empty()) arguments.fillByte = steps.image.fill.front().byte;
+  arguments.form = steps.form;
+  arguments.title = steps.title;
+}
+
 // Runs the writer of `output`, or writes the chips.
 void WRITEWITH(const Format& output, const RunSteps& steps, const Image& prepared, RunHost& host) {
   if (steps.lanes > 0) {
     // A lane's addresses are the image's divided: no execution address goes with it.
-    const WriterArguments arguments{TAPEID,          host.defineText(), std::nullopt,
-                                    steps.lineBytes, steps.crlf,        steps.asmStyle};
+    WriterArguments arguments{TAPEID,          host.defineText(), std::nullopt,
+                              steps.lineBytes, steps.crlf,        steps.asmStyle};
+    FORMOF(steps, arguments);
     WRITELANES(output, arguments, prepared, steps.lanes, steps.chips, CHIPFILL(steps));
   } else if (steps.chips.size > 0) {
     // A chip's addresses start at 0000: no execution address of the image's goes with it.
-    const WriterArguments arguments{TAPEID,          host.defineText(), std::nullopt,
-                                    steps.lineBytes, steps.crlf,        steps.asmStyle};
+    WriterArguments arguments{TAPEID,          host.defineText(), std::nullopt,
+                              steps.lineBytes, steps.crlf,        steps.asmStyle};
+    FORMOF(steps, arguments);
     WRITECHIPS(output, arguments, prepared, CHIPWINDOWS(prepared, steps.chips.size),
                CHIPFILL(steps), steps.chips.mirror);
   } else {
     WriterArguments arguments{TAPEID,          host.defineText(), EXECTOWRITE(steps),
                               steps.lineBytes, steps.crlf,        steps.asmStyle};
     HOLDEXEC(steps, arguments);
+    FORMOF(steps, arguments);
     WRITEIMAGE(output, arguments);
   }
 }

@@ -195,6 +195,11 @@ bool CHOOSECARTRIDGE(TCARTRIDGE& cartridge) {
 // The name the header carries: the one asked for, or the output's base name in capitals, its
 // characters to print, cut to 32.
 void PUTNAME(uint8_t* header, const WriterArguments& arguments) {
+  if (!arguments.title.empty()) {
+    std::memcpy(header + NAMEAT, arguments.title.data(),
+                std::min(arguments.title.size(), NAMEBYTES));
+    return;
+  }
   std::string name = CHOSENNAME(arguments);
   name = name.substr(0, name.find('.'));
   for (char& c : name) {

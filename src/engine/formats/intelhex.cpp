@@ -225,6 +225,11 @@ void SAVEINTELHEXFILE(const WriterArguments& arguments) {
   if (!OPENCHOSENFILE(arguments, "Error writing to Intel hex file " + CHOSENNAME(arguments)))
     return;
   const TLINESHAPE shape = LINESHAPE(arguments, NRDATABYTESONLINE);
+  // A loader of 32-bit addresses is told the upper 16 of them first: 0000.
+  if (arguments.form.addressWidth == 32) {
+    constexpr uint8_t UPPER[] = {0x00, 0x00};
+    WRITERECORD<INTELHEX>({.mark = ":", .address = 0, .data = UPPER, .type = 0x04}, shape.crlf);
+  }
   CUTPARTS(shape.perLine, [&shape](int32_t address, int32_t count) {
     WRITERECORD<INTELHEX>(
         {.mark = ":", .address = address, .data = IMAGEBYTES(address, count), .type = 0x00},

@@ -240,22 +240,45 @@ void LOADMOTOROLASREC() {
   HLOADED = true;
 }
 
+// The data records of every part, of the address width that LAYOUT has; how many they are.
+template <TRECORDLAYOUT LAYOUT>
+int32_t WRITEDATARECORDS(std::string_view mark, const TLINESHAPE& shape) {
+  return CUTPARTS(shape.perLine, [&shape, mark](int32_t address, int32_t count) {
+    WRITERECORD<LAYOUT>({.mark = mark, .address = address, .data = IMAGEBYTES(address, count)},
+                        shape.crlf);
+  });
+}
+
 // All parts go into the one file of the chosen name; its S9 record carries the execution
 // address the run asks for, else the image's own, else STARTADDRESS; 0000 where it is dropped.
+// A loader that demands wider addresses gets S2 and S8 or S3 and S7 records, one that takes no
+// header or count goes without them, and the header's text may be the run's.
 void SAVEMOTOROLASREC(const WriterArguments& arguments) {
   if (!OPENCHOSENFILE(arguments, "Error writing to S-record file " + CHOSENNAME(arguments))) return;
   const TLINESHAPE shape = LINESHAPE(arguments, NRDATABYTESONLINE);
-  constexpr uint8_t HEADER[] = {'H', 'D', 'R'};
-  WRITERECORD<SRECORD16>({.mark = "S0", .address = 0, .data = HEADER}, shape.crlf);
-  const int32_t TOTALLINES = CUTPARTS(shape.perLine, [&shape](int32_t address, int32_t count) {
-    WRITERECORD<SRECORD16>({.mark = "S1", .address = address, .data = IMAGEBYTES(address, count)},
+  const RecordForm& form = arguments.form;
+  if (!form.noHeader) {
+    constexpr std::string_view HEADER = "HDR";
+    const std::string_view text = form.header ? std::string_view(*form.header) : HEADER;
+    WRITERECORD<SRECORD16>({.mark = "S0",
+                            .address = 0,
+                            .data = {reinterpret_cast<const uint8_t*>(text.data()), text.size()}},
                            shape.crlf);
-  });
-  WRITECOUNTRECORD(TOTALLINES, shape);
+  }
+  const int32_t TOTALLINES = form.addressWidth == 32   ? WRITEDATARECORDS<SRECORD32>("S3", shape)
+                             : form.addressWidth == 24 ? WRITEDATARECORDS<SRECORD24>("S2", shape)
+                                                       : WRITEDATARECORDS<SRECORD16>("S1", shape);
+  if (!form.noCount) WRITECOUNTRECORD(TOTALLINES, shape);
   const int32_t start = arguments.execAddress   ? *arguments.execAddress
                         : arguments.execDropped ? 0
                                                 : arguments.execHeld.value_or(STARTADDRESS);
-  WRITERECORD<SRECORD16>({.mark = "S9", .address = start}, shape.crlf);
+  if (form.addressWidth == 32) {
+    WRITERECORD<SRECORD32>({.mark = "S7", .address = start}, shape.crlf);
+  } else if (form.addressWidth == 24) {
+    WRITERECORD<SRECORD24>({.mark = "S8", .address = start}, shape.crlf);
+  } else {
+    WRITERECORD<SRECORD16>({.mark = "S9", .address = start}, shape.crlf);
+  }
   SAVED = true;
   CLOSESAVEFILE();
 }

@@ -54,6 +54,15 @@ extern const std::span<const AsmStyleRow> ASMSTYLES;
 // The style of that name; null for none.
 const AsmStyleRow* FINDASMSTYLE(std::string_view name);
 
+// The forms of records a loader may demand, where a run asks for them; as made, each format of
+// records writes its own.
+struct RecordForm {
+  int32_t addressWidth = 0;           // bits of address, 16, 24 or 32; 0 for the format's own
+  bool noHeader = false;              // no S0 before an S-record's data
+  bool noCount = false;               // no S5 or S6 after it
+  std::optional<std::string> header;  // S0's text in place of HDR
+};
+
 // What a writer takes beyond the image and the output name. What follows the define text
 // shapes a text format's output where a run asks for it; left as it is made, every format is
 // written as it always was.
@@ -77,6 +86,9 @@ struct WriterArguments {
   // alone.
   std::optional<int32_t> execHeld = std::nullopt;
   bool execDropped = false;
+  RecordForm form = {};
+  // The name a format carries inside, as a cartridge's header does; empty for its own.
+  std::string_view title = {};
 };
 
 // A row of the table. What a row leaves out is false, empty or none.

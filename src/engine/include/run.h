@@ -116,6 +116,8 @@ struct RunSteps {
   int32_t lineBytes = 0;     // data bytes a record or line; 0 for each format's own number
   bool crlf = false;         // lines end with CR LF
   AsmStyle asmStyle = AsmStyle::Plain;  // how define-byte source is laid out
+  RecordForm form;                      // the records a loader demands
+  std::string title;                    // a cartridge's name; empty for the output's
 };
 
 // "Overwrite existing file NAME ?", or "files" and their names apart by commas.

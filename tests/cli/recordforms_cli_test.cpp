@@ -1,0 +1,97 @@
+// The record forms loaders demand: S-records of 24 and 32-bit addresses, without header or count
+// or with a header of the run's text, Intel HEX with an extended linear address record first,
+// and the name a cartridge carries; and what does not fit them refused before anything is read.
+#include "clitest.h"
+#include "fileheaders.h"
+#include "recordtext.h"
+
+namespace zanthery {
+namespace {
+
+using namespace std::string_literals;
+using test::Outcome;
+using test::readFile;
+using test::runCli;
+using test::TempDir;
+using test::writeFile;
+
+TEST(RecordForms, AreWrittenAsTheOptionsAsk) {
+  const std::string three = "\xA9\x00\x60"s;
+  const std::string s0 = test::sRecord('0', 0, "HDR");
+  const std::string s5 = test::sRecord('5', 1, "");
+  const struct {
+    std::vector<std::string> options;
+    std::string file;
+  } cases[] = {
+      {{"-t", "srec", "--address-width", "16"},
+       s0 + test::sRecord('1', 0x0300, three) + s5 + test::sRecord('9', 0x0300, "")},
+      {{"-t", "srec", "--address-width", "24"},
+       s0 + test::sRecord('2', 0x0300, three) + s5 + test::sRecord('8', 0x0300, "")},
+      {{"-t", "srec", "--address-width", "32", "--exec", "0301"},
+       s0 + test::sRecord('3', 0x0300, three) + s5 + test::sRecord('7', 0x0301, "")},
+      {{"-t", "srec", "--no-header", "--no-count"},
+       test::sRecord('1', 0x0300, three) + test::sRecord('9', 0x0300, "")},
+      {{"-t", "srec", "--header", "ROM 1.2"},
+       test::sRecord('0', 0, "ROM 1.2") + test::sRecord('1', 0x0300, three) + s5 +
+           test::sRecord('9', 0x0300, "")},
+      {{"-t", "ihex", "--address-width", "32"},
+       test::intelHexRecord(0, 4, "\x00\x00"s) + test::intelHexRecord(0x0300, 0, three) +
+           ":00000001FF\n"},
+      {{"-t", "ihex", "--address-width", "16"},
+       test::intelHexRecord(0x0300, 0, three) + ":00000001FF\n"},
+  };
+  TempDir dir;
+  writeFile(dir.file("in.bin"), three);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    std::vector<std::string> args = {"-q", "-y", "-s", "0300"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(dir.file("in.bin"));
+    args.push_back(dir.file("out"));
+    const Outcome result = runCli(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(dir.file("out")), c.file);
+  }
+}
+
+TEST(RecordForms, NameTheCartridgeAsAsked) {
+  TempDir dir;
+  writeFile(dir.file("in.bin"), "\x60");
+  const Outcome result = runCli({"-q", "-s", "8000", "--crt-name", "Border 2", "--fill", "EA",
+                                 dir.file("in.bin"), dir.file("game.crt")});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(readFile(dir.file("game.crt")) ==
+              test::crtHeader(0, 1, "Border 2") +
+                  test::chipPacket(0x8000, "\x60" + std::string(0x1FFF, '\xEA')));
+}
+
+TEST(RecordForms, RefuseWhatTheFormatWrittenHasNoPlaceFor) {
+  TempDir dir;
+  const std::string in = dir.file("in.bin");
+  test::expectUsageErrors({
+      {{"--address-width", "20", in, dir.file("a.srec")},
+       "--address-width: \"20\" is not an address width: 16, 24 or 32"},
+      {{"--address-width", "24", in, dir.file("a.ihex")},
+       "--address-width 24: Intel HEX addresses are 16 or 32 bits"},
+      {{"--address-width", "32", in, dir.file("a.tek")},
+       "--address-width goes with S-records and Intel HEX: tek is none"},
+      {{"--no-header", in, dir.file("a.ihex")}, "--no-header goes with S-records: ihex is none"},
+      {{"--no-count", "-t", "bin", in, dir.file("a")},
+       "--no-count goes with S-records: bin is none"},
+      {{"--header", "X", "--no-header", in, dir.file("a.srec")},
+       "--header and --no-header exclude each other"},
+      {{"--header", std::string(253, 'x'), in, dir.file("a.srec")},
+       "--header: \"" + std::string(253, 'x') + "\" is not a header: at most 252 characters"},
+      {{"--crt-name", "GAME", in, dir.file("a.srec")},
+       "--crt-name goes with C64 cartridges: srec is none"},
+      {{"--crt-name", std::string(33, 'G'), in, dir.file("a.crt")},
+       "--crt-name: \"" + std::string(33, 'G') +
+           "\" is not a cartridge's name: 1 to 32 characters to print"},
+      {{"--crt-name", "", in, dir.file("a.crt")},
+       "--crt-name: \"\" is not a cartridge's name: 1 to 32 characters to print"},
+      {{"--info", "--no-count", in}, "--no-count shapes what is written: no --info or --diff"},
+  });
+}
+
+}  // namespace
+}  // namespace zanthery
