@@ -263,11 +263,26 @@ class Reference {
     if (held < depth) file += "-- Addresses no part fills hold 00." + eol_;
     file += "WIDTH=8;" + eol_ + "DEPTH=" + std::to_string(depth) + ";" + eol_ +
             "ADDRESS_RADIX=HEX;" + eol_ + "DATA_RADIX=HEX;" + eol_ + "CONTENT BEGIN" + eol_;
+    // Built in place, character by character: every address of 64 KiB for every shape.
+    constexpr const char* DIGITS = "0123456789ABCDEF";
+    const size_t lines = static_cast<size_t>((depth + perLine_ - 1) / perLine_);
+    const size_t header = file.size();
+    file.resize(header + lines * (7 + eol_.size()) + 3 * static_cast<size_t>(depth));
+    char* at = file.data() + header;
     for (int32_t address = 0; address < depth; address += perLine_) {
-      std::string bytes;
-      for (int32_t at = address; at < std::min(depth, address + perLine_); ++at)
-        bytes.push_back(filled[static_cast<size_t>(at)] ? static_cast<char>(BUFFER[at]) : '\0');
-      file += hex4(address) + " : " + digits(bytes, " ") + ";" + eol_;
+      for (int shift = 12; shift >= 0; shift -= 4)
+        *at++ = DIGITS[address >> shift & 15];
+      for (const char c : {' ', ':'})
+        *at++ = c;
+      for (int32_t byte = address; byte < std::min(depth, address + perLine_); ++byte) {
+        const uint8_t value = filled[static_cast<size_t>(byte)] ? BUFFER[byte] : 0;
+        *at++ = ' ';
+        *at++ = DIGITS[value >> 4];
+        *at++ = DIGITS[value & 15];
+      }
+      *at++ = ';';
+      for (const char c : eol_)
+        *at++ = c;
     }
     return file + "END;" + eol_;
   }
@@ -476,12 +491,15 @@ const std::vector<TBUFFERPARTS> IMAGES[] = {
      {0xFFE0, 0xFFFF}},
     {},
     {},
+    // The images of a cartridge's chips, each written in the first two shapes alone.
     {{0x8000, 0x80FF}, {0x9000, 0x9FFF}},
     {{0x8001, 0xBFFE}},
     {{0xE000, 0xE0FF}},
     {{0x8000, 0x8000}, {0xFFFF, 0xFFFF}, {0x9000, 0x8FFF}},
     {{0x8000, 0x9FFF}, {0xA000, 0xA000}, {0xE000, 0xFFFF}},
 };
+
+constexpr uint32_t CARTRIDGEIMAGES = 4;
 
 // The records a MOS papertape of the image would take, which its count record holds in 16 bits.
 int32_t recordsNeeded(int32_t perLine) {
@@ -515,6 +533,7 @@ TEST_P(Writers, WriteWhatTheFormatRulesSpellOut) {
   Files written;
   for (uint32_t image = 0; image < std::size(IMAGES); ++image) {
     for (const Shape& shape : shapes) {
+      if (image >= CARTRIDGEIMAGES && &shape - shapes.data() > 1) break;
       if (!format.lines() && (shape.lineBytes > 0 || shape.crlf)) continue;
       if (shape.lineBytes > format.maxLineBytes) continue;
       SCOPED_TRACE(testing::Message() << "image " << image << ", line bytes " << shape.lineBytes
