@@ -322,16 +322,40 @@ std::string differenceText(const std::string& a, const std::string& b, const Ima
     text += "Only A   " + RANGETEXT(range) + ", " + bytesText(range.length()) + "\n";
   for (const AddressRange& range : difference.onlyB)
     text += "Only B   " + RANGETEXT(range) + ", " + bytesText(range.length()) + "\n";
+  // Each run of differing bytes under its range's line; a range of very many lists the first
+  // DIFFRUNSSHOWN and counts the rest, which --json lists.
+  constexpr size_t DIFFRUNSSHOWN = 64;
   for (const ByteDifference& bytes : difference.bytes) {
     text += "Differ   " + RANGETEXT(bytes.range) + ", " + std::to_string(bytes.count) + " of " +
             bytesText(bytes.range.length()) + ", first at " + hex4(bytes.first) + ": " +
             INTTOHEX(bytes.a, 2) + " in A, " + INTTOHEX(bytes.b, 2) + " in B\n";
+    for (size_t i = 0; i < bytes.runs.size() && i < DIFFRUNSSHOWN; ++i) {
+      const DifferingRun& run = bytes.runs[i];
+      text += "Run      " + RANGETEXT(run.range) + ", " + bytesText(run.range.length()) +
+              ", first " + INTTOHEX(run.a, 2) + " in A, " + INTTOHEX(run.b, 2) + " in B\n";
+    }
+    if (bytes.runs.size() > DIFFRUNSSHOWN) {
+      text += "Run      " +
+              COUNTTEXT(static_cast<int64_t>(bytes.runs.size() - DIFFRUNSSHOWN), "run", "runs") +
+              " more in " + RANGETEXT(bytes.range) + "\n";
+    }
   }
   if (difference.execDiffers) {
     text +=
         "Exec     " + hex4(imageA.exec.address) + " in A, " + hex4(imageB.exec.address) + " in B\n";
   }
   return text;
+}
+
+// The runs of differing bytes of a range, all of them, on one line.
+std::string jsonRuns(const std::vector<DifferingRun>& runs) {
+  std::string json = "[";
+  for (size_t i = 0; i < runs.size(); ++i) {
+    json += std::string(i > 0 ? ", " : "") + "{" +
+            jsonRange(runs[i].range.start, runs[i].range.end, runs[i].range.length()) +
+            ", \"a\": " + std::to_string(runs[i].a) + ", \"b\": " + std::to_string(runs[i].b) + "}";
+  }
+  return json + "]";
 }
 
 std::string jsonExec(const TEXECADDRESS& exec) {
@@ -352,7 +376,8 @@ std::string differenceJson(const std::string& a, const std::string& b, const Ima
                    ", \"differing\": " + std::to_string(bytes.count) +
                    ", \"first\": " + std::to_string(bytes.first) +
                    ", \"firstHex\": " + jsonString(hex4(bytes.first)) +
-                   ", \"a\": " + std::to_string(bytes.a) + ", \"b\": " + std::to_string(bytes.b);
+                   ", \"a\": " + std::to_string(bytes.a) + ", \"b\": " + std::to_string(bytes.b) +
+                   ", \"runs\": " + jsonRuns(bytes.runs);
           });
   return json + ",\n  \"execA\": " + jsonExec(imageA.exec) +
          ",\n  \"execB\": " + jsonExec(imageB.exec) + "\n}\n";

@@ -345,11 +345,16 @@ ImageDifference DIFFIMAGES(const Image& a, const Image& b) {
     for (const AddressRange& rangeB : inB) {
       const std::optional<AddressRange> shared = intersection(rangeA, rangeB);
       if (!shared) continue;
-      ByteDifference bytes{*shared};
+      ByteDifference bytes{*shared, 0, 0, 0, 0, {}};
       for (int32_t address = shared->start; address <= shared->end; ++address) {
         const auto at = static_cast<size_t>(address);
         if (a.bytes[at] == b.bytes[at]) continue;
-        if (bytes.count++ == 0) bytes = {*shared, 1, address, a.bytes[at], b.bytes[at]};
+        if (bytes.count++ == 0) bytes = {*shared, 1, address, a.bytes[at], b.bytes[at], {}};
+        if (!bytes.runs.empty() && bytes.runs.back().range.end == address - 1) {
+          bytes.runs.back().range.end = address;
+        } else {
+          bytes.runs.push_back({{address, address}, a.bytes[at], b.bytes[at]});
+        }
       }
       if (bytes.count > 0) difference.bytes.push_back(bytes);
     }

@@ -1,6 +1,7 @@
 // --diff: two images, each read and shaped as a conversion reads it, compared whatever their
 // formats, with cmp's exit status.
 #include "clitest.h"
+#include "steptext.h"
 
 namespace zanthery {
 namespace {
@@ -51,7 +52,9 @@ TEST(Differences, NameWhatOnlyOneHoldsAndWhereBothHoldOtherBytes) {
        {program, other},
        1,
        "A        " + program + "\nB        " + other +
-           "\nDiffer   0300-0302, 2 of 3 bytes, first at 0300: A9 in A, 00 in B\n"},
+           "\nDiffer   0300-0302, 2 of 3 bytes, first at 0300: A9 in A, 00 in B\n"
+           "Run      0300-0300, 1 byte, first A9 in A, 00 in B\n"
+           "Run      0302-0302, 1 byte, first 60 in A, 61 in B\n"},
       {"execution addresses that differ",
        {startsHere, startsThere},
        1,
@@ -83,14 +86,17 @@ TEST(Differences, AsJsonAndWithCmpsExitStatus) {
   writeFile(dir.file("b.bin"), "\x01\x03\x04"s);
   const Outcome json = runCli({"--diff", "--json", dir.file("a.bin"), dir.file("b.bin")});
   EXPECT_EQ(json.status, 1);
-  EXPECT_EQ(json.out,
-            "{\n  \"a\": \"" + dir.file("a.bin") + "\",\n  \"b\": \"" + dir.file("b.bin") +
-                "\",\n  \"same\": false,\n  \"onlyA\": [],\n  \"onlyB\": [\n    {\"start\": 2, "
-                "\"startHex\": \"0002\", \"end\": 2, \"endHex\": \"0002\", \"length\": 1}\n  ],\n"
-                "  \"differ\": [\n    {\"start\": 0, \"startHex\": \"0000\", \"end\": 1, "
-                "\"endHex\": \"0001\", \"length\": 2, \"differing\": 1, \"first\": 1, "
-                "\"firstHex\": \"0001\", \"a\": 2, \"b\": 3}\n  ],\n  \"execA\": null,\n"
-                "  \"execB\": null\n}\n");
+  EXPECT_EQ(
+      json.out,
+      "{\n  \"a\": \"" + dir.file("a.bin") + "\",\n  \"b\": \"" + dir.file("b.bin") +
+          "\",\n  \"same\": false,\n  \"onlyA\": [],\n  \"onlyB\": [\n    {\"start\": 2, "
+          "\"startHex\": \"0002\", \"end\": 2, \"endHex\": \"0002\", \"length\": 1}\n  ],\n"
+          "  \"differ\": [\n    {\"start\": 0, \"startHex\": \"0000\", \"end\": 1, "
+          "\"endHex\": \"0001\", \"length\": 2, \"differing\": 1, \"first\": 1, "
+          "\"firstHex\": \"0001\", \"a\": 2, \"b\": 3, \"runs\": [{\"start\": 1, "
+          "\"startHex\": \"0001\", \"end\": 1, \"endHex\": \"0001\", \"length\": 1, \"a\": 2, "
+          "\"b\": 3}]}\n  ],\n  \"execA\": null,\n"
+          "  \"execB\": null\n}\n");
   // A name that is not UTF-8 is valid JSON all the same, with its bytes beside it.
   writeFile(dir.file("caf\xE9.bin"), "\x01\x02"s);
   const Outcome latin1 = runCli({"--diff", "--json", dir.file("a.bin"), dir.file("caf\xE9.bin")});
@@ -112,6 +118,34 @@ TEST(Differences, AsJsonAndWithCmpsExitStatus) {
        "--diff compares two images: no --info, --merge or --output-dir"},
       {{"--json", dir.file("a.bin"), dir.file("b.bin")}, "--json goes with --info or --diff"},
   });
+}
+
+// A range of very many runs lists the first 64 in the text and counts the rest; --json lists
+// every one.
+TEST(Differences, ListAtMost64RunsARangeAsText) {
+  TempDir dir;
+  std::string a(1024, '\0');
+  std::string b = a;
+  for (size_t at = 0; at < 70 * 4; at += 4)
+    b[at] = '\x01';
+  writeFile(dir.file("a.bin"), a);
+  writeFile(dir.file("b.bin"), b);
+  const test::Outcome text = runCli({"--diff", dir.file("a.bin"), dir.file("b.bin")});
+  EXPECT_EQ(text.status, 1);
+  std::string expected =
+      "A        " + dir.file("a.bin") + "\nB        " + dir.file("b.bin") +
+      "\nDiffer   0000-03FF, 70 of 1024 bytes, first at 0000: 00 in A, 01 in B\n";
+  for (int32_t run = 0; run < 64; ++run) {
+    expected += "Run      " + RANGETEXT({run * 4, run * 4}) + ", 1 byte, first 00 in A, 01 in B\n";
+  }
+  expected += "Run      6 runs more in 0000-03FF\n";
+  EXPECT_EQ(text.out, expected);
+  const test::Outcome json = runCli({"--diff", "--json", dir.file("a.bin"), dir.file("b.bin")});
+  size_t runs = 0;
+  for (size_t at = json.out.find("\"a\": 0, \"b\": 1}"); at != std::string::npos;
+       at = json.out.find("\"a\": 0, \"b\": 1}", at + 1))
+    ++runs;
+  EXPECT_EQ(runs, 70u);
 }
 
 }  // namespace

@@ -101,12 +101,21 @@ bool APPLYIMAGESTEPS(Image& image, const ImageSteps& steps,
 std::vector<AddressRange> CHIPWINDOWS(const Image& image, int32_t size);
 // Where two images hold bytes that differ: a range both fill, how many of its addresses differ
 // and the first of them with both bytes.
+// A run of addresses side by side whose bytes differ, with the first pair of bytes.
+struct DifferingRun {
+  AddressRange range;
+  uint8_t a = 0;
+  uint8_t b = 0;
+  bool operator==(const DifferingRun&) const = default;
+};
+
 struct ByteDifference {
   AddressRange range;
   int32_t count = 0;
   int32_t first = 0;
   uint8_t a = 0;
   uint8_t b = 0;
+  std::vector<DifferingRun> runs;  // every run, in address order, as srec_cmp -v lists them
 };
 
 // How image B differs from image A, each range in address order.
