@@ -208,6 +208,24 @@ void noteOfTheWrite(const Options& options, const std::string& input, const std:
   }
 }
 
+// The files a run wrote where they are not just OUTPUT: the part files of a format of one file
+// a part, the chips or the lanes, named, with the option that makes one file of parts.
+void noteOfTheFiles(const RunSteps& steps, const std::string& output,
+                    const std::vector<std::string>& written, Console& console) {
+  if (output == STREAM || written.empty() || (written.size() == 1 && written.front() == output)) {
+    return;
+  }
+  std::string names;
+  for (const std::string& name : written)
+    names += (names.empty() ? "" : ", ") + name;
+  const char* each = steps.lanes > 0 ? "lane" : steps.chips.size > 0 ? "chip" : "part";
+  std::string note = "wrote " + names + ": one file a " + each;
+  if (steps.lanes == 0 && steps.chips.size == 0 && written.size() > 1) {
+    note += "; --fill BYTE makes one file of them";
+  }
+  console.err(diagnostic(note));
+}
+
 // Each file the run wrote, read back, with its hashes as ROM sets list them.
 void tellHashes(const std::vector<std::string>& written, Console& console) {
   for (const std::string& name : written) {
@@ -430,8 +448,10 @@ bool convert(const Options& options, std::vector<Input> inputs, const std::strin
     if (outcome.stop == RunStop::Refused) return false;
     host.tellOfTheReads(outcome);
     const bool converted = outcome.converted();
-    if (converted && !options.quiet)
+    if (converted && !options.quiet) {
       noteOfTheWrite(options, host.inputs().front().given, output, outcome.image->exec, console);
+      noteOfTheFiles(steps, output, outcome.written, console);
+    }
     if (converted && options.hashes) tellHashes(outcome.written, console);
     if (!converted && !options.quiet && namesCollide(options, output, outcome.image.get())) {
       console.err(

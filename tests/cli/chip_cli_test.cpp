@@ -30,7 +30,8 @@ TEST(ChipFiles, AreTheWindowsThatHoldAByteEachFromZero) {
   const std::string out = dir.file("rom.bin");
   const Outcome result = runCli({"--from", "ihex", "--chip", "2716", ROM, out});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, FILLNOTE);
+  EXPECT_EQ(result.err, FILLNOTE + "zanthery-cli: wrote " + dir.file("romE000.bin") + ", " +
+                            dir.file("romF800.bin") + ": one file a chip\n");
   EXPECT_EQ(
       result.out,
       lines({"Conversion started", "File to convert : ", ROM, "Start address   : 0000",

@@ -82,12 +82,27 @@ TEST(ShapedImages, JoinMakesOnePartOfUnsortedRecordsAndOfPartsThatShareAStart) {
                 ": Parts 9 and 12 overlap at 010A-010B: the image holds part 12's bytes there\n"
                 "zanthery-cli: --join makes one part of parts that touch or overlap, and --fill "
                 "one part of a range\n");
-  const Outcome joined = runCli({"-q", "--join", z80, dir.file("z80.bin")});
+  // Joined, the start-up code's vectors stay apart: a file a part, each named, as the
+  // documents' sdcc example says; --fill makes one binary of them.
+  const Outcome joined = runCli({"--join", z80, dir.file("z80.bin")});
   EXPECT_EQ(joined.status, 0) << joined.err;
-  EXPECT_EQ(dir.names(),
-            (std::vector<std::string>{"blink.bin", "z800000.bin", "z800008.bin", "z800010.bin",
-                                      "z800018.bin", "z800020.bin", "z800028.bin", "z800030.bin",
-                                      "z800038.bin", "z800100.bin"}));
+  const std::vector<std::string> parts = {"z800000.bin", "z800008.bin", "z800010.bin",
+                                          "z800018.bin", "z800020.bin", "z800028.bin",
+                                          "z800030.bin", "z800038.bin", "z800100.bin"};
+  std::string named;
+  for (const std::string& part : parts)
+    named += (named.empty() ? "" : ", ") + dir.file(part);
+  EXPECT_TRUE(joined.err.ends_with("zanthery-cli: wrote " + named +
+                                   ": one file a part; --fill BYTE makes one file of them\n"))
+      << joined.err;
+  std::vector<std::string> names = {"blink.bin"};
+  names.insert(names.end(), parts.begin(), parts.end());
+  EXPECT_EQ(dir.names(), names);
+  const Outcome filled = runCli({"-q", "--fill", "00", z80, dir.file("one.bin")});
+  EXPECT_EQ(filled.status, 0) << filled.err;
+  const std::string one = readFile(dir.file("one.bin"));
+  EXPECT_EQ(one.size(), 0x136u);
+  EXPECT_EQ(one.substr(0, 8), "\xC3\x00\x01\x00\x00\x00\x00\x00"s);
 }
 
 TEST(ShapedImages, MergedInputsMakeOneImageInInputOrder) {

@@ -118,18 +118,24 @@ TEST(PeerFiles, ReadIntoTheBytesThePeersReadFromThem) {
     const std::string chosen = out.file("out.bin");
     const test::ProcessResult result = test::runProcess({test::cliPath(), file, chosen});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, reportLines(file, chosen, *c.sources));
     Args names;
+    std::string written;
     for (const Source& source : *c.sources) {
       const std::string name =
           c.sources->size() == 1 ? "out.bin" : "out" + INTTOHEX(source.start, 4) + ".bin";
       names.push_back(name);
+      written += (written.empty() ? "" : ", ") + out.file(name);
       EXPECT_EQ(readFile(out.file(name)),
                 binary.substr(static_cast<size_t>(source.start - base), source.bytes.size()))
           << name;
     }
     EXPECT_EQ(out.names(), names);
+    // Several part files are named.
+    EXPECT_EQ(result.err, names.size() == 1 ? ""
+                                            : "zanthery-cli: wrote " + written +
+                                                  ": one file a part; --fill BYTE makes one file "
+                                                  "of them\n");
   }
 }
 
