@@ -62,7 +62,7 @@ _zanthery_cli() {
       --output-dir= -m --merge --overlap= --offset= --crop= --exclude= --join --fill= --chip=
       --mirror= --basic-stub= --patch= --unfill= --swap= --checksum= --lanes= --join-lanes
       --exec= --no-exec --line-bytes= --crlf --address-width= --no-header --no-count --header=
-      --crt-name= --info --diff --json --hashes -y --yes --sync -q
+      --crt-name= --info --diff --json --hashes -y --yes --sync --strict -q
       --quiet -h --help -V --version' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return

@@ -27,11 +27,13 @@ namespace {
 // name choose. What the user should know of that choice goes to standard error: a warning where
 // the content plainly is another format than the one asked for, a note where the content
 // overruled the extension or where nothing named a format and the input is read as raw binary.
+// The warnings, and a fallback to raw binary, which --strict takes for one, count in `warned`.
 const Format& chooseByContent(const Options& options, const std::string& name,
-                              const Detection& detection, Console& console) {
+                              const Detection& detection, Console& console, int& warned) {
   if (options.from) {
     const Format& named = namedFormat(*options.from, "input");
     if (const Format* other = CONTRADICTEDBY(detection, named)) {
+      ++warned;
       console.err(diagnostic(shownName(name) + " holds " + std::string(other->contentName) +
                              ": read as " + std::string(named.key) +
                              ", as --from asks; give --from " + std::string(other->key) +
@@ -53,7 +55,8 @@ const Format& chooseByContent(const Options& options, const std::string& name,
     }
     console.err(diagnostic(note));
   }
-  if (choice.byDefault && choice.against.empty() && !options.quiet) {
+  if (choice.byDefault && choice.against.empty()) ++warned;
+  if (choice.byDefault && choice.against.empty() && (!options.quiet || options.strict)) {
     const bool digits = detection.of(FORMAT("hex")) == Likeness::Possible;
     console.err(
         diagnostic(shownName(name) +
@@ -105,7 +108,7 @@ class TerminalHost final : public RunHost {
   // The run asks once for each input it opens, in order.
   const Format& inputFormat(const Detection& content) override {
     const Input& input = inputs_[std::min(asked_++, inputs_.size() - 1)];
-    return chooseInput(options_, input, content, console_);
+    return chooseInput(options_, input, content, console_, warnings_);
   }
   std::string readRefusal(const Format&, const Detection& content) override {
     return refusalOf(options_, inputs_[std::min(asked_, inputs_.size()) - 1], content);
@@ -113,8 +116,14 @@ class TerminalHost final : public RunHost {
   const Format& outputFormat() override { return cli::outputFormat(options_, outputName_); }
   // One stream takes one file: the chips, or the parts of a format of one file a part, have no
   // names there.
+  // --strict writes nothing of a run that warned, its warnings told first.
   std::string writeRefusal(const Format& format, const RunSteps& steps,
                            const Image& image) override {
+    if (options_.strict && warnings_ > 0) {
+      tellOfTheReads();
+      return "not converted: " + COUNTTEXT(warnings_, "warning", "warnings") +
+             ", and --strict writes nothing where a run warns";
+    }
     if (!toStream()) return {};
     if (steps.lanes > 0) {
       return std::to_string(steps.lanes) +
@@ -155,23 +164,28 @@ class TerminalHost final : public RunHost {
     const std::string answer = lowerCase(console_.readLine());
     return answer == "y" || answer == "yes";
   }
-  // An input whose own parts overlap keeps them both, as its reader left them; the image holds
-  // the bytes read last there.
-  void readFinished(const InputRead&, const Image& image) override {
-    std::vector<std::string>& overlaps = overlaps_.emplace_back();
+  // Each read as the run tells it, with what it warns of: characters plain hex skipped, text
+  // after an end record, and an input whose own parts overlap, which keeps them both as its
+  // reader left them, the image holding the bytes read last there.
+  void readFinished(const InputRead& read, const Image& image) override {
+    Read& told = reads_.emplace_back(Read{read, {}});
     const ImageInfo info = DESCRIBEIMAGE(image);
     for (const Overlap& overlap : info.overlaps)
-      overlaps.push_back(OVERLAPTEXT(info, overlap));
+      told.overlaps.push_back(OVERLAPTEXT(info, overlap));
+    warnings_ += static_cast<int>(told.overlaps.size());
+    if (read.format == &FORMAT("hex") && read.notes.skipped.others > 0) ++warnings_;
+    if (read.notes.unread.place.known) ++warnings_;
   }
-  // Tells what each read of the run noted, in the order of the reads.
-  void tellOfTheReads(const RunOutcome& outcome) const {
-    for (size_t i = 0; i < outcome.inputs.size(); ++i) {
-      const InputRead& read = outcome.inputs[i];
+  // Tells what each read of the run noted, in the order of the reads, once.
+  void tellOfTheReads() {
+    for (size_t i = told_; i < reads_.size(); ++i) {
+      const InputRead& read = reads_[i].read;
       const std::string& name = inputs_[std::min(i, inputs_.size() - 1)].given;
       tellOfTheRead(name, read.format, read.notes, options_.quiet, console_);
-      for (const std::string& overlap : i < overlaps_.size() ? overlaps_[i] : NOOVERLAPS)
+      for (const std::string& overlap : reads_[i].overlaps)
         console_.err(diagnostic(shownName(name) + ": " + overlap));
     }
+    told_ = reads_.size();
   }
   const std::vector<Input>& inputs() const { return inputs_; }
 
@@ -182,8 +196,13 @@ class TerminalHost final : public RunHost {
   std::string outputName_;
   size_t asked_ = 0;  // the inputs whose format the run has asked for
   Console& console_;
-  std::vector<std::vector<std::string>> overlaps_;  // of each read's own parts
-  inline static const std::vector<std::string> NOOVERLAPS;
+  struct Read {
+    InputRead read;
+    std::vector<std::string> overlaps;  // of its own parts
+  };
+  std::vector<Read> reads_;
+  size_t told_ = 0;   // the reads told of
+  int warnings_ = 0;  // of the run so far, which --strict refuses
 
   bool toStream() const { return outputName_ == STREAM; }
 };
@@ -340,9 +359,10 @@ bool outputsApart(const std::vector<std::string>& inputs,
 }  // namespace
 
 const Format& chooseInput(const Options& options, const Input& input, const Detection& content,
-                          Console& console) {
-  const Format& format = chooseByContent(options, input.given, content, console);
+                          Console& console, int& warned) {
+  const Format& format = chooseByContent(options, input.given, content, console, warned);
   if ((input.start || options.start) && !format.placedAtStart) {
+    ++warned;
     const int32_t start = input.start.value_or(HEXTEXTTOINT(startText(options)));
     console.err(diagnostic(shownName(input.given) + ": start address " + INTTOHEX(start, 4) +
                            " places nothing: " + std::string(format.key) +
@@ -362,8 +382,9 @@ class InputReader final : public PrepareHost {
       : options_(options), inputs_(inputs), console_(console) {}
   bool namesInputFormat() override { return options_.from.has_value(); }
   const Format& inputFormat(const Detection& content) override {
-    return chooseInput(options_, inputs_[std::min(asked_++, inputs_.size() - 1)], content,
-                       console_);
+    int warned = 0;
+    return chooseInput(options_, inputs_[std::min(asked_++, inputs_.size() - 1)], content, console_,
+                       warned);
   }
   // A refusal is told at once: the step tells it as a status line, which this host does not
   // show.
@@ -446,7 +467,7 @@ bool convert(const Options& options, std::vector<Input> inputs, const std::strin
     const RunOutcome outcome = RUNCONVERSION(host, steps);
     // The refusal is all that is said of a run that could not begin its write.
     if (outcome.stop == RunStop::Refused) return false;
-    host.tellOfTheReads(outcome);
+    host.tellOfTheReads();
     const bool converted = outcome.converted();
     if (converted && !options.quiet) {
       noteOfTheWrite(options, host.inputs().front().given, output, outcome.image->exec, console);

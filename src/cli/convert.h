@@ -23,8 +23,9 @@ int convertAll(const Options& options, Console& console);
 // The format to read an input opened as LOADFILE as, with what the user should know of the
 // choice on standard error: the format --from names or the one its content and name choose,
 // and that a start address given is not used where the input carries its own addresses.
+// The warnings it gave, and a fallback to raw binary, count in `warned`.
 const Format& chooseInput(const Options& options, const Input& input, const Detection& content,
-                          Console& console);
+                          Console& console, int& warned);
 // The inputs read, merged and shaped as a conversion would, outside a run, for --info, --diff
 // and the names a batch writes: the prepare step with the formats chooseInput chooses, each read
 // told of on `console` as it is done. The last input stays open; an IoError passes on.

@@ -376,12 +376,15 @@ const OptionRow OPTIONTABLE[] = {
     {0, "fill", "FILL",
      "BYTE or BYTE:RANGE: every unfilled address of RANGE\n"
      "(default: from the lowest to the highest filled address)\n"
-     "gets BYTE, and RANGE becomes one part",
+     "gets BYTE, and RANGE becomes one part; repeatable, each\n"
+     "with a range of its own",
      &Options::fill},
     {0, "chip", "SIZE",
      "write each SIZE-aligned window that holds a byte as a file\n"
-     "of its own, from address 0000, filled: SIZE is 2708, 2716,\n"
-     "2732, 2764, 27128, 27256, 27512 or a power of two in hex",
+     "of its own, from address 0000, filled: SIZE is a part,\n"
+     "2708 to 27512, 27C16 to 27C512, 2532, 28C16 to 28C256\n"
+     "(27C256-15 alike), a size, 2K to 64K, or a power of two in\n"
+     "hex",
      &Options::chip},
     {0, "mirror", "SIZE", "with --chip, repeat each chip up to SIZE bytes", &Options::mirror},
     {0, "basic-stub", "MACHINE",
@@ -415,8 +418,10 @@ const OptionRow OPTIONTABLE[] = {
      "place for one (Intel HEX, S-records, Apple 1 hex): WHERE\n"
      "is HEX, or keep for the one INPUT names",
      &Options::exec},
-    {0, "no-exec", "", "drop the execution address that INPUT names", &Options::noExec},
-    {0, "line-bytes", "N", "data bytes in each record or line of a text format",
+    {0, "no-exec", "", "drop the execution address that INPUT names: S9 0000", &Options::noExec},
+    {0, "line-bytes", "N",
+     "data bytes in each record or line of a text format, in\n"
+     "decimal (0x before hex digits)",
      &Options::lineBytes},
     {0, "crlf", "", "end the lines of a text format with CR LF", &Options::crlf},
     {0, "address-width", "BITS",
@@ -437,8 +442,8 @@ const OptionRow OPTIONTABLE[] = {
      &Options::info},
     {0, "diff", "",
      "compare the images in A and B, each read and shaped as a\n"
-     "conversion would: what only one holds, and where both hold\n"
-     "different bytes",
+     "conversion would: what only one holds, and each run of\n"
+     "addresses where both hold different bytes",
      &Options::diff},
     {0, "json", "", "with --info or --diff, print the same as one JSON object", &Options::json},
     {0, "hashes", "",
@@ -450,6 +455,12 @@ const OptionRow OPTIONTABLE[] = {
      "flush every file written, and its directory, to the disk\n"
      "before reporting success, as for removable media",
      &Options::sync},
+    {0, "strict", "",
+     "fail a conversion that warns, writing nothing: characters\n"
+     "skipped, text after an end record, parts of one input that\n"
+     "overlap, a start address that places nothing, raw binary\n"
+     "by default",
+     &Options::strict},
     {'q', "quiet", "",
      "print no status lines and no notes; a failed run's reason\n"
      "and warnings go to standard error",
@@ -565,15 +576,22 @@ std::string helpText() {
   return text +
          "\n"
          "Without --from, a text format that INPUT's content shows (Intel HEX, S-records,\n"
-         "MOS or TIM papertape, Apple 1 hex) is read whatever its extension; otherwise the\n"
-         "extension decides, then the layout of a KIM-1 tape, then raw binary. Content\n"
-         "does not tell PRG from raw binary, nor plain hex from a binary of digits.\n"
+         "MOS or TIM papertape, Apple 1 hex) is read whatever its extension, its records\n"
+         "known by their shape: one that fails its checksum fails the read, at its line.\n"
+         "Otherwise the extension decides, then the layout of a KIM-1 tape, then raw\n"
+         "binary. Content does not tell PRG from raw binary, nor plain hex from a binary\n"
+         "of digits; but plain hex that holds binary bytes or lines of records, and raw\n"
+         "binary by default that holds lines of text, are not read without --from.\n"
          "\n"
          "The image is shaped in this order, whatever the order of the options: each\n"
          "INPUT read and placed, merged, --offset, --crop and --exclude, --join, --fill.\n"
          "A RANGE is START-END (both included) or START+LEN, in hex. INPUT@HEX places\n"
          "an INPUT without addresses (raw binary, plain hex) at HEX instead of --start;\n"
-         "a file whose whole name is NAME@HEX is read as that file.\n"
+         "a file whose whole name is NAME@HEX is read as that file. A HEX value may be\n"
+         "written C000, 0xC000, $C000 or C000h. --crop and --exclude drop the bytes they\n"
+         "do not keep as INPUT is read, so bytes past FFFF or more than 64 parts outside\n"
+         "them do not fail the read. With --merge, parts of two inputs that share\n"
+         "addresses become one part.\n"
          "\n"
          "After --fill come --basic-stub, --patch, --unfill, --swap and --checksum, in\n"
          "this order; --lanes and --chip cut what is written. A --checksum KIND is sum8,\n"
@@ -586,15 +604,19 @@ std::string helpText() {
          "then go to standard error.\n"
          "\n"
          "Formats that hold one address range per file write one file per part, named\n"
-         "after OUTPUT with the part's start address before the extension.\n"
+         "after OUTPUT with the part's start address before the extension; a note names\n"
+         "them, and --fill makes one file of them.\n"
          "\n"
          "An OUTPUT named .hex is written as plain hex digits; -t ihex or a name ending\n"
-         "in .ihex writes Intel HEX records.\n"
+         "in .ihex, .ihx or .i86 writes Intel HEX records, .s19, .s28, .s37, .mot or .s\n"
+         "S-records, .rom raw binary.\n"
          "\n"
          "The execution address is read from Intel HEX start records (03, 05) and\n"
          "end-of-file records, from S-record S7, S8 and S9 records and from Apple 1 run\n"
-         "lines (0300R), and written only with --exec: in a type 05 record, in S9, or as\n"
-         "a run line that ends the last file.\n"
+         "lines (0300R). Written: --exec's address; else the one INPUT names, moved by\n"
+         "--offset; else the start address. S9 always holds one (0000 with --no-exec); a\n"
+         "type 05 record, and a run line that ends the last Apple 1 file, only with\n"
+         "--exec.\n"
          "\n"
          "--line-bytes takes 1 to 255 (1 to 252 for S-records); without it each format\n"
          "keeps its own: 32 for Intel HEX and plain hex, 16 for S-records and Apple 1\n"

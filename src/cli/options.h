@@ -35,6 +35,7 @@ struct Options {
   bool yes = false;
   bool sync = false;
   bool quiet = false;
+  bool strict = false;
   bool info = false;
   bool json = false;
   bool help = false;

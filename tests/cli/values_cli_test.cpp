@@ -169,5 +169,53 @@ TEST(Values, OutputNamesToolsGiveTheirFilesWriteTheirFormats) {
   }
 }
 
+// --strict fails a conversion that warned, for a build's script: the warnings are given, then
+// the failure, and nothing is written. A conversion that does not warn converts.
+TEST(Strict, FailsEveryRunThatWarnsAndWritesNothing) {
+  TempDir inputs;
+  const std::string raw = inputs.file("raw");
+  test::writeFile(raw, readFile(fixture("binary/ld65-raw.bin")));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;  // INPUT and the options before it
+    const char* warned;             // as the failure counts them
+  } cases[] = {
+      {"characters skipped", {fixture("plainhex/xxd-dump-with-offsets.hex")}, "1 warning"},
+      {"text after the end record", {fixture("intelhex/cat-of-two-files.hex")}, "1 warning"},
+      {"parts of one input that overlap",
+       {fixture("intelhex/three-parts-gap-overlap.ihex")},
+       "1 warning"},
+      {"a start address that places nothing",
+       {"-s", "C000", fixture("srecord/objcopy-binary.srec")},
+       "1 warning"},
+      {"raw binary by default", {raw}, "1 warning"},
+      {"two of them",
+       {"-s", "C000", fixture("intelhex/three-parts-gap-overlap.ihex")},
+       "2 warnings"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::vector<std::string> args = c.args;
+    args.push_back(dir.file("out.srec"));
+    const test::Outcome warned = runCli(args);
+    EXPECT_EQ(warned.status, 0);
+    args.insert(args.begin(), "--strict");
+    TempDir strictDir;
+    args.back() = strictDir.file("out.srec");
+    const test::Outcome failed = runCli(args);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, warned.err.substr(0, warned.err.find("zanthery-cli: wrote")) +
+                              "zanthery-cli: not converted: " + c.warned +
+                              ", and --strict writes nothing where a run warns\n");
+    EXPECT_TRUE(strictDir.names().empty());
+  }
+  TempDir dir;
+  const test::Outcome clean =
+      runCli({"--strict", "-q", fixture("srecord/objcopy-binary.srec"), dir.file("out.ihex")});
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"out.ihex"});
+}
+
 }  // namespace
 }  // namespace zanthery
