@@ -37,6 +37,7 @@ bool READINPUT(PrepareHost& host, const InputToRead& input, const RunSteps& step
     refused.name = input.name;
     refused.format = &format;
     refused.failure = refusal;
+    refused.refused = true;
     prepared.stop = RunStop::NotRead;
     prepared.reason = refusal;
     host.statusLine(refusal, StatusKind::Failure);

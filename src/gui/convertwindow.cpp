@@ -398,6 +398,7 @@ QHBoxLayout* TFConvert::createFormatRow() {
   RadioGroup2 =
       formatGroup(OUTPUTBUTTONS, "RadioGroup2", "Type of file to sa&ve to", outputButtons_);
   connect(inputButtons_, &QButtonGroup::idClicked, this, &TFConvert::RadioGroup1Click);
+  connect(inputButtons_, &QButtonGroup::idClicked, this, [this] { inputFormatByPerson_ = true; });
   connect(outputButtons_, &QButtonGroup::idClicked, this, &TFConvert::RadioGroup2Click);
   auto* row = new QHBoxLayout;
   row->addWidget(RadioGroup1, 1);
@@ -542,6 +543,7 @@ void TFConvert::selectInputFormat(const QString& name) {
   if (id >= 0) {
     inputButtons_->button(id)->setChecked(true);
     RadioGroup1Click(id);
+    inputFormatByPerson_ = false;
   }
   statusLine(selection.line, StatusKind::Progress);
 }
@@ -726,6 +728,7 @@ void TFConvert::FormCreate() {
   estartaddress->setText("0");
   gshape->clear();
   inputButtons_->button(0)->setChecked(true);
+  inputFormatByPerson_ = false;
   outputButtons_->button(0)->setChecked(true);
   RadioGroup1Click(0);
   RadioGroup2Click(0);

@@ -134,6 +134,7 @@ class TFConvert : public QMainWindow {
   OutputNaming outputName_ = OutputNaming::None;
   QString addedExtension_;
   bool inputTypedBare_ = false;
+  bool inputFormatByPerson_ = false;  // the person checked the input format's button
   bool refusing_ = false;
   bool fitted_ = false;
   bool frameKnown_ = false;

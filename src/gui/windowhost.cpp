@@ -12,6 +12,7 @@
 #include "dumpdialog.h"
 #include "image.h"
 #include "memorymap.h"
+#include "numbertext.h"
 #include "readnotes.h"
 
 namespace zanthery::gui {
@@ -48,6 +49,22 @@ bool WindowHost::namesInputFormat() {
 
 const Format& WindowHost::inputFormat(const Detection&) {
   return window_.checkedInputFormat();
+}
+
+// A button the window checked, by the extension or as the one left checked, is not read where the
+// content plainly is another thing; one the person checked is.
+std::string WindowHost::readRefusal(const Format& format, const Detection& content) {
+  if (window_.inputFormatByPerson_) return {};
+  const std::string name = fileSystemName(fileNamePart(window_.Loaddialog->fileName()));
+  const FormatChoice choice = CHOOSEINPUTFORMAT(content, name);
+  if (choice.against.empty() || choice.format != &format) return {};
+  const auto click = [](const Format& button) {
+    return "click " + std::string(button.caption) + " to read it as " +
+           std::string(button.longName);
+  };
+  std::string text = name + ": not read: " + choice.against + "; ";
+  if (choice.instead) text += click(*choice.instead) + ", or ";
+  return text + click(format) + " anyway";
 }
 
 const Format& WindowHost::outputFormat() {
@@ -125,10 +142,18 @@ void WindowHost::convert(const RunSteps& steps) {
   QString escaped;
   try {
     outcome = RUNCONVERSION(*this, steps);
-    const TREADPLACE& failure =
-        outcome->inputs.empty() ? TREADPLACE{} : outcome->inputs.back().notes.failure;
-    if (failure.known)
-      window_.statusLine("Error at " + READPLACETEXT(failure), StatusKind::Failure);
+    const ReadNotes notes = outcome->inputs.empty() ? ReadNotes{} : outcome->inputs.back().notes;
+    if (notes.failure.known)
+      window_.statusLine("Error " + READFAILURETEXT(notes.failure), StatusKind::Failure);
+    // A read that failed at a bound of the image reads in the window of a crop.
+    if (notes.bound == TREADBOUND::PASTFFFF) {
+      window_.statusLine("Crop to 0000-FFFF reads the bytes at or below FFFF and drops the rest",
+                         StatusKind::Progress);
+    } else if (notes.bound == TREADBOUND::PARTS) {
+      window_.statusLine("Crop to a range reads only the bytes within it, in at most " +
+                             std::to_string(MAXBUF) + " parts",
+                         StatusKind::Progress);
+    }
   } catch (const std::exception& error) {
     escaped = QString::fromStdString(error.what());
   }
@@ -157,7 +182,9 @@ QString WindowHost::whyNotConverted(const RunOutcome& outcome) {
     case RunStop::Declined:
       return "overwriting was declined, no file was touched";
     case RunStop::NotRead:
-      return "the file to convert could not be read as " + captionOf(window_.checkedInputFormat());
+      if (!outcome.inputs.empty() && outcome.inputs.back().refused) break;
+      return "the file to convert could not be read as " + captionOf(window_.checkedInputFormat()) +
+             ": " + QString::fromStdString(outcome.reason);
     case RunStop::Empty:
       return "the file to convert holds no data";
     case RunStop::NotWritten:

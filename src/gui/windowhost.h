@@ -30,6 +30,7 @@ class WindowHost final : public RunHost {
   std::string defineText() override;
   bool namesInputFormat() override;
   const Format& inputFormat(const Detection& content) override;
+  std::string readRefusal(const Format& format, const Detection& content) override;
   const Format& outputFormat() override;
   void statusLine(const std::string& line, StatusKind kind) override;
   void message(const std::string& text) override;

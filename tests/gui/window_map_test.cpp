@@ -178,7 +178,8 @@ class WindowMapTest : public WindowTest {
     click("bconvrt");
     QCOMPARE(BUFFER[0x07F5], 0xFF);
     QCOMPARE(status().split('\n').last(),
-             QString("Not converted: the file to convert could not be read as Intel HEX (.ihex)"));
+             QString("Not converted: the file to convert could not be read as Intel HEX (.ihex): "
+                     "Checksum error in data reords"));
     QCOMPARE(map->dump(map->image().parts[0]).lines.last(),
              QString("07F0           01 02 AA BB                                 ...."));
   }

@@ -322,7 +322,8 @@ class WindowRunTest : public WindowTest {
                "Save to         : " + file("out.bin"),
                "Error: File is not a valid hex file, not loaded",
                "Error: Error is Checksum error in data reords", "Error: Error at line 2, column 17",
-               "Not converted: the file to convert could not be read as Intel HEX (.ihex)"}));
+               "Not converted: the file to convert could not be read as Intel HEX (.ihex): "
+               "Checksum error in data reords"}));
   }
 
   void lastLineTellsTheResult_data() {
@@ -367,7 +368,8 @@ class WindowRunTest : public WindowTest {
         << QStringList{"Error: File is not a valid hex file, not loaded",
                        "Error: Error is Not the start of a KIM-1 tape file",
                        "Error: Error at byte offset 0",
-                       "Not converted: the file to convert could not be read as KIM-1 Tape (.tap)"}
+                       "Not converted: the file to convert could not be read as KIM-1 Tape (.tap): "
+                       "Not the start of a KIM-1 tape file"}
         << QStringList{"in.ihex"};
     QTest::newRow("empty input") << ""
                                  << "blapple1"
@@ -446,7 +448,8 @@ class WindowRunTest : public WindowTest {
         << "bad.hex"
         << "bsBIN"
         << "bad.bin"
-        << "Not converted: the file to convert could not be read as Intel HEX (.ihex)"
+        << "Not converted: the file to convert could not be read as Intel HEX (.ihex): Checksum "
+           "error in data reords"
         << int(ResultLine::Kind::NotConverted);
     QTest::newRow("nothing to write to") << "intelhex/srec_cat-two-parts.ihex"
                                          << "two.ihex"
@@ -584,6 +587,48 @@ class WindowRunTest : public WindowTest {
     QCOMPARE(shown.mid(5, warnings.size()), warnings);
     QVERIFY(shown[5 + warnings.size()].startsWith("Start address read  "));
     QCOMPARE(shown.last(), "Written: " + file("out.ihex"));
+  }
+
+  // A file whose records fail is read as their shape shows, whatever its name, and fails with
+  // its reason; one whose content contradicts the button the window checked is not read until
+  // the person checks it. A run that warned ends in the warnings' colour, with their count.
+  void aSuspectFileIsNeverConvertedInSilence() {
+    writeAll(file("bad.hex"), ":0100000001FF\n:00000001FF\n");
+    QByteArray binary;
+    for (int c = 0; c < 512; ++c)
+      binary += static_cast<char>((c * 37 + 11) & 0xFF);
+    writeAll(file("p.hex"), binary);
+    desktop->choices = {file("bad.hex"), file("out.bin")};
+    click("bload");
+    click("bsave");
+    QCOMPARE(status().split('\n').first(),
+             "bad.hex holds Intel HEX records; the record at line 1 fails its checksum: input "
+             "format Intel HEX (.ihex), not HEX (.hex) as its extension says");
+    click("bconvrt");
+    QCOMPARE(status().split('\n').last(),
+             "Not converted: the file to convert could not be read as Intel HEX (.ihex): "
+             "Checksum error in data reords");
+
+    memostatusClear();
+    desktop->choices = {file("p.hex")};
+    click("bload");
+    QCOMPARE(status(),
+             "p.hex: input format HEX (.hex), by its extension, but it holds binary bytes, not "
+             "plain hex digits");
+    click("bconvrt");
+    const QString refusal =
+        "p.hex: not read: it holds binary bytes, not plain hex digits; click Binary (.bin) to "
+        "read it as raw binary, or click HEX (.hex) to read it as plain hex anyway";
+    QCOMPARE(desktop->messages, QStringList{});
+    QCOMPARE(status().split('\n').mid(6),
+             (QStringList{"Error: " + refusal, "Not converted: " + refusal}));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"bad.hex", "p.hex"}));
+
+    // Checked by the person, it is read, and the run ends in the warnings' colour.
+    click("blhex");
+    click("bconvrt");
+    QCOMPARE(control<QLabel>("lresult")->text(), QString("Written with 1 warning: out.bin"));
+    QCOMPARE(control<ResultLine>("presult")->kind(), ResultLine::Kind::Warned);
   }
 
   // A word a screen reader reads, and a colour: failures and warnings apart from progress.

@@ -40,7 +40,8 @@ struct InputRead {
   std::string name;  // as it was opened
   const Format* format = nullptr;
   bool loaded = false;
-  std::string failure;  // the reader's text, where it did not load
+  std::string failure;   // the reader's text, where it did not load, or the host's refusal
+  bool refused = false;  // the host would not have it read as the format it chose
   ReadNotes notes;
   int32_t tapeId = 0;  // of a format that carries one
 };
