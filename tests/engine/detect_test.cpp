@@ -128,6 +128,9 @@ TEST(Detection, TellsWhichFormatsAnInputCanBe) {
       {"AppleOneHexAddressOnlyLine", "0300:\n", true, ANY + " apple1=marked"},
       {"AppleOneHexInLowerCase", "0300: a9 00\n", true, ANY + " apple1=marked"},
       {"AppleOneHexWithARunLine", "0300: A9 00 60\n0300R\n", true, ANY + " apple1=marked"},
+      {"AppleOneHexWithContinuationLines", "0280: A9 00\n: 20 EF FF\n", true,
+       ANY + " apple1=marked"},
+      {"AppleOneHexContinuationFirst", ": 20 EF FF\n0280: A9 00\n", true, ANY},
       {"AppleOneHexWithMoreAfterAnR", "0300: A9 00 60\n0300R1\n", true, ANY},
       {"AppleOneHexBehindAByteOrderMark",
        "\xEF\xBB\xBF"

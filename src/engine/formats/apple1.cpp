@@ -20,21 +20,36 @@ constexpr int32_t MAXONLINE = 16;
 constexpr size_t MAXLINE = 3 * 255 + 3 + 5;
 constexpr const char* INVALIDDATATEXT = "Error reading Apple 1 hex file , invalid data";
 
-// The bytes of a line up to its LF; a single digit before the LF is dropped. A line opens its
-// part only with its first byte: an address-only line, as the monitor takes one to set the next
-// address and as the writer puts one after a full last line, has no effect.
-bool READAPPLE1BYTES(RecordParts& parts, int32_t LSTARTADDR) {
+// The bytes of a line up to its LF, `stored` of them; a single digit before the LF is dropped. A
+// line opens its part only with its first byte: an address-only line, as the monitor takes one
+// to set the next address and as the writer puts one after a full last line, has no effect.
+bool READAPPLE1BYTES(RecordParts& parts, int32_t LSTARTADDR, int32_t& stored) {
   bool opened = false;
   uint8_t DATABYTE = 0;
-  const int32_t taken = GETSPACEDHEXBYTENUMBERS(DATABYTE, [&](uint8_t byte) {
+  stored = GETSPACEDHEXBYTENUMBERS(DATABYTE, [&](uint8_t byte) {
     if (!opened && !parts.begin(LSTARTADDR)) return false;
     opened = true;
     return parts.store(byte);
   });
-  if (taken < 0) return false;
+  if (stored < 0) return false;
   // A byte 0A stored last does not pass for the LF where the input ends inside the line: the
   // read that failed started from 0.
   return DATABYTE == '\n' || FAILWITH(INVALIDDATATEXT);
+}
+
+// The four digits of a line's address, read one at a time as GETHEXWORD reads them, unless the
+// line begins with the colon of a continuation; false where neither is there.
+bool READAPPLE1ADDRESS(int32_t& LSTARTADDR, bool& continuation) {
+  uint8_t digits[4] = {};
+  if (!GETBYTE(digits[0])) return false;
+  continuation = digits[0] == ':';
+  if (continuation) return true;
+  if (!isDigitCharacter(digits[0])) return false;
+  for (size_t i = 1; i < 4; ++i) {
+    if (!GETHEXBYTE(digits[i])) return false;
+  }
+  LSTARTADDR = PACKHEX(digits[0], digits[1]) * 256 + PACKHEX(digits[2], digits[3]);
+  return true;
 }
 
 // A run line, the address and "R" as the monitor takes it to start a program, says where the
@@ -52,7 +67,7 @@ bool READAPPLE1RUNLINE(int32_t LSTARTADDR) {
 // blank before each byte's two digits, and the LF, after blanks and CRs as a full line has them.
 // Read at once, as one character at a time reads it, where it fits the image; false, with
 // nothing taken, for anything else, which that reading then takes.
-bool READWHOLEAPPLE1LINE(RecordParts& parts, int32_t& LSTARTADDR, bool& data) {
+bool READWHOLEAPPLE1LINE(RecordParts& parts, int32_t& LSTARTADDR, bool& data, int32_t& next) {
   const std::span<const uint8_t> text = LOADFILE.buffered();
   const auto* const end = static_cast<const uint8_t*>(std::memchr(text.data(), '\n', text.size()));
   uint8_t address[2];
@@ -83,26 +98,40 @@ bool READWHOLEAPPLE1LINE(RecordParts& parts, int32_t& LSTARTADDR, bool& data) {
   }
   LSTARTADDR = lineAddress;
   data = true;
+  next = lineAddress + stored;
   LOADFILE.skip(static_cast<size_t>(end + 1 - text.data()));
   return true;
 }
 
 // Every line's address is honoured, as the monitor does: one that is not where the last line
 // ended begins a new part. Only the character after the address may be the run line's "R":
-// elsewhere an R is skipped as before.
-bool READAPPLE1LINE(RecordParts& parts, int32_t& LSTARTADDR, bool& data) {
+// elsewhere an R is skipped as before. A line that begins with its colon, as the monitor takes
+// ": 20 EF FF", goes on at `next`, the address after the last byte a line gave (or the address
+// of an address-only line), which no line has given before the first address.
+bool READAPPLE1LINE(RecordParts& parts, int32_t& LSTARTADDR, bool& data, int32_t& next) {
   MARKRECORDSTART(0);
-  if (READWHOLEAPPLE1LINE(parts, LSTARTADDR, data)) return true;
-  if (!GETHEXWORD(LSTARTADDR)) return FAILWITH("Error reading Apple 1 hex file start adress");
-  uint8_t DATABYTE = 0;
-  EXPECTEDSET = APPLE1AFTERADDRESSSET;
-  const bool read = GETBYTE(DATABYTE);
-  EXPECTEDSET = APPLE1SET;
-  if (!read) return FAILWITH("Error reading Apple 1 hex file colon");
+  if (READWHOLEAPPLE1LINE(parts, LSTARTADDR, data, next)) return true;
+  bool continuation = false;
+  if (!READAPPLE1ADDRESS(LSTARTADDR, continuation)) {
+    return FAILWITH("Error reading Apple 1 hex file start adress");
+  }
+  uint8_t DATABYTE = ':';
+  if (continuation) {
+    if (next < 0) return FAILWITH("Error reading Apple 1 hex file, a colon before any address");
+    LSTARTADDR = next;
+  } else {
+    EXPECTEDSET = APPLE1AFTERADDRESSSET;
+    const bool read = GETBYTE(DATABYTE);
+    EXPECTEDSET = APPLE1SET;
+    if (!read) return FAILWITH("Error reading Apple 1 hex file colon");
+  }
   data = DATABYTE == ':';
   if (DATABYTE == 'R') return READAPPLE1RUNLINE(LSTARTADDR);
   if (!data) return FAILWITH("Error reading Apple 1 hex file , no colon");
-  return READAPPLE1BYTES(parts, LSTARTADDR);
+  int32_t stored = 0;
+  if (!READAPPLE1BYTES(parts, LSTARTADDR, stored)) return false;
+  next = LSTARTADDR + stored;
+  return true;
 }
 
 void WRITEADDRESS(int32_t ADDR, int32_t& ONLINE) {
@@ -145,10 +174,11 @@ void LOADAPPLE1HEX() {
                     "Data past address FFFF in Apple 1 hex file", false);
   EXPECTEDSET = APPLE1SET;
   int32_t FIRSTADDR = -1;
+  int32_t next = -1;
   while (!LOADFILE.eof()) {
     int32_t LSTARTADDR = 0;
     bool data = false;
-    if (!READAPPLE1LINE(parts, LSTARTADDR, data)) return;
+    if (!READAPPLE1LINE(parts, LSTARTADDR, data, next)) return;
     if (FIRSTADDR < 0 && data) FIRSTADDR = LSTARTADDR;
   }
   // A file that stores no byte still gives one empty part, at its first address.
@@ -174,10 +204,18 @@ void SAVEAPPLE1HEX(const WriterArguments& arguments) {
 }
 
 // Lines of four hex digits and ":", then hex digits and blanks, or a run line of four hex digits
-// and "R". The reader fails at any other line, so none is passed over before the first.
+// and "R", and after a line of an address, lines of ":" and hex digits and blanks that go on
+// from it. The reader fails at any other line, so none is passed over before the first.
 Seen DETECTAPPLE1HEX(std::span<const uint8_t> bytes, bool whole) {
-  const int lines = DETECTLINES(bytes, whole, 0, [](std::span<const uint8_t> line) {
+  bool addressed = false;
+  const int lines = DETECTLINES(bytes, whole, 0, [&addressed](std::span<const uint8_t> line) {
+    if (line[0] == ':') {
+      return addressed && std::all_of(line.begin() + 1, line.end(), [](uint8_t c) {
+               return c == ' ' || c == '\t' || HEXDIGITVALUE(c) <= 15;
+             });
+    }
     if (line.size() < 5 || (line[4] != ':' && (line[4] != 'R' || line.size() > 5))) return false;
+    addressed = addressed || line[4] == ':';
     for (size_t at = 0; at < line.size(); ++at) {
       const bool blank = line[at] == ' ' || line[at] == '\t';
       if (at != 4 && HEXDIGITVALUE(line[at]) > 15 && (at < 4 || !blank)) return false;
