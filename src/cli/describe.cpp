@@ -96,6 +96,11 @@ std::string infoText(const Described& described, const ImageInfo& info) {
             (described.inputs.size() > 1 ? ", " + described.inputs[i].given : "") + "\n";
   }
   if (described.formats.front()->carriesTapeId) text += "Tape ID  " + INTTOHEX(TAPEID, 2) + "\n";
+  if (CARTRIDGEHEADER.present) {
+    text += "Header   hardware type " + std::to_string(CARTRIDGEHEADER.hardware) + ", EXROM " +
+            std::to_string(CARTRIDGEHEADER.exrom) + ", GAME " +
+            std::to_string(CARTRIDGEHEADER.game) + ", name \"" + CARTRIDGEHEADER.name + "\"\n";
+  }
   for (const std::string& step : described.steps)
     text += "Step     " + step + "\n";
   if (EXECADDRESS.present) {
@@ -229,6 +234,12 @@ std::string infoJson(const Described& described, const ImageInfo& info) {
     json += "],\n";
   }
   if (format.carriesTapeId) json += "  \"tapeId\": " + std::to_string(TAPEID) + ",\n";
+  if (CARTRIDGEHEADER.present) {
+    json += "  \"cartridge\": {\"hardwareType\": " + std::to_string(CARTRIDGEHEADER.hardware) +
+            ", \"exrom\": " + std::to_string(CARTRIDGEHEADER.exrom) +
+            ", \"game\": " + std::to_string(CARTRIDGEHEADER.game) +
+            ", \"name\": " + jsonString(CARTRIDGEHEADER.name) + "},\n";
+  }
   if (EXECADDRESS.present) {
     json += "  \"exec\": {\"address\": " + std::to_string(EXECADDRESS.address) +
             ", \"addressHex\": " + jsonString(hex4(EXECADDRESS.address)) +

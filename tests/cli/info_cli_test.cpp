@@ -212,5 +212,20 @@ TEST(Info, TellsAnEmptyPartAsEmpty) {
       << json.out;
 }
 
+// A cartridge's header: its hardware type, its EXROM and GAME lines and its name.
+TEST(Info, ShowsWhatACartridgesHeaderSays) {
+  const std::string in = fixture("cartridge/ld65-ultimax-e000.crt");
+  const test::Outcome text = runCli({"--info", in});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out.substr(0, text.out.find("Part")),
+            "Format   crt, C64 cartridge\n"
+            "Header   hardware type 0, EXROM 1, GAME 0, name \"BORDER\"\n");
+  const test::Outcome json = runCli({"--info", "--json", in});
+  EXPECT_NE(json.out.find("\n  \"cartridge\": {\"hardwareType\": 0, \"exrom\": 1, \"game\": 0, "
+                          "\"name\": \"BORDER\"},\n"),
+            std::string::npos)
+      << json.out;
+}
+
 }  // namespace
 }  // namespace zanthery

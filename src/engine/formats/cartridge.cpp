@@ -70,6 +70,9 @@ bool READHEADER() {
     return FAILWITH("Hardware type " + std::to_string(type) +
                     ": banked and special cartridges need more than 64 KiB");
   }
+  const auto* name = reinterpret_cast<const char*>(header + NAMEAT);
+  CARTRIDGEHEADER = {true, static_cast<int32_t>(type), header[0x18], header[0x19],
+                     std::string(name, strnlen(name, NAMEBYTES))};
   const uint32_t length = BIGENDIAN(header + 0x10, 4);
   return SKIPINPUT(length > HEADERBYTES ? length - HEADERBYTES : 0) ||
          FAILWITH("Error reading the C64 cartridge header");
