@@ -217,6 +217,10 @@ void noteOfTheWrite(const Options& options, const std::string& input, const std:
                            ": .hex means plain hex digits here; -t ihex or .ihex writes Intel HEX "
                            "records"));
   }
+  if (!format.fillNote.empty() && options.fill.empty()) {
+    console.err(
+        diagnostic(output + ": " + std::string(format.fillNote) + "; --fill BYTE gives another"));
+  }
   if (!options.exec) return;
   if (!exec.present) {
     console.err(diagnostic(shownName(input) + " names no execution address to keep: none written"));

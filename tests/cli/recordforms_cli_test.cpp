@@ -93,5 +93,27 @@ TEST(RecordForms, RefuseWhatTheFormatWrittenHasNoPlaceFor) {
   });
 }
 
+// A writer that fills what the image does not hold says with what, unless --fill gives it.
+TEST(RecordForms, FillersSayWhatTheyFillWith) {
+  TempDir dir;
+  writeFile(dir.file("in.bin"), "\x60");
+  const struct {
+    const char* output;
+    const char* note;
+  } cases[] = {
+      {"game.crt", "a cartridge's chips hold FF where the image holds no byte"},
+      {"rom.mif", "MIF gives 00 to every address no part fills"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const std::string out = dir.file(c.output);
+    const Outcome noted = runCli({"-y", "-s", "8000", dir.file("in.bin"), out});
+    EXPECT_EQ(noted.status, 0) << noted.err;
+    EXPECT_EQ(noted.err, "zanthery-cli: " + out + ": " + c.note + "; --fill BYTE gives another\n");
+    const Outcome filled = runCli({"-y", "-s", "8000", "--fill", "EA", dir.file("in.bin"), out});
+    EXPECT_EQ(filled.err, "");
+  }
+}
+
 }  // namespace
 }  // namespace zanthery

@@ -267,17 +267,19 @@ Seen DETECTCARTRIDGE(std::span<const uint8_t> bytes, bool) {
 
 }  // namespace
 
-extern constinit const Format CRTFORMAT{.key = "crt",
-                                        .caption = "C64 cartridge (.crt)",
-                                        .inputButton = "blcrt",
-                                        .outputButton = "bscrt",
-                                        .helpLine = "C64 cartridge image, 8K, 16K or Ultimax",
-                                        .extensions = {".crt"},
-                                        .reader = LOADCARTRIDGE,
-                                        .writer = SAVECARTRIDGE,
-                                        .detector = DETECTCARTRIDGE,
-                                        .longName = "C64 cartridge",
-                                        .contentName = "a C64 cartridge",
-                                        .limitsImages = true};
+extern constinit const Format CRTFORMAT{
+    .key = "crt",
+    .caption = "C64 cartridge (.crt)",
+    .inputButton = "blcrt",
+    .outputButton = "bscrt",
+    .helpLine = "C64 cartridge image, 8K, 16K or Ultimax",
+    .extensions = {".crt"},
+    .reader = LOADCARTRIDGE,
+    .writer = SAVECARTRIDGE,
+    .detector = DETECTCARTRIDGE,
+    .longName = "C64 cartridge",
+    .contentName = "a C64 cartridge",
+    .limitsImages = true,
+    .fillNote = "a cartridge's chips hold FF where the image holds no byte"};
 
 }  // namespace zanthery

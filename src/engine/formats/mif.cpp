@@ -94,6 +94,7 @@ extern constinit const Format MIFFORMAT{.key = "mif",
                                         .writer = SAVEMIF,
                                         .longName = "MIF",
                                         .maxLineBytes = 255,
-                                        .limitsImages = true};
+                                        .limitsImages = true,
+                                        .fillNote = "MIF gives 00 to every address no part fills"};
 
 }  // namespace zanthery

@@ -120,6 +120,9 @@ struct Format {
   // Its writer refuses some images before it opens a file: bytes outside a cartridge's chips,
   // a part too long for a header's length, more parts than one memory vector.
   bool limitsImages = false;
+  // What the writer fills the addresses with that the image does not hold, where the run gives
+  // no byte, as a note tells the person; empty for a writer that fills none.
+  std::string_view fillNote = {};
 
   // A format of lines of text; the others are raw bytes.
   bool lines() const { return maxLineBytes > 0; }
