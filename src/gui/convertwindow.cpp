@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,7 +31,9 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStyle>
+#include <QTableWidget>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,6 +53,7 @@
 #include "shapegroup.h"
 #include "state.h"
 #include "statusbox.h"
+#include "steptext.h"
 #include "windowhost.h"
 
 #ifndef ZANTHERY_UPDATE_URL
@@ -66,6 +71,12 @@ const char* const TAPEIDREFUSED = "Not a valid Tape ID, must be hex 00 .. FF";
 
 // 605 x 837, the menu bar included.
 const QSize DEFAULTSIZE(605, 837);
+// Typing in a box that shapes the image shows its effect once the keys pause this long, so no
+// key waits for a read.
+constexpr int PREVIEWPAUSE = 150;
+// A file larger than this is read for the preview only when its name or format is chosen, or a
+// box's editing is done, never while a box is being typed in.
+constexpr qint64 PREVIEWTYPING = 4 << 20;
 // The size the person left the window at, which the next launch opens at.
 const QString SIZEKEY = QStringLiteral("window/size");
 
@@ -275,9 +286,8 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
   connect(presult, &ResultLine::openFolder, this,
           [this](const QString& folder) { openFolder(folder); });
   rows->addWidget(presult);
-  mapimage = named(new MemoryMap, "mapimage");
-  connect(mapimage, &MemoryMap::partChosen, this, &TFConvert::showPartBytes);
-  rows->addWidget(mapimage);
+  QLayout* previewRow = createPreview();
+  rows->addLayout(previewRow);
   setCentralWidget(scrolled(content));
   checkedBoxes_ = {
       {estartaddress, holdsStartAddress, STARTADDRESSREFUSED, "0000"},
@@ -286,13 +296,23 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
   const std::vector<CheckedBox>& steps = gshape->checkedBoxes();
   checkedBoxes_.insert(checkedBoxes_.end(), steps.begin(), steps.end());
   for (const CheckedBox& step : steps) {
-    connect(step.box, &QLineEdit::editingFinished, this,
-            [this, box = step.box] { checkEdited(*box); });
+    connect(step.box, &QLineEdit::editingFinished, this, [this, box = step.box] {
+      checkEdited(*box);
+      preview();
+    });
+    connect(step.box, &QLineEdit::textEdited, this, &TFConvert::previewSoon);
   }
+  connect(estartaddress, &QLineEdit::textEdited, this, &TFConvert::previewSoon);
+  connect(gshape->findChild<QCheckBox*>("chkjoin"), &QCheckBox::toggled, this, &TFConvert::preview);
+  previewTimer_ = new QTimer(this);
+  previewTimer_->setSingleShot(true);
+  previewTimer_->setInterval(PREVIEWPAUSE);
+  connect(previewTimer_, &QTimer::timeout, this, &TFConvert::preview);
   orderTabs();
   acceptDroppedFiles();
-  // The strip below the status box adds its own height; the status box keeps its size.
-  resize(DEFAULTSIZE + QSize(0, mapimage->sizeHint().height() + rows->spacing()));
+  // What goes below the status box adds its own height; the status box keeps its size.
+  resize(DEFAULTSIZE + QSize(0, presult->sizeHint().height() + previewRow->sizeHint().height() +
+                                    2 * rows->spacing()));
   const QSize remembered = settings().value(SIZEKEY).toSize();
   if (remembered.isValid()) resize(remembered);
   FormCreate();
@@ -399,6 +419,7 @@ QHBoxLayout* TFConvert::createFormatRow() {
       formatGroup(OUTPUTBUTTONS, "RadioGroup2", "Type of file to sa&ve to", outputButtons_);
   connect(inputButtons_, &QButtonGroup::idClicked, this, &TFConvert::RadioGroup1Click);
   connect(inputButtons_, &QButtonGroup::idClicked, this, [this] { inputFormatByPerson_ = true; });
+  connect(inputButtons_, &QButtonGroup::idClicked, this, &TFConvert::preview);
   connect(outputButtons_, &QButtonGroup::idClicked, this, &TFConvert::RadioGroup2Click);
   auto* row = new QHBoxLayout;
   row->addWidget(RadioGroup1, 1);
@@ -441,6 +462,134 @@ QLayout* TFConvert::createMiddleColumn() {
   return column;
 }
 
+// The image before it is written: the map of its parts, the view it zooms to, and a table of
+// the parts beside it.
+QLayout* TFConvert::createPreview() {
+  mapimage = named(new MemoryMap, "mapimage");
+  connect(mapimage, &MemoryMap::partChosen, this, &TFConvert::showPartBytes);
+  lview = named(new QLabel("&Zoom to"), "lview");
+  eview = named(new QLineEdit, "eview");
+  lview->setBuddy(eview);
+  eview->setPlaceholderText("0000-FFFF");
+  eview->setFixedWidth(boxWidth(eview, 12));
+  const QString tip =
+      "The addresses the map shows, START-END or START+LEN in hex; empty for all. The wheel, + "
+      "and - zoom too, 0 shows all";
+  eview->setToolTip(tip);
+  lview->setToolTip(tip);
+  connect(eview, &QLineEdit::editingFinished, this, [this] {
+    const std::optional<AddressRange> range = PARSERANGE(eview->text().trimmed().toStdString());
+    if (range || eview->text().trimmed().isEmpty())
+      mapimage->setView(range.value_or(AddressRange{0, 0xFFFF}));
+  });
+  connect(mapimage, &MemoryMap::viewChanged, this, [this](const AddressRange& view) {
+    const bool whole = view == AddressRange{0, 0xFFFF};
+    eview->setText(whole ? QString() : QString::fromStdString(RANGETEXT(view)));
+  });
+  tparts = named(new QTableWidget(0, 6), "tparts");
+  tparts->setAccessibleName("Parts");
+  tparts->setHorizontalHeaderLabels({"Part", "Start", "End", "Length", "CRC-32", "Sum16"});
+  tparts->verticalHeader()->hide();
+  tparts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tparts->setSelectionBehavior(QAbstractItemView::SelectRows);
+  tparts->setSelectionMode(QAbstractItemView::SingleSelection);
+  tparts->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  tparts->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  tparts->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+  tparts->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  tparts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tparts->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  tparts->setTabKeyNavigation(false);
+  tparts->setFixedHeight(tparts->horizontalHeader()->sizeHint().height() +
+                         3 * tparts->verticalHeader()->defaultSectionSize() + 4);
+  connect(mapimage, &MemoryMap::currentChanged, this, [this](int index) {
+    const QSignalBlocker quiet(tparts);
+    tparts->selectRow(index);
+    if (index < 0) tparts->clearSelection();
+  });
+  connect(tparts, &QTableWidget::currentCellChanged, this,
+          [this](int row) { mapimage->setCurrent(row); });
+  connect(tparts, &QTableWidget::cellActivated, this, [this](int row) {
+    if (row >= 0 && row < static_cast<int>(mapimage->image().parts.size()))
+      showPartBytes(mapimage->image().parts[static_cast<size_t>(row)]);
+  });
+  auto* viewRow = new QHBoxLayout;
+  viewRow->addWidget(lview);
+  viewRow->addWidget(eview);
+  viewRow->addStretch(1);
+  auto* mapColumn = new QVBoxLayout;
+  mapColumn->addWidget(mapimage);
+  mapColumn->addLayout(viewRow);
+  mapColumn->addStretch(1);
+  auto* row = new QHBoxLayout;
+  row->addLayout(mapColumn, 1);
+  row->addWidget(tparts);
+  return row;
+}
+
+// The parts of the map, one row each: where, how long, and their sums.
+void TFConvert::showPartsTable() {
+  const std::vector<PartInfo>& parts = mapimage->image().parts;
+  const QSignalBlocker quiet(tparts);
+  tparts->setRowCount(static_cast<int>(parts.size()));
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const PartInfo& part = parts[i];
+    const bool empty = part.length <= 0;
+    const QString cells[] = {
+        QString::number(part.number),
+        QString::fromStdString(INTTOHEX(part.start, 4)),
+        empty ? QString("empty") : QString::fromStdString(INTTOHEX(part.end, 4)),
+        QString::number(std::max(part.length, 0)),
+        QString::fromStdString(INTTOHEX(static_cast<int64_t>(part.crc32), 8)),
+        QString::fromStdString(INTTOHEX(part.sum16, 4))};
+    for (int column = 0; column < 6; ++column) {
+      auto* item = new QTableWidgetItem(cells[column]);
+      item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      tparts->setItem(static_cast<int>(i), column, item);
+    }
+  }
+}
+
+// The chosen input as Convert would write it, in the map and the table, before anything is
+// written. Only a regular file is read: a pipe or a device could wait for ever, and its bytes
+// would be gone for the run. A box that does not yet hold what it takes leaves the picture.
+void TFConvert::preview() {
+  previewTimer_->stop();
+  const QString name = Loaddialog->fileName();
+  if (name.isEmpty() || !QFileInfo(name).isFile() || !stepBoxesHold()) return;
+  const int32_t start = HEXTEXTTOINT(estartaddress->text().toStdString());
+  const Preview shown = WindowHost(*this).preview(runSteps(), start);
+  if (FDump) FDump->close();
+  if (!shown.image) {
+    mapimage->showUnread(name, shown.reason);
+  } else {
+    mapimage->showImage(DESCRIBEIMAGE(*shown.image), shown.image->bytes, name, shown.stepsApplied,
+                        shown.filled);
+  }
+  showPartsTable();
+}
+
+// Typing waits for a pause; a large file waits for the editing to be done.
+void TFConvert::previewSoon() {
+  if (QFileInfo(Loaddialog->fileName()).size() > PREVIEWTYPING) return;
+  previewTimer_->start();
+}
+
+// The boxes the run reads hold what they take, without a word where they do not.
+bool TFConvert::stepBoxesHold() const {
+  for (const CheckedBox& checked : checkedBoxes_) {
+    const bool read = checked.box->isEnabled() || checked.box == estartaddress;
+    if (read && !checked.holds(checked.box->text())) return false;
+  }
+  return !gshape->missingFillByte();
+}
+
+RunSteps TFConvert::runSteps() const {
+  RunSteps steps;
+  steps.image = gshape->steps();
+  return steps;
+}
+
 void TFConvert::createStatusBox() {
   lstatus = named(new QLabel("Stat&us"), "lstatus");
   memostatus = named(new StatusBox, "memostatus");
@@ -462,7 +611,7 @@ void TFConvert::orderTabs() {
   for (QAbstractButton* button : outputButtons_->buttons())
     order.append(button);
   order.append(gshape->tabOrder());
-  order.append({memostatus, presult->findChild<QWidget*>("bopenfolder"), mapimage});
+  order.append({memostatus, presult->findChild<QWidget*>("bopenfolder"), mapimage, eview, tparts});
   for (qsizetype i = 1; i < order.size(); ++i)
     QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -507,6 +656,10 @@ void TFConvert::choose(FileChooser& chooser, const QString& name) {
   settings().setValue(folderKey(chooser), chooser.folder());
 }
 
+void TFConvert::openInput(const QString& name) {
+  chooseInput(QFileInfo(name).absoluteFilePath());
+}
+
 void TFConvert::chooseInput(const QString& name) {
   choose(*Loaddialog, name);
   inputTypedBare_ = false;
@@ -524,6 +677,7 @@ void TFConvert::takeInput() {
   if (!outputChosen_) SaveDialog->setFolder(Loaddialog->dialogFolder());
   selectInputFormat(name);
   if (outputName_ == OutputNaming::None || outputName_ == OutputNaming::Proposed) proposeOutput();
+  preview();
 }
 
 // As the command line chooses: a text format that the content marks, over the extension; the
@@ -841,6 +995,7 @@ void TFConvert::showApplicableBoxes() {
 
 void TFConvert::estartaddressEditingDone() {
   checkEdited(*estartaddress);
+  preview();
 }
 
 void TFConvert::etapeIDEditingDone() {
@@ -906,9 +1061,7 @@ void TFConvert::showPartBytes(const PartInfo& part) {
 void TFConvert::bconvrtClick() {
   beginRun();
   if (!boxesHoldValues()) return;
-  RunSteps steps;
-  steps.image = gshape->steps();
-  WindowHost(*this).convert(steps);
+  WindowHost(*this).convert(runSteps());
 }
 
 void TFConvert::bcloseClick() {

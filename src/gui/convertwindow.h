@@ -31,6 +31,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QShowEvent;
+class QTableWidget;
+class QTimer;
 
 namespace zanthery {
 struct PartInfo;
@@ -59,6 +61,9 @@ class TFConvert : public QMainWindow {
   // The formats of the checked buttons.
   const Format& checkedInputFormat() const;
   const Format& checkedOutputFormat() const;
+
+  // The file to convert, as if chosen through its chooser.
+  void openInput(const QString& name);
 
   void FormCreate();
   void bloadClick();
@@ -94,6 +99,12 @@ class TFConvert : public QMainWindow {
   QHBoxLayout* createFormatRow();
   QLayout* createMiddleColumn();
   void createStatusBox();
+  QLayout* createPreview();
+  void showPartsTable();
+  void preview();
+  void previewSoon();
+  bool stepBoxesHold() const;
+  RunSteps runSteps() const;
   void orderTabs();
   void acceptDroppedFiles();
   void restoreFolders();
@@ -179,6 +190,10 @@ class TFConvert : public QMainWindow {
   int warnings_ = 0;  // of the run under way, or the last
 
   MemoryMap* mapimage = nullptr;
+  QLabel* lview = nullptr;
+  QLineEdit* eview = nullptr;
+  QTableWidget* tparts = nullptr;
+  QTimer* previewTimer_ = nullptr;
   DumpDialog* FDump = nullptr;
 
   FileChooser* Loaddialog = nullptr;

@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName("zanthery");
   QApplication::setWindowIcon(QIcon(":/zanthery.png"));
   zanthery::gui::TFConvert FConvert;
+  // zanthery FILE, as a file manager's Open With starts it: FILE chosen, its format detected.
+  const QStringList arguments = QApplication::arguments();
+  if (arguments.size() > 1) FConvert.openInput(arguments.at(1));
   FConvert.show();
   return application.exec();
 }

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "desktop.h"
@@ -18,8 +19,12 @@ namespace {
 
 constexpr int32_t SPACE = 65536;
 constexpr int MARGIN = 1;
-// A part of a few bytes is drawn this wide, so that it still shows and can be pointed at.
+// A part of a few bytes can be pointed at this wide; it is drawn as a tick.
 constexpr int NARROWEST = 4;
+// Ticks closer than this are counted together.
+constexpr int TICKGROUP = 6;
+// The nearest the strip zooms: this many addresses across it.
+constexpr int32_t NEAREST = 64;
 
 QString address(int32_t value) {
   return QString::fromStdString(INTTOHEX(value, 4));
@@ -53,16 +58,54 @@ MemoryMap::MemoryMap(QWidget* parent) : QWidget(parent) {
 }
 
 void MemoryMap::showImage(const ImageInfo& image, std::span<const uint8_t> bytes,
-                          const QString& source, bool shaped) {
+                          const QString& source, bool shaped,
+                          const std::vector<AddressRange>& filled) {
   image_ = image;
   bytes_.assign(bytes.begin(), bytes.end());
   source_ = source;
   shaped_ = shaped;
+  filled_ = filled;
+  unread_.clear();
   stale_ = false;
   current_ = -1;
   stack();
   describe();
   update();
+  emit currentChanged(current_);
+}
+
+void MemoryMap::showUnread(const QString& source, const QString& why) {
+  showImage({}, {}, source, false);
+  unread_ = why;
+  describe();
+}
+
+void MemoryMap::setView(const AddressRange& view) {
+  view_ = view;
+  update();
+  emit viewChanged(view_);
+}
+
+void MemoryMap::zoom(bool in, int32_t around) {
+  const int32_t length = std::clamp(in ? view_.length() / 2 : view_.length() * 2, NEAREST, SPACE);
+  const int32_t start = std::clamp(around - length / 2, 0, SPACE - length);
+  setView({start, start + length - 1});
+}
+
+void MemoryMap::setCurrent(int index) {
+  if (index == current_ || index >= static_cast<int>(image_.parts.size())) return;
+  current_ = index;
+  // A part the view does not show is brought into it.
+  if (current_ >= 0) {
+    const PartInfo& part = image_.parts[static_cast<size_t>(current_)];
+    if (part.length > 0 && (part.end < view_.start || part.start > view_.end)) {
+      const int32_t start =
+          std::clamp((part.start + part.end) / 2 - view_.length() / 2, 0, SPACE - view_.length());
+      setView({start, start + view_.length() - 1});
+    }
+  }
+  update();
+  emit currentChanged(current_);
 }
 
 void MemoryMap::setChosenInput(const QString& name) {
@@ -77,9 +120,9 @@ HexDump MemoryMap::dump(const PartInfo& part) const {
   return hexDump(part, bytes_, overlapNotes(part));
 }
 
-// A bar that holds a part's number, the addresses beneath it.
+// A bar that holds a part's number, the addresses beneath it, and the legend.
 QSize MemoryMap::sizeHint() const {
-  return {256, fontMetrics().height() * 5 / 2 + 6 + 2 * MARGIN};
+  return {256, fontMetrics().height() * 9 / 2 + 10 + 2 * MARGIN};
 }
 
 QSize MemoryMap::minimumSizeHint() const {
@@ -87,13 +130,22 @@ QSize MemoryMap::minimumSizeHint() const {
 }
 
 QRect MemoryMap::bar() const {
-  const int axis = fontMetrics().height() + 2;
-  return rect().adjusted(MARGIN, MARGIN, -MARGIN, -MARGIN - axis);
+  const int below = 2 * fontMetrics().height() + 6;
+  return rect().adjusted(MARGIN, MARGIN, -MARGIN, -MARGIN - below);
 }
 
 int MemoryMap::xOf(int32_t address) const {
   const QRect strip = bar();
-  return strip.left() + static_cast<int>(int64_t{address} * strip.width() / SPACE);
+  const int64_t from = int64_t{address} - view_.start;
+  return strip.left() + static_cast<int>(std::clamp<int64_t>(from * strip.width() / view_.length(),
+                                                             -1, strip.width() + 1));
+}
+
+int32_t MemoryMap::addressAt(int x) const {
+  const QRect strip = bar();
+  const int64_t at =
+      view_.start + int64_t{x - strip.left()} * view_.length() / std::max(1, strip.width());
+  return static_cast<int32_t>(std::clamp<int64_t>(at, view_.start, view_.end));
 }
 
 bool MemoryMap::widened(const PartInfo& part) const {
@@ -101,7 +153,7 @@ bool MemoryMap::widened(const PartInfo& part) const {
 }
 
 QRect MemoryMap::partRect(const PartInfo& part) const {
-  if (part.length <= 0) return {};
+  if (part.length <= 0 || part.end < view_.start || part.start > view_.end) return {};
   const size_t index = static_cast<size_t>(&part - image_.parts.data());
   const QRect strip = bar();
   const int left = xOf(part.start);
@@ -122,7 +174,7 @@ const PartInfo* MemoryMap::partAt(QPoint point) const {
 QString MemoryMap::partTip(const PartInfo& part) const {
   QStringList tip{partText(part)};
   tip << overlapNotes(part);
-  if (widened(part)) tip << "Drawn wider than its share of the strip, so that it shows";
+  if (widened(part)) tip << "Too narrow to draw at this zoom: drawn as a tick";
   if (stale_) tip << sourceText();
   return tip.join('\n');
 }
@@ -173,6 +225,10 @@ void MemoryMap::stack() {
 }
 
 void MemoryMap::describe() {
+  if (!unread_.isEmpty()) {
+    setAccessibleDescription(QFileInfo(source_).fileName() + ": not read: " + unread_);
+    return;
+  }
   if (bytes_.empty()) {
     setAccessibleDescription("No image yet");
     return;
@@ -194,11 +250,16 @@ bool MemoryMap::event(QEvent* event) {
     QToolTip::showText(help->globalPos(), plainTip(partTip(*part)), this, partRect(*part));
   } else if (bar().contains(help->pos()) && bytes_.empty()) {
     QToolTip::showText(help->globalPos(),
-                       "No image yet: a conversion shows the parts it reads here", this);
+                       unread_.isEmpty()
+                           ? QString("No image yet: the parts of the file chosen show here")
+                           : plainTip(accessibleDescription()),
+                       this);
   } else if (bar().contains(help->pos())) {
-    const int32_t at = static_cast<int32_t>(int64_t{help->pos().x() - bar().left()} * SPACE /
-                                            std::max(1, bar().width()));
-    QToolTip::showText(help->globalPos(), "No part at " + address(std::clamp(at, 0, SPACE - 1)),
+    const int32_t at = addressAt(help->pos().x());
+    const bool fill = std::any_of(filled_.begin(), filled_.end(), [at](const AddressRange& r) {
+      return r.start <= at && at <= r.end;
+    });
+    QToolTip::showText(help->globalPos(), (fill ? "Filled at " : "No part at ") + address(at),
                        this);
   } else {
     QToolTip::hideText();
@@ -214,7 +275,9 @@ void MemoryMap::paintEvent(QPaintEvent*) {
   painter.drawRect(strip.adjusted(0, 0, -1, -1));
   if (bytes_.empty()) {
     painter.setPen(palette().placeholderText().color());
-    painter.drawText(strip, Qt::AlignCenter, "No image yet");
+    const QString said = unread_.isEmpty() ? QString("No image yet") : "Not read: " + unread_;
+    painter.drawText(strip.adjusted(4, 0, -4, 0), Qt::AlignCenter,
+                     fontMetrics().elidedText(said, Qt::ElideRight, strip.width() - 8));
   }
   paintParts(painter, strip);
   if (hasFocus() && current_ >= 0) {
@@ -225,16 +288,25 @@ void MemoryMap::paintEvent(QPaintEvent*) {
     painter.drawRect(strip.adjusted(1, 1, -1, -1));
   }
   paintAxis(painter, strip);
+  paintLegend(painter, strip);
 }
 
 // An image read from another file than the one now chosen is drawn in the colours of a
-// disabled control.
+// disabled control. A part too narrow to draw is a tick; ticks close together carry their count.
 void MemoryMap::paintParts(QPainter& painter, const QRect& strip) {
   const QPalette::ColorGroup group = stale_ ? QPalette::Disabled : QPalette::Active;
   const QColor shade = palette().color(group, QPalette::Highlight);
+  painter.save();
+  painter.setClipRect(strip);
+  std::vector<int> ticks;
   for (const PartInfo& part : image_.parts) {
     const QRect shown = partRect(part);
     if (shown.isEmpty()) continue;
+    if (widened(part)) {
+      ticks.push_back(xOf(part.start));
+      painter.fillRect(QRect(xOf(part.start), shown.top(), 2, shown.height()), shade.darker(130));
+      continue;
+    }
     // Neighbours in two shades, so that parts that touch stay apart.
     painter.fillRect(shown, part.number % 2 ? shade : shade.darker(150));
     const QString number = QString::number(part.number);
@@ -244,33 +316,126 @@ void MemoryMap::paintParts(QPainter& painter, const QRect& strip) {
       painter.drawText(shown, Qt::AlignCenter, number);
     }
   }
+  // What the fill step filled: the base colour crossed, never data's solid shade.
+  for (const AddressRange& fill : filled_) {
+    if (fill.end < view_.start || fill.start > view_.end) continue;
+    const QRect shown(
+        QPoint(xOf(fill.start), strip.top() + 1),
+        QPoint(std::max(xOf(fill.end + 1), xOf(fill.start) + 1) - 1, strip.bottom() - 1));
+    painter.fillRect(shown, palette().color(group, QPalette::Base));
+    painter.fillRect(shown, QBrush(shade, Qt::DiagCrossPattern));
+  }
   for (const Overlap& overlap : image_.overlaps) {
     const QRect shared(
         QPoint(xOf(overlap.range.start), strip.top()),
         QPoint(std::max(xOf(overlap.range.end + 1), xOf(overlap.range.start) + 2), strip.bottom()));
     painter.fillRect(shared, QBrush(palette().color(group, QPalette::Text), Qt::BDiagPattern));
   }
+  painter.setPen(palette().color(group, QPalette::Text));
+  for (const auto& [middle, count] : tickGroups(ticks)) {
+    if (count < 2) continue;
+    // Below the ticks, in the strip's lower half, so that they still show.
+    const QString label = QString::number(count);
+    const int width = fontMetrics().horizontalAdvance(label) + 4;
+    const QRect at(middle - width / 2, strip.bottom() - fontMetrics().height(), width,
+                   fontMetrics().height());
+    painter.fillRect(at, palette().color(QPalette::Base));
+    painter.drawText(at, Qt::AlignCenter, label);
+  }
+  painter.restore();
 }
 
+// Runs of ticks within a few pixels of each other, each with its middle and the number of parts
+// it stands for.
+std::vector<std::pair<int, int>> MemoryMap::tickGroups(std::vector<int> ticks) {
+  std::sort(ticks.begin(), ticks.end());
+  std::vector<std::pair<int, int>> groups;
+  for (size_t first = 0; first < ticks.size();) {
+    size_t last = first;
+    while (last + 1 < ticks.size() && ticks[last + 1] - ticks[last] <= TICKGROUP)
+      ++last;
+    groups.emplace_back((ticks[first] + ticks[last]) / 2, static_cast<int>(last - first + 1));
+    first = last + 1;
+  }
+  return groups;
+}
+
+QList<int> MemoryMap::tickCounts() const {
+  std::vector<int> ticks;
+  for (const PartInfo& part : image_.parts) {
+    if (!partRect(part).isEmpty() && widened(part)) ticks.push_back(xOf(part.start));
+  }
+  QList<int> counts;
+  for (const auto& group : tickGroups(ticks))
+    counts << group.second;
+  return counts;
+}
+
+// The view's ends and its quarters.
 void MemoryMap::paintAxis(QPainter& painter, const QRect& strip) {
   painter.setPen(palette().text().color());
   const QRect axis(strip.left(), strip.bottom() + 2, strip.width(), fontMetrics().height());
-  painter.drawText(axis, Qt::AlignLeft | Qt::AlignVCenter, address(0));
-  for (const int32_t mark : {0x4000, 0x8000, 0xC000}) {
-    const int width = fontMetrics().horizontalAdvance(address(mark));
+  painter.drawText(axis, Qt::AlignLeft | Qt::AlignVCenter, address(view_.start));
+  const int width = fontMetrics().horizontalAdvance(address(0));
+  // Where the marks would crowd, only the middle one.
+  const bool room = strip.width() > 7 * width;
+  for (const int quarter : {1, 2, 3}) {
+    if (!room && quarter != 2) continue;
+    const int32_t mark = view_.start + view_.length() / 4 * quarter;
     painter.drawText(QRect(xOf(mark) - width / 2, axis.top(), width, axis.height()),
                      Qt::AlignCenter, address(mark));
   }
-  painter.drawText(axis, Qt::AlignRight | Qt::AlignVCenter, address(SPACE - 1));
+  painter.drawText(axis, Qt::AlignRight | Qt::AlignVCenter, address(view_.end));
+}
+
+// What each way of drawing means, under the addresses.
+void MemoryMap::paintLegend(QPainter& painter, const QRect& strip) {
+  const int line = fontMetrics().height();
+  int x = strip.left();
+  const int y = strip.bottom() + line + 5;
+  const QColor shade = palette().color(QPalette::Highlight);
+  const std::pair<QBrush, QString> keys[] = {
+      {QBrush(shade), "Data"},
+      {QBrush(shade, Qt::DiagCrossPattern), "Filled"},
+      {QBrush(palette().color(QPalette::Text), Qt::BDiagPattern), "Overlap"},
+  };
+  painter.setPen(palette().text().color());
+  for (const auto& [brush, text] : keys) {
+    const QRect swatch(x, y + 2, line - 4, line - 4);
+    painter.fillRect(swatch, palette().color(QPalette::Base));
+    painter.fillRect(swatch, brush);
+    painter.drawRect(swatch.adjusted(0, 0, -1, -1));
+    x = swatch.right() + 4;
+    painter.drawText(QRect(x, y, fontMetrics().horizontalAdvance(text) + 2, line), Qt::AlignVCenter,
+                     text);
+    x += fontMetrics().horizontalAdvance(text) + line;
+  }
+  painter.fillRect(QRect(x, y + 2, 2, line - 4), shade.darker(130));
+  const QString ticks = "a part too narrow to draw (their count)";
+  painter.drawText(QRect(x + 6, y, strip.right() - x - 6, line), Qt::AlignVCenter,
+                   fontMetrics().elidedText(ticks, Qt::ElideRight, strip.right() - x - 6));
 }
 
 void MemoryMap::mousePressEvent(QMouseEvent* event) {
   const PartInfo* part =
       event->button() == Qt::LeftButton ? partAt(event->position().toPoint()) : nullptr;
   if (!part) return QWidget::mousePressEvent(event);
-  current_ = static_cast<int>(part - image_.parts.data());
-  update();
+  setCurrent(static_cast<int>(part - image_.parts.data()));
   emit partChosen(*part);
+}
+
+// The wheel zooms around the address under the pointer.
+void MemoryMap::wheelEvent(QWheelEvent* event) {
+  const int turned = event->angleDelta().y();
+  if (turned == 0 || bytes_.empty()) return QWidget::wheelEvent(event);
+  zoom(turned > 0, addressAt(static_cast<int>(event->position().x())));
+  event->accept();
+}
+
+// Entered, the map frames a part, so that the arrow keys start from one.
+void MemoryMap::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  if (current_ < 0) moveCurrent(1);
 }
 
 // Left and Right go from part to part in the order they were read; Return shows the bytes.
@@ -288,6 +453,18 @@ void MemoryMap::keyPressEvent(QKeyEvent* event) {
       if (current_ < 0) return QWidget::keyPressEvent(event);
       emit partChosen(image_.parts[static_cast<size_t>(current_)]);
       break;
+    // + and - zoom around the part reached, or the middle of the view; 0 shows it all.
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+    case Qt::Key_Minus: {
+      const PartInfo* part = current_ >= 0 ? &image_.parts[static_cast<size_t>(current_)] : nullptr;
+      zoom(event->key() != Qt::Key_Minus,
+           part ? (part->start + part->end) / 2 : (view_.start + view_.end) / 2);
+      break;
+    }
+    case Qt::Key_0:
+      setView({0, SPACE - 1});
+      break;
     default:
       return QWidget::keyPressEvent(event);
   }
@@ -297,8 +474,7 @@ void MemoryMap::moveCurrent(int step) {
   const int count = static_cast<int>(image_.parts.size());
   for (int next = current_ + step; next >= 0 && next < count; next += step) {
     if (image_.parts[static_cast<size_t>(next)].length > 0) {
-      current_ = next;
-      update();
+      setCurrent(next);
       return;
     }
   }

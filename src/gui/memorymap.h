@@ -31,7 +31,21 @@ class MemoryMap : public QWidget {
   // The parts of the image a run has just read from the file `source`, and shaped by its steps
   // where `shaped` says so, and the image's bytes.
   void showImage(const ImageInfo& image, std::span<const uint8_t> bytes, const QString& source,
-                 bool shaped);
+                 bool shaped, const std::vector<AddressRange>& filled = {});
+  // Nothing to show of `source`, and why: "in.ihex: not read: ...".
+  void showUnread(const QString& source, const QString& why);
+  // The addresses the strip spans: the whole space, or a range zoomed in on.
+  const AddressRange& view() const { return view_; }
+  void setView(const AddressRange& view);
+  // Twice as near or as far, around `around`; the whole space at the widest.
+  void zoom(bool in, int32_t around);
+  // The part the arrow keys have reached, an index into image().parts; -1 for none.
+  int current() const { return current_; }
+  void setCurrent(int index);
+  // How many parts each tick drawn stands for, left to right: parts too narrow to draw.
+  QList<int> tickCounts() const;
+  // The addresses the fill step filled, drawn apart from the data.
+  const std::vector<AddressRange>& filled() const { return filled_; }
   // The file to convert now: an image read from another one is shown dimmed.
   void setChosenInput(const QString& name);
   const ImageInfo& image() const { return image_; }
@@ -49,16 +63,21 @@ class MemoryMap : public QWidget {
 
  Q_SIGNALS:
   void partChosen(const zanthery::PartInfo& part);
+  void currentChanged(int index);
+  void viewChanged(const zanthery::AddressRange& view);
 
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
   QRect bar() const;
   int xOf(int32_t address) const;
+  int32_t addressAt(int x) const;
   bool widened(const PartInfo& part) const;
   QStringList overlapNotes(const PartInfo& part) const;
   QString sourceText() const;
@@ -66,6 +85,8 @@ class MemoryMap : public QWidget {
   void describe();
   void paintParts(QPainter& painter, const QRect& strip);
   void paintAxis(QPainter& painter, const QRect& strip);
+  void paintLegend(QPainter& painter, const QRect& strip);
+  static std::vector<std::pair<int, int>> tickGroups(std::vector<int> ticks);
   void moveCurrent(int step);
 
   ImageInfo image_;
@@ -76,6 +97,9 @@ class MemoryMap : public QWidget {
   std::vector<int> lanes_;  // each part's row in the strip, from the top
   int laneCount_ = 1;
   int current_ = -1;  // the part the arrow keys have reached, an index into image_.parts
+  std::vector<AddressRange> filled_;
+  AddressRange view_{0, 0xFFFF};
+  QString unread_;  // why the file chosen gave no image
 };
 
 }  // namespace zanthery::gui

@@ -13,6 +13,7 @@
 #include "image.h"
 #include "memorymap.h"
 #include "numbertext.h"
+#include "prepare.h"
 #include "readnotes.h"
 
 namespace zanthery::gui {
@@ -135,6 +136,96 @@ void WindowHost::imagePrepared(const Image& image, bool stepsApplied) {
   stepsApplied_ = stepsApplied;
 }
 
+namespace {
+
+// The run's choices of format, and nothing of its telling: a preview writes no status line.
+class PreviewHost final : public PrepareHost {
+ public:
+  explicit PreviewHost(WindowHost& host) : host_(host) {}
+  bool namesInputFormat() override { return host_.namesInputFormat(); }
+  const Format& inputFormat(const Detection& content) override {
+    return host_.inputFormat(content);
+  }
+  std::string readRefusal(const Format& format, const Detection& content) override {
+    return host_.readRefusal(format, content);
+  }
+  void statusLine(const std::string&, StatusKind) override {}
+
+ private:
+  WindowHost& host_;
+};
+
+// Of `wanted`, the addresses `image` does not fill.
+std::vector<AddressRange> unfilledIn(const std::vector<AddressRange>& wanted, const Image& image) {
+  std::vector<AddressRange> left;
+  const std::vector<AddressRange> filled = FILLEDRANGES(image);
+  for (AddressRange range : wanted) {
+    for (const AddressRange& taken : filled) {
+      if (taken.end < range.start || taken.start > range.end) continue;
+      if (taken.start > range.start) left.push_back({range.start, taken.start - 1});
+      range.start = taken.end + 1;
+      if (range.start > range.end) break;
+    }
+    if (range.start <= range.end) left.push_back(range);
+  }
+  return left;
+}
+
+Prepared prepareFrom(PreviewHost& host, const std::string& name, const RunSteps& steps,
+                     int32_t start) {
+  std::vector<InputToRead> inputs{{name, name, std::nullopt}};
+  for (const PlacedInput& merged : steps.merged)
+    inputs.push_back({merged.name, merged.name, merged.start});
+  Prepared prepared = PREPAREIMAGE(host, inputs, false, steps, start, EmptyImage::Goes);
+  CLOSEINPUT();
+  return prepared;
+}
+
+}  // namespace
+
+Preview WindowHost::preview(const RunSteps& steps, int32_t start) {
+  Preview shown;
+  PreviewHost host(*this);
+  try {
+    const Prepared prepared = prepareFrom(host, loadFileName(), steps, start);
+    if (prepared.notOpened) {
+      shown.reason = QString::fromStdString(prepared.notOpened->description());
+    } else if (!prepared.ready() && prepared.stage != RunStage::Read) {
+      shown.reason = QString::fromStdString(prepared.reason);
+    } else {
+      shown.image = prepared.image;
+      shown.stepsApplied = prepared.stepsApplied;
+      // A step that fails shows the image as read, as the run would have left it.
+      if (!prepared.ready()) shown.reason = QString::fromStdString(prepared.reason);
+    }
+    // What the fill filled: its range where the image before it held nothing, that the
+    // steps after it kept.
+    if (shown.image && prepared.ready() && !steps.image.fill.empty()) {
+      RunSteps before = steps;
+      before.image.fill.clear();
+      before.image.rom = {};
+      const Prepared unfilled = prepareFrom(host, loadFileName(), before, start);
+      std::vector<AddressRange> ranges;
+      for (const Fill& fill : steps.image.fill) {
+        const std::optional<AddressRange> range =
+            unfilled.ready() ? FILLRANGE(*unfilled.image, fill) : std::nullopt;
+        if (range) ranges.push_back(*range);
+      }
+      for (const AddressRange& gap : unfilledIn(ranges, *unfilled.image)) {
+        for (const AddressRange& now : FILLEDRANGES(*shown.image)) {
+          const AddressRange both{std::max(gap.start, now.start), std::min(gap.end, now.end)};
+          if (both.start <= both.end) shown.filled.push_back(both);
+        }
+      }
+    }
+  } catch (const std::exception& error) {
+    CLOSEINPUT();
+    shown = {};
+    shown.reason = QString::fromStdString(error.what());
+  }
+  return shown;
+}
+
 // The next run closes whatever this one left open.
 void WindowHost::convert(const RunSteps& steps) {
   steps_ = &steps;
@@ -202,6 +293,11 @@ QString WindowHost::whyNotConverted(const RunOutcome& outcome) {
 // The image the run prepared, as the steps shaped it where they could.
 void WindowHost::pictureTheRun() {
   if (!prepared_) return;
+  // A file is shown as its preview shows it, the fill apart; what a pipe gave, as the run left it.
+  if (QFileInfo(window_.Loaddialog->fileName()).isFile()) {
+    window_.preview();
+    return;
+  }
   if (window_.FDump) window_.FDump->close();
   window_.mapimage->showImage(DESCRIBEIMAGE(*prepared_), prepared_->bytes,
                               window_.Loaddialog->fileName(), stepsApplied_);

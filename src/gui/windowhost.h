@@ -8,15 +8,30 @@
 #include <string>
 #include <vector>
 
+#include "image.h"
 #include "run.h"
 
 namespace zanthery::gui {
 
 class TFConvert;
 
+// The image the window shows of the chosen input before anything is written: made by the one
+// prepare step the run takes, so the two never disagree, and told nowhere but in the map.
+struct Preview {
+  std::shared_ptr<const Image> image;  // null where none was made
+  bool stepsApplied = false;
+  QString reason;  // why none was made
+  // The addresses the fill step filled, which hold no byte of the input.
+  std::vector<AddressRange> filled;
+};
+
 class WindowHost final : public RunHost {
  public:
   explicit WindowHost(TFConvert& window) : window_(window) {}
+
+  // The chosen input read as the checked format, placed at `start` where it carries no
+  // addresses, and shaped by `steps`, as Convert would; the input is closed again.
+  Preview preview(const RunSteps& steps, int32_t start);
 
   // The run of the Convert button, told in the window. An error that leaves the run ends it
   // where it arose; the window shows it and carries on.

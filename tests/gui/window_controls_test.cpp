@@ -265,7 +265,7 @@ class WindowControlsTest : public WindowTest {
     QTest::addColumn<QStringList>("reached");  // what Tab reaches from the input's name box
     const QStringList files{"ehexloadfile", "bload", "ehexsavefile", "bsave"};
     const QStringList shape{"eoffset", "ecrop", "chkjoin", "efillbyte", "efillrange"};
-    const QStringList end{"memostatus", "mapimage", "ehexloadfile"};
+    const QStringList end{"memostatus", "mapimage", "eview", "tparts", "ehexloadfile"};
     QTest::newRow("binary to binary")
         << "blbin"
         << "bsBIN"
@@ -413,7 +413,7 @@ class WindowControlsTest : public WindowTest {
         letters << letter;
       }
     }
-    QCOMPARE(captions.size(), 17);
+    QCOMPARE(captions.size(), 18);
     // Convert's letter is underlined, not said.
     QCOMPARE(
         QAccessible::queryAccessibleInterface(control<QWidget>("bconvrt"))->text(QAccessible::Name),

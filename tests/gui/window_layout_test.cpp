@@ -11,7 +11,7 @@ class WindowLayoutTest : public WindowTest {
   void layoutShowsEveryCaptionWhole_data() {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("fits");
-    QTest::newRow("default") << QSize(605, 837) << true;
+    QTest::newRow("default") << QSize() << true;
     QTest::newRow("large") << QSize(1200, 1000) << true;
   }
 
@@ -19,6 +19,7 @@ class WindowLayoutTest : public WindowTest {
   void layoutShowsEveryCaptionWhole() {
     QFETCH(QSize, size);
     QFETCH(bool, fits);
+    if (!size.isValid()) size = defaultSize();
     showWindow();
     window->resize(size);
     QCoreApplication::processEvents();

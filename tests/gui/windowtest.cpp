@@ -85,9 +85,14 @@ void WindowTest::verifyControlsStartAsCreated() {
   QVERIFY(window->checkedOutputFormat().key == "bin");
 }
 
+// What stands below the status box keeps its height at any size of the window.
 QSize WindowTest::defaultSize() {
-  return {605, 837 + control<QWidget>("mapimage")->sizeHint().height() +
-                   control<QWidget>("mapimage")->parentWidget()->layout()->spacing()};
+  const int spacing = control<QWidget>("memostatus")->parentWidget()->layout()->spacing();
+  const int map = control<QWidget>("mapimage")->sizeHint().height() + spacing +
+                  control<QWidget>("eview")->sizeHint().height();
+  const int below = control<QWidget>("presult")->sizeHint().height() +
+                    std::max(map, control<QWidget>("tparts")->maximumHeight()) + 2 * spacing;
+  return {605, 837 + below};
 }
 
 void WindowTest::newWindow() {

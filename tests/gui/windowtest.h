@@ -14,10 +14,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -37,11 +39,13 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -122,7 +126,8 @@ class WindowTest : public QObject {
   void typeInto(const char* name, const QString& text);
   void showWindow();
   void verifyControlsStartAsCreated();
-  // 605 x 837 for the controls, and the strip below the status box.
+  // 605 x 837 for the controls, and what stands below the status box: the result line, the map
+  // and the table of parts.
   QSize defaultSize();
   void newWindow();
   void showActiveWindow();
