@@ -280,7 +280,8 @@ std::string infoJson(const Described& described, const ImageInfo& info) {
 
 // The inputs read as a conversion reads them, merged and shaped by the steps asked for. False,
 // with the reason on standard error, where one fails; an IoError passes on.
-bool readShaped(const Options& options, Described& described, Image& image, Console& console) {
+bool readShaped(const Options& options, Described& described, std::shared_ptr<const Image>& image,
+                Console& console) {
   Prepared prepared = prepareInputs(options, described.inputs, console, EmptyImage::Goes);
   CLOSEINPUT();
   if (prepared.notOpened) throw *prepared.notOpened;
@@ -292,7 +293,7 @@ bool readShaped(const Options& options, Described& described, Image& image, Cons
   for (const InputRead& read : prepared.inputs)
     described.formats.push_back(read.format);
   described.steps = std::move(prepared.stepLines);
-  image = std::move(*prepared.image);
+  image = prepared.image;
   return true;
 }
 
@@ -399,7 +400,7 @@ std::string differenceJson(const std::string& a, const std::string& b, const Ima
 int describe(const Options& options, Console& console) {
   Described described;
   described.inputs = placedInputs(inputFiles(options));
-  Image image;
+  std::shared_ptr<const Image> image;
   try {
     if (!readShaped(options, described, image, console)) return 1;
   } catch (const IoError& error) {
@@ -407,15 +408,15 @@ int describe(const Options& options, Console& console) {
     console.err(diagnostic(error.what()));
     return 1;
   }
-  describePieces(options, image, described);
-  PUTIMAGE(image);
-  const ImageInfo info = DESCRIBEIMAGE();
+  describePieces(options, *image, described);
+  PUTIMAGE(*image);
+  const ImageInfo info = DESCRIBEIMAGE(*image);
   console.out(options.json ? infoJson(described, info) : infoText(described, info));
   return 0;
 }
 
 int compare(const Options& options, Console& console) {
-  Image images[2];
+  std::shared_ptr<const Image> images[2];
   std::string names[2];
   for (size_t i = 0; i < 2; ++i) {
     Described described;
@@ -429,9 +430,10 @@ int compare(const Options& options, Console& console) {
       return 2;
     }
   }
-  const ImageDifference difference = DIFFIMAGES(images[0], images[1]);
-  console.out(options.json ? differenceJson(names[0], names[1], images[0], images[1], difference)
-                           : differenceText(names[0], names[1], images[0], images[1], difference));
+  const ImageDifference difference = DIFFIMAGES(*images[0], *images[1]);
+  console.out(options.json
+                  ? differenceJson(names[0], names[1], *images[0], *images[1], difference)
+                  : differenceText(names[0], names[1], *images[0], *images[1], difference));
   return difference.same() ? 0 : 1;
 }
 

@@ -51,8 +51,10 @@ bool READINPUT(PrepareHost& host, const InputToRead& input, const RunSteps& step
   if (!HLOADED) read.failure = EXITREASON;
   read.notes = TAKEREADNOTES();
   read.tapeId = TAPEID;
-  const auto image = std::make_unique<Image>();
+  const auto image = std::make_shared<Image>();
   TAKEIMAGE(*image);
+  read.image = image;
+  if (prepared.inputs.size() == 1) prepared.image = image;
   host.readFinished(read, *image);
   if (!HLOADED) {
     prepared.stop = RunStop::NotRead;
@@ -76,6 +78,7 @@ bool READINPUTS(PrepareHost& host, const std::vector<InputToRead>& inputs, bool 
   // Inputs whose bytes interleave, one lane each, are joined once all are read.
   const bool joinLanes = steps.joinLanes && inputs.size() > 1;
   std::vector<Image> lanes;
+  std::shared_ptr<Image> merged;  // the inputs read so far, once a second is added
   for (size_t i = 0; i < inputs.size(); ++i) {
     if (i > 0) host.statusLine("Merging " + inputs[i].name, StatusKind::Progress);
     if (i > 0 || !firstOpen) {
@@ -87,26 +90,34 @@ bool READINPUTS(PrepareHost& host, const std::vector<InputToRead>& inputs, bool 
       }
     }
     if (!READINPUT(host, inputs[i], steps, start, empty, prepared)) return false;
+    const Image& read = *prepared.inputs.back().image;
     if (joinLanes) {
-      TAKEIMAGE(lanes.emplace_back());
+      lanes.push_back(read);
       names.push_back(inputs[i].name);
+    } else if (i == 0) {
+      names.assign(read.parts.size(), inputs[i].name);
       continue;
+    } else {
+      if (!merged) merged = std::make_shared<Image>(*prepared.image);
+      if (!MERGEIMAGE(*merged, names, read, inputs[i].name, steps.overlap)) {
+        NOTSHAPED(host, prepared, RunStop::NotMerged);
+        return false;
+      }
+      prepared.image = merged;
     }
-    if (i == 0) {
-      TAKEIMAGE(*prepared.image);
-      names.assign(prepared.image->parts.size(), inputs[i].name);
-      continue;
+    // A read taken into the image is let go unless a host keeps it: the next read takes its
+    // memory, which is already the process's, and no fresh 64 KiB.
+    for (InputRead& done : prepared.inputs) {
+      if (done.image.use_count() == 1) done.image.reset();
     }
-    const auto next = std::make_unique<Image>();
-    TAKEIMAGE(*next);
-    if (!MERGEIMAGE(*prepared.image, names, *next, inputs[i].name, steps.overlap)) {
+  }
+  if (joinLanes) {
+    merged = std::make_shared<Image>();
+    if (!JOINLANES(lanes, names, *merged)) {
       NOTSHAPED(host, prepared, RunStop::NotMerged);
       return false;
     }
-  }
-  if (joinLanes && !JOINLANES(lanes, names, *prepared.image)) {
-    NOTSHAPED(host, prepared, RunStop::NotMerged);
-    return false;
+    prepared.image = merged;
   }
   if (inputs.size() > 1) {
     PUTIMAGE(*prepared.image);
@@ -120,7 +131,7 @@ bool READINPUTS(PrepareHost& host, const std::vector<InputToRead>& inputs, bool 
 // The steps asked for, each saying what it did, and the execution address as asked.
 bool APPLYSTEPS(PrepareHost& host, const RunSteps& steps, EmptyImage empty, Prepared& prepared) {
   if (!steps.image.empty()) {
-    const auto image = std::make_unique<Image>(*prepared.image);
+    const auto image = std::make_shared<Image>(*prepared.image);
     const bool applied = APPLYIMAGESTEPS(*image, steps.image, [&](const std::string& line) {
       prepared.stepLines.push_back(line);
       host.statusLine(line, StatusKind::Progress);
@@ -129,7 +140,7 @@ bool APPLYSTEPS(PrepareHost& host, const RunSteps& steps, EmptyImage empty, Prep
       NOTSHAPED(host, prepared, RunStop::NotShaped);
       return false;
     }
-    *prepared.image = std::move(*image);
+    prepared.image = image;
     prepared.stepsApplied = true;
     PUTIMAGE(*prepared.image);
     if (BUFFERS_INUSE == 0 && empty == EmptyImage::Stops) {
@@ -137,8 +148,14 @@ bool APPLYSTEPS(PrepareHost& host, const RunSteps& steps, EmptyImage empty, Prep
       return false;
     }
   }
-  APPLYEXECSTEP(steps, prepared.image->exec);
-  EXECADDRESS = prepared.image->exec;
+  TEXECADDRESS exec = prepared.image->exec;
+  APPLYEXECSTEP(steps, exec);
+  if (exec != prepared.image->exec) {
+    const auto image = std::make_shared<Image>(*prepared.image);
+    image->exec = exec;
+    prepared.image = image;
+  }
+  EXECADDRESS = exec;
   return true;
 }
 

@@ -248,16 +248,16 @@ class DeferredLines final : public PrepareHost {
   void statusLine(const std::string& line, StatusKind kind) override {
     lines_.push_back({line, kind, false});
   }
-  void readFinished(const InputRead& read, const Image& image) override {
+  void readFinished(const InputRead& read, const Image&) override {
     lines_.push_back({"", StatusKind::Progress, true});
-    reads_.push_back({read, std::make_unique<const Image>(image)});
+    reads_.push_back(read);
   }
   // Tells the host what waited, in order.
   void tell() {
     size_t read = 0;
     for (const Line& line : lines_) {
       if (line.read) {
-        host_.readFinished(reads_[read].read, *reads_[read].image);
+        host_.readFinished(reads_[read], *reads_[read].image);
         ++read;
       } else {
         host_.statusLine(line.text, line.kind);
@@ -266,10 +266,6 @@ class DeferredLines final : public PrepareHost {
   }
 
  private:
-  struct Read {
-    InputRead read;
-    std::unique_ptr<const Image> image;
-  };
   struct Line {
     std::string text;
     StatusKind kind;
@@ -277,7 +273,7 @@ class DeferredLines final : public PrepareHost {
   };
   RunHost& host_;
   std::vector<Line> lines_;
-  std::vector<Read> reads_;
+  std::vector<InputRead> reads_;  // each with its image as the read left it
 };
 
 // Ends the run where it is, with a message to the person.
@@ -352,9 +348,7 @@ RunOutcome CONVERT(RunHost& host, const RunSteps& steps) {
     prepared = PREPAREFORWRITE(host, loadName, steps, start);
   }
   TAKEPREPARED(host, prepared, outcome);
-  const auto left = std::make_shared<Image>();
-  TAKEIMAGE(*left);
-  outcome.image = left;
+  outcome.image = prepared.image;
   if (prepared.notOpened) {
     const std::string& name = steps.merged[prepared.inputs.size() - 1].name;
     return STOPWITH(host, outcome,

@@ -120,36 +120,44 @@ class PausedRun {
 // Every writer, stopped by each ending signal while its first buffer is written and the old file
 // not yet replaced: the old file is whole, and the temporary file is gone where the program
 // could handle the signal. SIGKILL leaves at most that one hidden file beside the old one.
-TEST(StoppedWrites, LeaveTheOldFileWholeWhateverTheSignal) {
+// A test entry a signal, so that a run spreads them.
+class StoppedWritesBySignal : public testing::TestWithParam<int> {};
+
+TEST_P(StoppedWritesBySignal, LeaveTheOldFileWhole) {
+  const int signal = GetParam();
   for (const Format& format : FORMATS) {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
-      SCOPED_TRACE(std::string(format.key) + ", " + strsignal(signal));
-      TempDir dir;
-      writeFile(dir.file("in.bin"), inputBytes(format));
-      TempDir markers;
-      const std::string marker = markers.file("paused");
-      const std::string out = dir.file(outputName(format));
-      writeFile(out, "old file");
-      Names args = {"-y"};
-      for (const std::string& arg : conversion(dir, format, out))
-        args.push_back(arg);
-      PausedRun run(marker, args, false);
-      const std::string temporary = awaitFile(marker);
-      ASSERT_FALSE(temporary.empty());
-      const std::string hidden = std::filesystem::path(temporary).filename();
-      EXPECT_EQ(std::filesystem::path(temporary).parent_path(), dir.path());
+    SCOPED_TRACE(std::string(format.key) + ", " + strsignal(signal));
+    TempDir dir;
+    writeFile(dir.file("in.bin"), inputBytes(format));
+    TempDir markers;
+    const std::string marker = markers.file("paused");
+    const std::string out = dir.file(outputName(format));
+    writeFile(out, "old file");
+    Names args = {"-y"};
+    for (const std::string& arg : conversion(dir, format, out))
+      args.push_back(arg);
+    PausedRun run(marker, args, false);
+    const std::string temporary = awaitFile(marker);
+    ASSERT_FALSE(temporary.empty());
+    const std::string hidden = std::filesystem::path(temporary).filename();
+    EXPECT_EQ(std::filesystem::path(temporary).parent_path(), dir.path());
+    EXPECT_EQ(dir.names(), (Names{hidden, "in.bin", outputName(format)}));
+    EXPECT_EQ(readFile(out), "old file");
+    EXPECT_EQ(run.stop(signal), signal);
+    EXPECT_EQ(readFile(out), "old file");
+    if (signal == SIGKILL) {
       EXPECT_EQ(dir.names(), (Names{hidden, "in.bin", outputName(format)}));
-      EXPECT_EQ(readFile(out), "old file");
-      EXPECT_EQ(run.stop(signal), signal);
-      EXPECT_EQ(readFile(out), "old file");
-      if (signal == SIGKILL) {
-        EXPECT_EQ(dir.names(), (Names{hidden, "in.bin", outputName(format)}));
-        std::remove(temporary.c_str());
-      }
-      EXPECT_EQ(dir.names(), (Names{"in.bin", outputName(format)}));
+      std::remove(temporary.c_str());
     }
+    EXPECT_EQ(dir.names(), (Names{"in.bin", outputName(format)}));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySignal, StoppedWritesBySignal,
+                         testing::Values(SIGTERM, SIGINT, SIGHUP, SIGKILL),
+                         [](const testing::TestParamInfo<int>& row) {
+                           return std::string(sigabbrev_np(row.param));
+                         });
 
 // A SIGTERM while a file of a run is written, sent by the test copy as its first buffer of that
 // file goes out: in a run of one file, of a batch whose first file is in place by then, and of

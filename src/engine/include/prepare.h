@@ -30,14 +30,15 @@ enum class EmptyImage { Stops, Goes };
 // What the step made of the inputs: how far it went (Opened where it stopped at an input, Read
 // where at the merge or a step, Shaped where it made the image) and why it stopped, with the
 // text of the failed read, merge or step; the input that could not be opened; the image, as the
-// steps left it where `stepsApplied`, else as read and merged; each input read; and the lines of
-// the merge and the steps applied, as a description shows them.
+// steps left it where `stepsApplied`, else as read and merged (the first input's as its read
+// left it, where that failed); each input read; and the lines of the merge and the steps
+// applied, as a description shows them. An image is shared, never changed once made.
 struct Prepared {
   RunStage stage = RunStage::Opened;
   RunStop stop = RunStop::None;
   std::string reason;
   std::optional<IoError> notOpened;
-  std::shared_ptr<Image> image = std::make_shared<Image>();
+  std::shared_ptr<const Image> image;  // null where no input was read
   bool stepsApplied = false;
   std::vector<InputRead> inputs;
   std::vector<std::string> stepLines;

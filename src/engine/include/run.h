@@ -43,7 +43,8 @@ struct InputRead {
   std::string failure;   // the reader's text, where it did not load, or the host's refusal
   bool refused = false;  // the host would not have it read as the format it chose
   ReadNotes notes;
-  int32_t tapeId = 0;  // of a format that carries one
+  int32_t tapeId = 0;                  // of a format that carries one
+  std::shared_ptr<const Image> image;  // as the read left it
 };
 
 // What the prepare step asks of whoever reads the inputs, and tells it as it goes.
