@@ -44,6 +44,7 @@
 
 #include "detect.h"
 #include "dumpdialog.h"
+#include "epromgroup.h"
 #include "memorymap.h"
 #include "numbertext.h"
 #include "outputname.h"
@@ -279,6 +280,15 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
   rows->addLayout(createFormatRow(), 3);
   gshape = new ShapeGroup;
   rows->addWidget(gshape);
+  geprom = new EpromGroup;
+  rows->addWidget(geprom);
+  MergeDialog = new FileChooser(FileChooser::Mode::Open, "MergeDialog", this);
+  MergeDialog->setFilter(ALLFILES, {"*"});
+  connect(geprom, &EpromGroup::mergeWanted, this, [this] {
+    MergeDialog->setFolder(Loaddialog->dialogFolder());
+    if (desktop_->chooseFile(this, *MergeDialog)) geprom->addMerged(MergeDialog->fileName());
+  });
+  connect(geprom, &EpromGroup::imageChanged, this, &TFConvert::preview);
   createStatusBox();
   rows->addWidget(lstatus);
   rows->addWidget(memostatus, 4);
@@ -293,7 +303,8 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
       {estartaddress, holdsStartAddress, STARTADDRESSREFUSED, "0000"},
       {etapeID, holdsTapeId, TAPEIDREFUSED, "00"},
   };
-  const std::vector<CheckedBox>& steps = gshape->checkedBoxes();
+  std::vector<CheckedBox> steps = gshape->checkedBoxes();
+  steps.insert(steps.end(), geprom->checkedBoxes().begin(), geprom->checkedBoxes().end());
   checkedBoxes_.insert(checkedBoxes_.end(), steps.begin(), steps.end());
   for (const CheckedBox& step : steps) {
     connect(step.box, &QLineEdit::editingFinished, this, [this, box = step.box] {
@@ -311,8 +322,8 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
   orderTabs();
   acceptDroppedFiles();
   // What goes below the status box adds its own height; the status box keeps its size.
-  resize(DEFAULTSIZE + QSize(0, presult->sizeHint().height() + previewRow->sizeHint().height() +
-                                    2 * rows->spacing()));
+  resize(DEFAULTSIZE + QSize(0, geprom->sizeHint().height() + presult->sizeHint().height() +
+                                    previewRow->sizeHint().height() + 3 * rows->spacing()));
   const QSize remembered = settings().value(SIZEKEY).toSize();
   if (remembered.isValid()) resize(remembered);
   FormCreate();
@@ -581,12 +592,13 @@ bool TFConvert::stepBoxesHold() const {
     const bool read = checked.box->isEnabled() || checked.box == estartaddress;
     if (read && !checked.holds(checked.box->text())) return false;
   }
-  return !gshape->missingFillByte();
+  return !gshape->missingFillByte() && !geprom->crossCheck(checkedOutputFormat());
 }
 
 RunSteps TFConvert::runSteps() const {
   RunSteps steps;
   steps.image = gshape->steps();
+  geprom->addTo(steps);
   return steps;
 }
 
@@ -611,6 +623,7 @@ void TFConvert::orderTabs() {
   for (QAbstractButton* button : outputButtons_->buttons())
     order.append(button);
   order.append(gshape->tabOrder());
+  order.append(geprom->tabOrder());
   order.append({memostatus, presult->findChild<QWidget*>("bopenfolder"), mapimage, eview, tparts});
   for (qsizetype i = 1; i < order.size(); ++i)
     QWidget::setTabOrder(order[i - 1], order[i]);
@@ -856,12 +869,13 @@ void TFConvert::beginRun() {
 }
 
 // How the run ended, where the person looks: the window scrolls to it, at any size.
-void TFConvert::showResult(const QStringList& written, const QString& notConverted) {
+void TFConvert::showResult(const QStringList& written, const QString& notConverted, bool scroll) {
   if (notConverted.isEmpty()) {
     presult->showWritten(written, warnings_);
   } else {
     presult->showNotConverted(notConverted);
   }
+  if (!scroll) return;
   // The line's start, where its words begin, however narrow the window.
   const QPoint at = presult->mapTo(scroll_->widget(), QPoint(0, 0));
   scroll_->ensureVisible(at.x(), at.y() + presult->height() / 2, 0, presult->height() / 2 + 1);
@@ -881,6 +895,7 @@ void TFConvert::FormCreate() {
   ehexsavefile->clear();
   estartaddress->setText("0");
   gshape->clear();
+  geprom->clear();
   inputButtons_->button(0)->setChecked(true);
   inputFormatByPerson_ = false;
   outputButtons_->button(0)->setChecked(true);
@@ -988,6 +1003,7 @@ void TFConvert::showApplicableBoxes() {
   showApplies(*ltapeID, *etapeID, in.carriesTapeId || out.carriesTapeId,
               "The ID of the first KIM-1 tape written, and the ID found on a KIM-1 tape read",
               formatsThat(OUTPUTBUTTONS, tape) + " input or output");
+  geprom->showApplicable(out);
   showApplies(*ldefinetext, *edefinetype, out.key == "asm",
               "The text that begins every data line of Define Byte output",
               formatsThat(OUTPUTBUTTONS, source) + " output");
@@ -1019,6 +1035,7 @@ void TFConvert::refuse(const CheckedBox& checked) {
   // after the message, without its release.
   const bool pressing = QGuiApplication::mouseButtons() != Qt::NoButton;
   desktop_->message(this, QString::fromUtf8(checked.refusal));
+  if (!checked.box) return;
   if (checked.replacement) checked.box->setText(checked.replacement);
   checked.box->setFocus(Qt::OtherFocusReason);
   checked.box->selectAll();
@@ -1036,10 +1053,12 @@ bool TFConvert::boxesHoldValues() {
     if (!refused && read && !checked.holds(checked.box->text())) refused = &checked;
   }
   if (!refused) refused = gshape->missingFillByte();
+  if (!refused) refused = geprom->crossCheck(checkedOutputFormat());
   if (!refused) return true;
   refuse(*refused);
   addLine(QString("Not converted: ") + refused->refusal, Mark::NotConverted);
-  showResult({}, QString::fromUtf8(refused->refusal));
+  // The refused box keeps the view; the line below says why nothing was converted.
+  showResult({}, QString::fromUtf8(refused->refusal), false);
   return false;
 }
 

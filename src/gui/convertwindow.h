@@ -41,6 +41,7 @@ struct PartInfo;
 namespace zanthery::gui {
 
 class DumpDialog;
+class EpromGroup;
 class MemoryMap;
 class PressDropper;
 class ResultLine;
@@ -132,7 +133,7 @@ class TFConvert : public QMainWindow {
   void addLine(const QString& line, Mark mark);
   void beginRun();
   // The result line: the files written, or why none was where `notConverted` says.
-  void showResult(const QStringList& written, const QString& notConverted);
+  void showResult(const QStringList& written, const QString& notConverted, bool scroll = true);
   void openFolder(const QString& folder);
   void showPartBytes(const PartInfo& part);
   // The run's host: what it reads of the window and what it tells there.
@@ -182,6 +183,8 @@ class TFConvert : public QMainWindow {
   QLineEdit* edefinetype = nullptr;
 
   ShapeGroup* gshape = nullptr;
+  EpromGroup* geprom = nullptr;
+  FileChooser* MergeDialog = nullptr;
 
   QLabel* lstatus = nullptr;
   StatusBox* memostatus = nullptr;

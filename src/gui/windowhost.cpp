@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <optional>
 
+#include "checksums.h"
 #include "controls.h"
 #include "convertwindow.h"
 #include "dumpdialog.h"
+#include "epromgroup.h"
 #include "image.h"
 #include "memorymap.h"
 #include "numbertext.h"
@@ -48,14 +50,21 @@ bool WindowHost::namesInputFormat() {
   return true;
 }
 
-const Format& WindowHost::inputFormat(const Detection&) {
-  return window_.checkedInputFormat();
+// The file to convert as its button says; a file merged with it as its content and its
+// extension say, as the command line reads it.
+const Format& WindowHost::inputFormat(const Detection& content) {
+  const size_t input = asked_++;
+  if (input == 0 || !steps_ || input > steps_->merged.size()) return window_.checkedInputFormat();
+  const std::string& name = steps_->merged[input - 1].name;
+  const FormatChoice choice =
+      CHOOSEINPUTFORMAT(content, fileSystemName(fileNamePart(QFile::decodeName(name.c_str()))));
+  return choice.format ? *choice.format : FORMAT("bin");
 }
 
 // A button the window checked, by the extension or as the one left checked, is not read where the
 // content plainly is another thing; one the person checked is.
 std::string WindowHost::readRefusal(const Format& format, const Detection& content) {
-  if (window_.inputFormatByPerson_) return {};
+  if (window_.inputFormatByPerson_ || asked_ > 1) return {};
   const std::string name = fileSystemName(fileNamePart(window_.Loaddialog->fileName()));
   const FormatChoice choice = CHOOSEINPUTFORMAT(content, name);
   if (choice.against.empty() || choice.format != &format) return {};
@@ -184,6 +193,8 @@ Prepared prepareFrom(PreviewHost& host, const std::string& name, const RunSteps&
 }  // namespace
 
 Preview WindowHost::preview(const RunSteps& steps, int32_t start) {
+  steps_ = &steps;
+  asked_ = 0;
   Preview shown;
   PreviewHost host(*this);
   try {
@@ -201,6 +212,7 @@ Preview WindowHost::preview(const RunSteps& steps, int32_t start) {
     // What the fill filled: its range where the image before it held nothing, that the
     // steps after it kept.
     if (shown.image && prepared.ready() && !steps.image.fill.empty()) {
+      asked_ = 0;
       RunSteps before = steps;
       before.image.fill.clear();
       before.image.rom = {};
@@ -229,6 +241,7 @@ Preview WindowHost::preview(const RunSteps& steps, int32_t start) {
 // The next run closes whatever this one left open.
 void WindowHost::convert(const RunSteps& steps) {
   steps_ = &steps;
+  asked_ = 0;
   std::optional<RunOutcome> outcome;
   QString escaped;
   try {
@@ -264,6 +277,7 @@ void WindowHost::report(const RunOutcome* outcome, const QString& escaped) {
   QStringList written;
   for (const std::string& name : outcome->written)
     written << QFile::decodeName(QByteArray::fromStdString(name));
+  if (window_.geprom->hashes()) tellHashes(*outcome);
   window_.addLine("Written: " + written.join(", "), TFConvert::Mark::Progress);
   window_.showResult(written, QString());
 }
@@ -288,6 +302,19 @@ QString WindowHost::whyNotConverted(const RunOutcome& outcome) {
       break;
   }
   return QString::fromStdString(outcome.reason);
+}
+
+// Each file written, read back, with its hashes as ROM sets list them.
+void WindowHost::tellHashes(const RunOutcome& outcome) {
+  for (const std::string& name : outcome.written) {
+    QFile file(QFile::decodeName(QByteArray::fromStdString(name)));
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QByteArray bytes = file.readAll();
+    window_.statusLine(
+        HASHESTEXT(name, HASHESOF(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                            static_cast<size_t>(bytes.size())))),
+        StatusKind::Progress);
+  }
 }
 
 // The image the run prepared, as the steps shaped it where they could.

@@ -58,10 +58,12 @@ class WindowHost final : public RunHost {
   void report(const RunOutcome* outcome, const QString& escaped);
   QString whyNotConverted(const RunOutcome& outcome);
   void pictureTheRun();
+  void tellHashes(const RunOutcome& outcome);
   void warnOfSkippedCharacters(const SkippedCharacters& skipped);
 
   TFConvert& window_;
   const RunSteps* steps_ = nullptr;
+  size_t asked_ = 0;  // inputs whose format the run has asked for
   // The image the run prepared to write, as it told it; null before then.
   std::shared_ptr<const Image> prepared_;
   bool stepsApplied_ = false;

@@ -12,7 +12,7 @@ class WindowLayoutTest : public WindowTest {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("fits");
     QTest::newRow("default") << QSize() << true;
-    QTest::newRow("large") << QSize(1200, 1000) << true;
+    QTest::newRow("large") << QSize(1200, 1300) << true;
   }
 
   // The status box takes the full width and whatever height is left; nothing is cut off.

@@ -762,6 +762,158 @@ class WindowRunTest : public WindowTest {
   }
 };
 
+// The EPROM settings write the bytes zanthery-cli writes with the options they stand for, and
+// say what the run did in the same lines.
+class WindowEpromTest : public WindowTest {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void epromSettingsWriteWhatTheCommandLineWrites_data() {
+    QTest::addColumn<QString>("output");  // the output format's button
+    QTest::addColumn<QString>("outName");
+    QTest::addColumn<QStringList>("settings");  // "name=value": a box's text, a combo's text,
+                                                // "check" for a check box
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("written");
+    const auto row = [](const char* tag, const char* output, const char* outName,
+                        const QStringList& settings, const QStringList& options,
+                        const QStringList& written) {
+      QTest::newRow(tag) << output << outName << settings << options << written;
+    };
+    row("chips of a 2716", "bsBIN", "rom.bin", {"cchipsize=2716"}, {"--chip", "2716"},
+        {"rom0000.bin", "rom1000.bin"});
+    row("mirrored", "bsBIN", "rom.bin", {"cchipsize=2716", "cmirror=2732"},
+        {"--chip", "2716", "--mirror", "2732"}, {"rom0000.bin", "rom1000.bin"});
+    row("an execution address", "bsmotosrec", "out.srec", {"eexec=e000"}, {"--exec", "e000"},
+        {"out.srec"});
+    row("no execution address", "bsmotosrec", "out.srec", {"eexec=none"}, {"--no-exec"},
+        {"out.srec"});
+    row("lines of 8 bytes, CR LF", "bsintelhex", "out.ihex", {"elinebytes=8", "chkcrlf=check"},
+        {"--line-bytes", "8", "--crlf"}, {"out.ihex"});
+    row("a checksum", "bsintelhex", "out.ihex",
+        {"cchecksum=crc16-xmodem", "echecksumrange=0200-0213", "echecksumat=0300",
+         "chkchecksumbe=check"},
+        {"--checksum", "crc16-xmodem:0200-0213@0300,be"}, {"out.ihex"});
+    row("byte lanes", "bsBIN", "out.bin", {"clanes=2", "efillbyte=ff"},
+        {"--lanes", "2", "--fill", "ff"}, {"out_0.bin", "out_1.bin"});
+    row("merged at an address", "bsintelhex", "out.ihex", {"merge=more.bin@8000"}, {"-m"},
+        {"out.ihex"});
+  }
+
+  void epromSettingsWriteWhatTheCommandLineWrites() {
+    QFETCH(QString, output);
+    QFETCH(QString, outName);
+    QFETCH(QStringList, settings);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, written);
+    QVERIFY(QFile::copy(ZANTHERY_FIXTURES "/intelhex/srec_cat-two-parts.ihex", file("in.ihex")));
+    writeAll(file("more.bin"), "\xEA\xEA\x60");
+    desktop->choices = {file("in.ihex"), file(outName)};
+    click("bload");
+    click("bsave");
+    click(qPrintable(output));
+    QStringList inputs{file("in.ihex")};
+    for (const QString& setting : settings) {
+      const QString name = setting.section('=', 0, 0);
+      const QString value = setting.section('=', 1);
+      if (name == "merge") {
+        window->findChild<EpromGroup*>("geprom")->addMerged(file(value.section('@', 0, 0)),
+                                                            value.section('@', 1));
+        inputs << file(value);
+      } else if (auto* combo = window->findChild<QComboBox*>(name)) {
+        combo->setCurrentText(value);
+      } else if (value == "check") {
+        control<QCheckBox>(name)->setChecked(true);
+      } else {
+        box(qPrintable(name))->setText(value);
+      }
+    }
+    memostatusClear();
+    click("bconvrt");
+    QStringList names;
+    for (const QString& name : written)
+      names << file(name);
+    QStringList shown = status().split('\n');
+    QCOMPARE(shown.takeLast(), "Written: " + names.join(", "));
+    const QString byWindow = file("window");
+    QVERIFY(QDir().mkdir(byWindow));
+    for (const QString& name : written)
+      QVERIFY(QFile::rename(file(name), byWindow + "/" + name));
+    QProcess cli;
+    // Each input read as its content says, as the window reads the files merged.
+    const QString to = QString::fromUtf8(window->checkedOutputFormat().key);
+    cli.start(ZANTHERY_CLI,
+              QStringList{"--to", to} + options + inputs + QStringList{file(outName)});
+    QVERIFY(cli.waitForFinished());
+    QCOMPARE(cli.exitCode(), 0);
+    shown.removeIf([](const QString& line) { return line.startsWith("Warning: "); });
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), shown.join('\n') + '\n');
+    for (const QString& name : written)
+      QCOMPARE(readAll(byWindow + "/" + name), readAll(file(name)));
+  }
+
+  // One line a file written, before the result, as --hashes prints them.
+  void hashesOfTheFilesWritten() {
+    writeAll(file("in.bin"), "abc");
+    desktop->choices = {file("in.bin"), file("out.bin")};
+    click("bload");
+    click("bsave");
+    control<QCheckBox>("chkhashes")->setChecked(true);
+    click("bconvrt");
+    const QStringList shown = status().split('\n');
+    QCOMPARE(shown.mid(shown.size() - 2),
+             (QStringList{file("out.bin") +
+                              " size 3 crc 352441c2 md5 900150983cd24fb0d6963f7d28e17f72 sha1 "
+                              "a9993e364706816aba3e25717850c26c9cd0d89d",
+                          "Written: " + file("out.bin")}));
+  }
+
+  void settingsAreCheckedBeforeARun_data() {
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("a chip of no size") << QStringList{"cchipsize=2765"}
+                                       << "Not a valid chip size, must be an EPROM as 2764 or "
+                                          "27C256, a size as 8K, or a power of two in hex";
+    QTest::newRow("a mirror smaller than its chip")
+        << QStringList{"cchipsize=2764", "cmirror=2716"}
+        << "Mirror to needs a chip size, and one no larger than it";
+    QTest::newRow("a checksum without its address")
+        << QStringList{"cchecksum=crc32"}
+        << "A checksum needs the address it is written at, hex 0 .. FFFF";
+    QTest::newRow("too many bytes a line for S-records")
+        << QStringList{"elinebytes=253"}
+        << "Not a valid number of bytes per line for Motorola Srec (.srec), must be 1 .. 252";
+    QTest::newRow("an execution address not hex")
+        << QStringList{"eexec=start"}
+        << "Not a valid execution address, must be keep, none, or hex 0 .. FFFF";
+  }
+
+  void settingsAreCheckedBeforeARun() {
+    QFETCH(QStringList, settings);
+    QFETCH(QString, refusal);
+    writeAll(file("in.bin"), "\x42");
+    desktop->choices = {file("in.bin"), file("out.srec")};
+    click("bload");
+    click("bsave");
+    for (const QString& setting : settings) {
+      const QString name = setting.section('=', 0, 0);
+      if (auto* combo = window->findChild<QComboBox*>(name)) {
+        combo->setCurrentText(setting.section('=', 1));
+      } else {
+        box(qPrintable(name))->setText(setting.section('=', 1));
+      }
+    }
+    click("bconvrt");
+    QCOMPARE(desktop->messages, QStringList{refusal});
+    QCOMPARE(control<QLabel>("lresult")->text(), "Not converted: " + refusal);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"in.bin"});
+  }
+};
+
+std::unique_ptr<QObject> makeWindowEpromTest() {
+  return std::make_unique<WindowEpromTest>();
+}
+
 std::unique_ptr<QObject> makeWindowRunTest() {
   return std::make_unique<WindowRunTest>();
 }

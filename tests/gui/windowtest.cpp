@@ -92,7 +92,8 @@ QSize WindowTest::defaultSize() {
                   control<QWidget>("eview")->sizeHint().height();
   const int below = control<QWidget>("presult")->sizeHint().height() +
                     std::max(map, control<QWidget>("tparts")->maximumHeight()) + 2 * spacing;
-  return {605, 837 + below};
+  const int eprom = control<QWidget>("geprom")->sizeHint().height() + spacing;
+  return {605, 837 + eprom + below};
 }
 
 void WindowTest::newWindow() {
@@ -134,6 +135,7 @@ const struct {
 } SUBJECTS[] = {
     {"checks", zanthery::gui::makeWindowChecksTest},
     {"controls", zanthery::gui::makeWindowControlsTest},
+    {"eprom", zanthery::gui::makeWindowEpromTest},
     {"layout", zanthery::gui::makeWindowLayoutTest},
     {"map", zanthery::gui::makeWindowMapTest},
     {"names", zanthery::gui::makeWindowNamesTest},

@@ -51,6 +51,7 @@
 #include <optional>
 
 #include "convertwindow.h"
+#include "epromgroup.h"
 #include "memorymap.h"
 #include "resultline.h"
 #include "statusbox.h"
@@ -126,8 +127,8 @@ class WindowTest : public QObject {
   void typeInto(const char* name, const QString& text);
   void showWindow();
   void verifyControlsStartAsCreated();
-  // 605 x 837 for the controls, and what stands below the status box: the result line, the map
-  // and the table of parts.
+  // 605 x 837 for the controls, the EPROM group, and what stands below the status box: the result
+  // line, the map and the table of parts.
   QSize defaultSize();
   void newWindow();
   void showActiveWindow();
@@ -143,6 +144,7 @@ class WindowTest : public QObject {
 // The classes of tests, each of one subject, that window_tests runs.
 std::unique_ptr<QObject> makeWindowChecksTest();
 std::unique_ptr<QObject> makeWindowControlsTest();
+std::unique_ptr<QObject> makeWindowEpromTest();
 std::unique_ptr<QObject> makeWindowLayoutTest();
 std::unique_ptr<QObject> makeWindowMapTest();
 std::unique_ptr<QObject> makeWindowNamesTest();
