@@ -8,6 +8,7 @@
 #endif
 
 #include "detectlines.h"
+#include "hextext.h"
 #include "numbertext.h"
 #include "state.h"
 
@@ -59,18 +60,34 @@ constexpr auto CONTENTCLASS = [] {
 }();
 
 // The record mark a line that begins with one begins with: ":" of Intel HEX, ";" of papertape,
-// "S" and a digit of S-records.
+// "S" and a digit of S-records, "/" and "%" and a hex digit of Tektronix and extended
+// Tektronix records (not "//" of a comment), the STX that opens ASCII-hex text.
 std::string LINEMARK(std::span<const uint8_t> line) {
   size_t at = 0;
   while (at < line.size() && isDetectBlank(line[at]))
     ++at;
   if (at == line.size()) return {};
   const char c = static_cast<char>(line[at]);
-  if (c == ':' || c == ';') return std::string(1, c);
+  if (c == ':' || c == ';' || c == '\x02') return std::string(1, c);
+  const bool digitAfter = at + 1 < line.size() && HEXDIGITSET.contains(line[at + 1]);
+  if ((c == '/' || c == '%') && digitAfter) return std::string(1, c);
   if (c == 'S' && at + 1 < line.size() && line[at + 1] >= '0' && line[at + 1] <= '9') {
     return {c, static_cast<char>(line[at + 1])};
   }
   return {};
+}
+
+// The format a record mark is of, and the words that name the mark.
+const Format& FORMATOFMARK(const std::string& mark) {
+  if (mark == ":") return FORMAT("ihex");
+  if (mark == ";") return FORMAT("mos");
+  if (mark == "/") return FORMAT("tek");
+  if (mark == "%") return FORMAT("xtek");
+  if (mark == "\x02") return FORMAT("ascii");
+  return FORMAT("srec");
+}
+std::string MARKTEXT(const std::string& mark) {
+  return mark == "\x02" ? "STX" : "\"" + mark + "\"";
 }
 
 // How many of `scan` are other characters than hex digits and blanks, and whether a control
@@ -133,11 +150,9 @@ void CONTRADICT(const Detection& detection, FormatChoice& choice) {
   const Format& chosen = *choice.format;
   if (&chosen == &FORMAT("hex")) {
     if (!look.lineMark.empty()) {
-      choice.against =
-          "its lines begin with the record mark \"" + look.lineMark + "\", not plain hex digits";
-      choice.instead = &FORMAT(look.lineMark == ":"   ? "ihex"
-                               : look.lineMark == ";" ? "mos"
-                                                      : "srec");
+      choice.against = "its lines begin with the record mark " + MARKTEXT(look.lineMark) +
+                       ", not plain hex digits";
+      choice.instead = &FORMATOFMARK(look.lineMark);
     } else if (look.mostlyOthers && look.binary) {
       choice.against = "it holds binary bytes, not plain hex digits";
       choice.instead = &FORMAT("bin");

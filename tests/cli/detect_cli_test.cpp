@@ -217,6 +217,12 @@ TEST(ContentDetection, RefusesAFormatNobodyNamedThatTheContentContradicts) {
       {"records.hex", "; the ROM's first bytes\nA9 00 60\n",
        "its lines begin with the record mark \";\", not plain hex digits; give --from mos to read "
        "it as MOS papertape, or --from hex to read it as plain hex anyway"},
+      {"damaged.hex", "/00000G0102030468656C6C6F5C\n",
+       "its lines begin with the record mark \"/\", not plain hex digits; give --from tek to read "
+       "it as Tektronix hex, or --from hex to read it as plain hex anyway"},
+      {"cut.hex", "\x02 01 0G 03\x03\n",
+       "its lines begin with the record mark STX, not plain hex digits; give --from ascii to read "
+       "it as ASCII-hex, or --from hex to read it as plain hex anyway"},
       {"dump.txt", "A9 00 60\n",
        "it holds lines of text, not raw binary, and nothing names its format; give --from hex to "
        "read it as plain hex, or --from bin to read it as raw binary anyway"},

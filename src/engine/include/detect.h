@@ -25,7 +25,7 @@ struct ContentLook {
   bool empty = true;
   bool binary = false;        // a control byte other than a tab, a line end or a form feed
   bool mostlyOthers = false;  // more than half of it neither hex digits nor blanks
-  std::string lineMark;       // the record mark a line begins with, ":", ";" or "S1"; or none
+  std::string lineMark;       // the record mark a line begins with: ":", ";", "S1", "/", "%", STX
 };
 
 // What the content says of each format.
