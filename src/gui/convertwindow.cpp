@@ -78,6 +78,15 @@ constexpr int PREVIEWPAUSE = 150;
 // A file larger than this is read for the preview only when its name or format is chosen, or a
 // box's editing is done, never while a box is being typed in.
 constexpr qint64 PREVIEWTYPING = 4 << 20;
+// The files chosen last, for File > Recent files, and how many.
+const QString RECENTKEY = QStringLiteral("recent/files");
+constexpr qsizetype RECENTFILES = 8;
+// The formats checked last, which the next launch checks again.
+const QString INPUTKEY = QStringLiteral("formats/input");
+const QString OUTPUTKEY = QStringLiteral("formats/output");
+// What About names beside the version.
+const char* const LICENCE = "Free software under the MIT licence";
+const char* const PROJECTADDRESS = "https://zanthery.org/";
 // The size the person left the window at, which the next launch opens at.
 const QString SIZEKEY = QStringLiteral("window/size");
 
@@ -327,6 +336,9 @@ TFConvert::TFConvert(std::unique_ptr<Desktop> desktop, QWidget* parent)
   const QSize remembered = settings().value(SIZEKEY).toSize();
   if (remembered.isValid()) resize(remembered);
   FormCreate();
+  restoreFormats();
+  connect(inputButtons_, &QButtonGroup::idToggled, this, &TFConvert::rememberFormats);
+  connect(outputButtons_, &QButtonGroup::idToggled, this, &TFConvert::rememberFormats);
 }
 
 // On a screen too small for every control at once, as at twice the scale on 1280 x 1024, the
@@ -361,7 +373,16 @@ void TFConvert::createMenus() {
   MainMenu1 = named(menuBar(), "MainMenu1");
   MainMenu1->setAccessibleName("Main menu");
   MenuFile = named(MainMenu1->addMenu("&File"), "MenuFile");
+  MenuOpen = named(MenuFile->addAction("&Open..."), "MenuOpen");
+  MenuSaveTo = named(MenuFile->addAction("&Save to..."), "MenuSaveTo");
+  MenuRecent = named(MenuFile->addMenu("&Recent files"), "MenuRecent");
+  MenuFile->addSeparator();
   MenuExit = named(MenuFile->addAction("E&xit"), "MenuExit");
+  MenuOpen->setShortcut(QKeySequence::Open);
+  MenuSaveTo->setShortcut(QKeySequence::Save);
+  connect(MenuOpen, &QAction::triggered, this, &TFConvert::bloadClick);
+  connect(MenuSaveTo, &QAction::triggered, this, &TFConvert::bsaveClick);
+  showRecentFiles();
   Menuhelp = named(MainMenu1->addMenu("&Help"), "Menuhelp");
   MenuHelphelp = named(Menuhelp->addAction("&Help"), "MenuHelphelp");
   MenuItem1 = named(Menuhelp->addAction("Check for &Update"), "MenuItem1");
@@ -637,8 +658,10 @@ void TFConvert::acceptDroppedFiles() {
     box->installEventFilter(this);
 }
 
+// While a file is dragged over the window, the box it would go to is highlighted.
 bool TFConvert::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::DragLeave) showDropTarget(nullptr);
   if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
     return QMainWindow::eventFilter(watched, event);
   auto* drop = static_cast<QDropEvent*>(event);
@@ -646,6 +669,9 @@ bool TFConvert::eventFilter(QObject* watched, QEvent* event) {
   // Dragged text keeps its ordinary meaning in the boxes.
   if (file.isEmpty()) return false;
   drop->acceptProposedAction();
+  showDropTarget(type == QEvent::Drop      ? nullptr
+                 : watched == ehexsavefile ? ehexsavefile
+                                           : ehexloadfile);
   if (type != QEvent::Drop) return true;
   if (watched == ehexsavefile) {
     chooseOutput(file);
@@ -653,6 +679,47 @@ bool TFConvert::eventFilter(QObject* watched, QEvent* event) {
     chooseInput(file);
   }
   return true;
+}
+
+// The box a dropped file goes to, in the colours of a selection; none once the drag is over.
+void TFConvert::showDropTarget(QLineEdit* target) {
+  if (target == dropTarget_) return;
+  if (dropTarget_) dropTarget_->setPalette(QPalette());
+  dropTarget_ = target;
+  if (!target) return;
+  QPalette lit = target->palette();
+  lit.setColor(QPalette::Base, lit.color(QPalette::Highlight));
+  lit.setColor(QPalette::Text, lit.color(QPalette::HighlightedText));
+  target->setPalette(lit);
+}
+
+// The formats checked when the window was last used, by their keys, as if clicked.
+void TFConvert::restoreFormats() {
+  const QSettings remembered = settings();
+  const std::pair<QButtonGroup*, const FormatButtons*> groups[] = {
+      {inputButtons_, &INPUTBUTTONS}, {outputButtons_, &OUTPUTBUTTONS}};
+  const QString keys[] = {remembered.value(INPUTKEY).toString(),
+                          remembered.value(OUTPUTKEY).toString()};
+  for (int i = 0; i < 2; ++i) {
+    const auto& [buttons, group] = groups[i];
+    const Format* format = FINDFORMAT(keys[i].toStdString());
+    const int id = format ? buttonOf(*group, *format) : -1;
+    if (id <= 0) continue;
+    buttons->button(id)->setChecked(true);
+    if (i == 0) RadioGroup1Click(id);
+    if (i == 1) RadioGroup2Click(id);
+  }
+}
+
+void TFConvert::rememberFormats(int, bool checked) {
+  if (!checked) return;
+  QSettings remembered = settings();
+  remembered.setValue(INPUTKEY,
+                      QString::fromUtf8(checkedInputFormat().key.data(),
+                                        static_cast<qsizetype>(checkedInputFormat().key.size())));
+  remembered.setValue(OUTPUTKEY,
+                      QString::fromUtf8(checkedOutputFormat().key.data(),
+                                        static_cast<qsizetype>(checkedOutputFormat().key.size())));
 }
 
 void TFConvert::restoreFolders() {
@@ -673,8 +740,34 @@ void TFConvert::openInput(const QString& name) {
   chooseInput(QFileInfo(name).absoluteFilePath());
 }
 
+// The files converted last, newest first, for File > Recent files.
+void TFConvert::rememberRecent(const QString& name) {
+  QStringList recent = settings().value(RECENTKEY).toStringList();
+  recent.removeAll(name);
+  recent.prepend(name);
+  settings().setValue(RECENTKEY, recent.mid(0, RECENTFILES));
+  showRecentFiles();
+}
+
+void TFConvert::showRecentFiles() {
+  MenuRecent->clear();
+  const QStringList recent = settings().value(RECENTKEY).toStringList();
+  for (int i = 0; i < recent.size(); ++i) {
+    // "&1 prog.ihex", the whole name on hover; a name's own ampersands are shown as they are.
+    QString shown = fileNamePart(recent[i]);
+    shown.replace('&', "&&");
+    QAction* open = MenuRecent->addAction(QString("&%1 ").arg(i + 1) + shown);
+    open->setObjectName(QString("MenuRecent%1").arg(i + 1));
+    open->setToolTip(recent[i]);
+    open->setStatusTip(recent[i]);
+    connect(open, &QAction::triggered, this, [this, name = recent[i]] { chooseInput(name); });
+  }
+  MenuRecent->setEnabled(!recent.isEmpty());
+}
+
 void TFConvert::chooseInput(const QString& name) {
   choose(*Loaddialog, name);
+  if (!name.isEmpty()) rememberRecent(QFileInfo(name).absoluteFilePath());
   inputTypedBare_ = false;
   ehexloadfile->setText(fileNamePart(name));
   takeInput();
@@ -1071,7 +1164,7 @@ void TFConvert::convertFromKeys() {
 }
 
 void TFConvert::showPartBytes(const PartInfo& part) {
-  if (!FDump) FDump = new DumpDialog(this);
+  if (!FDump) FDump = new DumpDialog(this, *desktop_);
   FDump->showPart(part, mapimage->dump(part));
 }
 
@@ -1115,7 +1208,7 @@ void TFConvert::MenuItem1Click() {
 }
 
 void TFConvert::MenuAboutClick() {
-  desktop_->message(this, QString::fromUtf8(VERSIONTEXT));
+  desktop_->message(this, QString::fromUtf8(VERSIONTEXT) + "\n" + LICENCE + "\n" + PROJECTADDRESS);
 }
 
 }  // namespace zanthery::gui

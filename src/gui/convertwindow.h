@@ -109,6 +109,11 @@ class TFConvert : public QMainWindow {
   void orderTabs();
   void acceptDroppedFiles();
   void restoreFolders();
+  void restoreFormats();
+  void rememberFormats(int button, bool checked);
+  void rememberRecent(const QString& name);
+  void showRecentFiles();
+  void showDropTarget(QLineEdit* target);
   void choose(FileChooser& chooser, const QString& name);
   void chooseInput(const QString& name);
   void takeInput();
@@ -148,6 +153,7 @@ class TFConvert : public QMainWindow {
   bool inputTypedBare_ = false;
   bool inputFormatByPerson_ = false;  // the person checked the input format's button
   bool refusing_ = false;
+  QLineEdit* dropTarget_ = nullptr;  // highlighted while a file is dragged over the window
   bool fitted_ = false;
   bool frameKnown_ = false;
   QSize wantedSize_;  // the default or the remembered size, before it was fitted to a screen
@@ -155,6 +161,9 @@ class TFConvert : public QMainWindow {
 
   QMenuBar* MainMenu1 = nullptr;
   QMenu* MenuFile = nullptr;
+  QAction* MenuOpen = nullptr;
+  QAction* MenuSaveTo = nullptr;
+  QMenu* MenuRecent = nullptr;
   QAction* MenuExit = nullptr;
   QMenu* Menuhelp = nullptr;
   QAction* MenuHelphelp = nullptr;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <cstdint>
@@ -31,6 +33,10 @@ HexDump hexDump(const PartInfo& part, std::span<const uint8_t> image, const QStr
 QString selectedHex(const HexDump& dump, int firstLine, int firstColumn, int lastLine,
                     int endColumn);
 
+// The bytes `text` asks to find: "text" in quotes, or hex pairs ("A9 00", "a900") as bytes,
+// any other text as its characters.
+std::vector<uint8_t> searchedBytes(const QString& text);
+
 // A part's bytes, read-only.
 class DumpView : public QPlainTextEdit {
   Q_OBJECT
@@ -38,6 +44,17 @@ class DumpView : public QPlainTextEdit {
  public:
   using QPlainTextEdit::QPlainTextEdit;
   void showDump(const HexDump& dump);
+  const HexDump& dump() const { return dump_; }
+  // Selects the digits of the bytes from `address` on, `count` of them; false where the part
+  // holds no such address.
+  bool selectBytes(int32_t address, int32_t count);
+  // The first address after the selection's start where `bytes` stand, from the part's start
+  // again past its end; -1 where they stand nowhere.
+  int32_t find(const std::vector<uint8_t>& bytes) const;
+  // The address of the first byte the selection or the cursor covers.
+  int32_t cursorAddress() const;
+  // The hex digits of the selection, or of the whole part where nothing is selected.
+  QString hexText() const;
 
  protected:
   QMimeData* createMimeDataFromSelection() const override;
@@ -47,16 +64,30 @@ class DumpView : public QPlainTextEdit {
 };
 
 // One view of a part's bytes at a time; Close or Escape puts it away.
+class Desktop;
+class FileChooser;
+
 class DumpDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit DumpDialog(QWidget* parent);
+  DumpDialog(QWidget* parent, Desktop& desktop);
   // The dump of `part` in front, with the focus on it.
   void showPart(const PartInfo& part, const HexDump& dump);
 
  private:
+  void goTo();
+  void findNext();
+  void copyHex();
+  void savePart();
+
+  Desktop& desktop_;
   DumpView* memodump = nullptr;
+  QLineEdit* egoto = nullptr;
+  QLineEdit* efind = nullptr;
+  QLabel* lfound = nullptr;
+  FileChooser* PartDialog = nullptr;
+  PartInfo part_{};
 };
 
 }  // namespace zanthery::gui

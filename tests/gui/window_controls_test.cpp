@@ -604,7 +604,8 @@ class WindowControlsTest : public WindowTest {
 
   void aboutShowsTheVersion() {
     control<QAction>("MenuAbout")->trigger();
-    QCOMPARE(desktop->messages, QStringList{"Zanthery 2023 V2.7 Korvald"});
+    QCOMPARE(desktop->messages, QStringList{"Zanthery 2023 V2.7 Korvald\nFree software under the "
+                                            "MIT licence\nhttps://zanthery.org/"});
   }
 
   void exitAndCloseEndTheWindow_data() {
@@ -628,8 +629,9 @@ class WindowControlsTest : public WindowTest {
  private:
   static QStringList captionsOf(const QList<QAction*>& actions) {
     QStringList captions;
-    for (const QAction* action : actions)
-      captions << action->text();
+    for (const QAction* action : actions) {
+      if (!action->isSeparator()) captions << action->text();
+    }
     return captions;
   }
 };

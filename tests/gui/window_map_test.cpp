@@ -228,6 +228,49 @@ class WindowMapTest : public WindowTest {
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
   }
 
+  // The dump goes to an address, finds bytes or text from where it stands, copies the selection or
+  // the whole part as hex, and saves the part's bytes as a file, asking before it replaces one.
+  void dumpGoesToFindsCopiesAndSaves() {
+    convertFixture("intelhex/srec_cat-two-parts.ihex");
+    auto* map = control<MemoryMap>("mapimage");
+    emit map->partChosen(map->image().parts[0]);
+    auto* dump = control<QPlainTextEdit>("memodump");
+    auto* found = control<QLabel>("lfound");
+    const auto go = [this](const char* name, const QString& text) {
+      box(name)->setText(text);
+      emit box(name)->returnPressed();
+    };
+    go("egoto", "020d");
+    QCOMPARE(dump->textCursor().selectedText(), QString("0D"));
+    go("egoto", "1000");
+    QCOMPARE(found->text(), QString("1000 is not an address of this part, 0200-0213"));
+    go("efind", "6c 6c");
+    QCOMPARE(found->text(), QString("At 0202"));
+    QCOMPARE(dump->textCursor().selectedText(), QString("6C 6C"));
+    go("efind", "o");
+    QCOMPARE(found->text(), QString("At 0204"));
+    emit box("efind")->returnPressed();
+    QCOMPARE(found->text(), QString("At 0208"));
+    go("efind", "\"world\"");
+    QCOMPARE(found->text(), QString("At 0207"));
+    go("efind", "FF FF");
+    QCOMPARE(found->text(), QString("Not found"));
+    control<QPushButton>("bcopyhex")->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("77 6F 72 6C 64"));
+    dump->moveCursor(QTextCursor::Start);
+    control<QPushButton>("bcopyhex")->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QString("48 65 6C 6C 6F 2C 20 77 6F 72 6C 64 21 0D 0A 00\n01 02 03 04"));
+    desktop->choices = {file("part.bin"), file("part.bin")};
+    control<QPushButton>("bsavepart")->click();
+    QCOMPARE(readAll(file("part.bin")), QByteArray("Hello, world!\r\n\0\x01\x02\x03\x04", 20));
+    writeAll(file("part.bin"), "old");
+    control<QPushButton>("bsavepart")->click();
+    QCOMPARE(desktop->questions,
+             QStringList{"File exists|Overwrite existing file " + file("part.bin") + " ?"});
+    QCOMPARE(readAll(file("part.bin")), QByteArray("old"));
+  }
+
   // As soon as the input is chosen, before anything is written, its parts are in the map and the
   // table; each step box changes them as its editing is done; nothing goes to the status box but
   // the detection's line, and no file is written.

@@ -318,9 +318,10 @@ class WindowNamesTest : public WindowTest {
     QCOMPARE(desktop->folders, (QStringList{"Loaddialog|" + after[0], "SaveDialog|" + after[1]}));
   }
 
-  // Formats, boxes, steps and names start as a new window sets them, only the folders carry
-  // over: a step remembered from an earlier launch would change what is written unasked.
-  void remembersTheFoldersAndNothingElse() {
+  // Boxes, steps and names start as a new window sets them; the folders, the formats and the
+  // files converted last carry over: a step remembered from an earlier launch would change what
+  // is written unasked, a format shows on its button.
+  void remembersFoldersFormatsAndRecentFiles() {
     writeAll(file("in.bin"), "\x01");
     desktop->choices = {file("in.bin"), file("out.prg")};
     click("blhex");
@@ -337,9 +338,26 @@ class WindowNamesTest : public WindowTest {
     click("bconvrt");
     QCOMPARE(readAll(file("out.prg")), QByteArray("\x10\xC0\x01", 3));
     newWindow();
-    verifyControlsStartAsCreated();
+    QCOMPARE(checkedIn("RadioGroup1"), QStringList{"blbin"});
+    QCOMPARE(checkedIn("RadioGroup2"), QStringList{"bsPRGfile"});
+    QCOMPARE(chooser("SaveDialog")->filter(), QString("All Files (*.prg)"));
+    for (const char* name : {"ehexloadfile", "ehexsavefile", "eoffset", "efillbyte"})
+      QCOMPARE(box(name)->text(), QString());
+    QCOMPARE(box("estartaddress")->text(), QString("0"));
+    QCOMPARE(box("etapeID")->text(), QString("00"));
+    QCOMPARE(box("edefinetype")->text(), QString(".byte $"));
+    QVERIFY(!control<QCheckBox>("chkjoin")->isChecked());
     QCOMPARE(rememberedFolders(), (QStringList{dir->path(), dir->path()}));
-    QCOMPARE(remembered().allKeys(), (QStringList{"Loaddialog/folder", "SaveDialog/folder"}));
+    QCOMPARE(remembered().allKeys(),
+             (QStringList{"Loaddialog/folder", "SaveDialog/folder", "formats/input",
+                          "formats/output", "recent/files"}));
+    QCOMPARE(remembered().value("recent/files").toStringList(), QStringList{file("in.bin")});
+    // File > Recent files chooses it again.
+    QAction* recent = control<QAction>("MenuRecent1");
+    QCOMPARE(recent->text(), QString("&1 in.bin"));
+    recent->trigger();
+    QCOMPARE(chooser("Loaddialog")->fileName(), file("in.bin"));
+    QCOMPARE(box("ehexloadfile")->text(), QString("in.bin"));
     QCOMPARE(remembered().fileName(),
              qEnvironmentVariable("XDG_CONFIG_HOME") + "/Zanthery/Zanthery.conf");
   }
@@ -564,6 +582,53 @@ class WindowNamesTest : public WindowTest {
              chooser("SaveDialog")->fileName());
     QCOMPARE(chooser("SaveDialog")->defaultSuffix(),
              QString::fromUtf8(window->checkedOutputFormat().extensions[0].substr(1)));
+  }
+
+  // zanthery FILE, as a file manager's Open With starts it: the file chosen as if through its
+  // chooser, a name without a folder in the folder the window was started in, its format
+  // detected and its parts in the map.
+  void aFileGivenAtStartIsChosen() {
+    QVERIFY(QFile::copy(ZANTHERY_FIXTURES "/intelhex/srec_cat-two-parts.ihex", file("two.hex")));
+    const QString before = QDir::currentPath();
+    const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
+    QDir::setCurrent(dir->path());
+    window->openInput("two.hex");
+    QCOMPARE(chooser("Loaddialog")->fileName(), file("two.hex"));
+    QCOMPARE(box("ehexloadfile")->text(), QString("two.hex"));
+    QCOMPARE(checkedIn("RadioGroup1"), QStringList{"blintelhex"});
+    QCOMPARE(chooser("SaveDialog")->fileName(), file("two.bin"));
+    QCOMPARE(control<MemoryMap>("mapimage")->image().parts.size(), size_t{2});
+  }
+
+  // The File menu's Open and Save to are the two "..." buttons, with their keys.
+  void fileMenuOpensTheChoosers() {
+    showActiveWindow();
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(desktop->choosers,
+             (QStringList{"Loaddialog|All Files (*.bin)|", "SaveDialog|All Files (*.bin)|"}));
+    QVERIFY(!control<QMenu>("MenuRecent")->isEnabled());
+  }
+
+  // Dragged over the window, a file lights the box it would go to; dropped, the light goes.
+  void dragLightsTheBoxItWouldGoTo() {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file("out.bin"))});
+    const QColor base = box("ehexsavefile")->palette().color(QPalette::Base);
+    const auto lit = [this](const char* name) {
+      return box(name)->palette().color(QPalette::Base) ==
+             box(name)->palette().color(QPalette::Highlight);
+    };
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box("ehexsavefile"), &enter);
+    QVERIFY(lit("ehexsavefile") && !lit("ehexloadfile"));
+    QDragEnterEvent elsewhere(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &elsewhere);
+    QVERIFY(lit("ehexloadfile") && !lit("ehexsavefile"));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(window.get(), &leave);
+    QVERIFY(!lit("ehexloadfile") && !lit("ehexsavefile"));
+    QCOMPARE(box("ehexsavefile")->palette().color(QPalette::Base), base);
   }
 
   // The boxes show names without their folders; a tooltip shows the whole name.
