@@ -169,7 +169,8 @@ class TerminalHost final : public RunHost {
   // reader left them, the image holding the bytes read last there.
   void readFinished(const InputRead& read, const Image& image) override {
     Read& told = reads_.emplace_back(Read{read, {}});
-    const ImageInfo info = DESCRIBEIMAGE(image);
+    // One part overlaps nothing: its bytes are not summed for a description.
+    const ImageInfo info = image.parts.size() < 2 ? ImageInfo{} : DESCRIBEIMAGE(image);
     for (const Overlap& overlap : info.overlaps)
       told.overlaps.push_back(OVERLAPTEXT(info, overlap));
     warnings_ += static_cast<int>(told.overlaps.size());
