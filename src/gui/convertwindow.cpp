@@ -353,8 +353,10 @@ QScrollArea* TFConvert::scrolled(QWidget* content) {
   area->setFrameShape(QFrame::NoFrame);
   // A control that takes the focus otherwise, by its letter or as a refused box does after its
   // message, scrolls into view too.
-  connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
-    if (now && area->widget()->isAncestorOf(now)) area->ensureWidgetVisible(now);
+  // The focus coming back with the window's activation, as after a click in another window or
+  // on the window itself, leaves the view where it is: on the result of a run, say.
+  connect(qApp, &QApplication::focusChanged, area, [area](QWidget* old, QWidget* now) {
+    if (old && now && area->widget()->isAncestorOf(now)) area->ensureWidgetVisible(now);
   });
   return area;
 }

@@ -129,7 +129,11 @@ class WindowLayoutTest : public WindowTest {
       return view.contains(at) && view.contains(at + QPoint(view.width() / 2, result->height()));
     };
     area->verticalScrollBar()->setValue(0);
-    click("bconvrt");
+    // Clicked as a person clicks, the focus going to the button on the press.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    auto* convert = control<QPushButton>("bconvrt");
+    QTest::mouseClick(convert, Qt::LeftButton, {}, convert->rect().center());
     QVERIFY(inSight());
     QCOMPARE(control<QLabel>("lresult")->text(), QString("1 file written: out.ihex"));
   }
