@@ -590,7 +590,7 @@ void TFConvert::showPartsTable() {
 void TFConvert::preview() {
   previewTimer_->stop();
   const QString name = Loaddialog->fileName();
-  if (name.isEmpty() || !QFileInfo(name).isFile() || !stepBoxesHold()) return;
+  if (name.isEmpty() || !QFileInfo(name).isFile() || firstRefused()) return;
   const int32_t start = HEXTEXTTOINT(estartaddress->text().toStdString());
   const Preview shown = WindowHost(*this).preview(runSteps(), start);
   if (FDump) FDump->close();
@@ -609,13 +609,16 @@ void TFConvert::previewSoon() {
   previewTimer_->start();
 }
 
-// The boxes the run reads hold what they take, without a word where they do not.
-bool TFConvert::stepBoxesHold() const {
+// The first box the run reads that does not hold what it takes, its own check first, then those
+// across boxes; null where all hold. A box the checked formats do not use is not read, but the
+// run reads the start address.
+const CheckedBox* TFConvert::firstRefused() const {
   for (const CheckedBox& checked : checkedBoxes_) {
     const bool read = checked.box->isEnabled() || checked.box == estartaddress;
-    if (read && !checked.holds(checked.box->text())) return false;
+    if (read && !checked.holds(checked.box->text())) return &checked;
   }
-  return !gshape->missingFillByte() && !geprom->crossCheck(checkedOutputFormat());
+  if (const CheckedBox* missing = gshape->missingFillByte()) return missing;
+  return geprom->crossCheck(checkedOutputFormat());
 }
 
 RunSteps TFConvert::runSteps() const {
@@ -1141,14 +1144,7 @@ void TFConvert::refuse(const CheckedBox& checked) {
 // done: the Start address box always, the others where the checked formats use them. A fill range
 // asks for a fill, which needs its byte.
 bool TFConvert::boxesHoldValues() {
-  const CheckedBox* refused = nullptr;
-  for (const CheckedBox& checked : checkedBoxes_) {
-    // A box the checked formats do not use is not read, but the run reads the start address.
-    const bool read = checked.box->isEnabled() || checked.box == estartaddress;
-    if (!refused && read && !checked.holds(checked.box->text())) refused = &checked;
-  }
-  if (!refused) refused = gshape->missingFillByte();
-  if (!refused) refused = geprom->crossCheck(checkedOutputFormat());
+  const CheckedBox* refused = firstRefused();
   if (!refused) return true;
   refuse(*refused);
   addLine(QString("Not converted: ") + refused->refusal, Mark::NotConverted);

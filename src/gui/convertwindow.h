@@ -104,7 +104,7 @@ class TFConvert : public QMainWindow {
   void showPartsTable();
   void preview();
   void previewSoon();
-  bool stepBoxesHold() const;
+  const CheckedBox* firstRefused() const;
   RunSteps runSteps() const;
   void orderTabs();
   void acceptDroppedFiles();

@@ -63,7 +63,16 @@ const Format& WindowHost::inputFormat(const Detection& content) {
 
 // A button the window checked, by the extension or as the one left checked, is not read where the
 // content plainly is another thing; one the person checked is.
+// A file merged in, whose format nobody checks, likewise; no button reads it otherwise.
 std::string WindowHost::readRefusal(const Format& format, const Detection& content) {
+  const bool merged = asked_ > 1 && steps_ && asked_ - 2 < steps_->merged.size();
+  if (merged) {
+    const std::string& path = steps_->merged[asked_ - 2].name;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const FormatChoice choice = CHOOSEINPUTFORMAT(content, name);
+    if (choice.against.empty() || choice.format != &format) return {};
+    return name + ": not read: " + choice.against;
+  }
   if (window_.inputFormatByPerson_ || asked_ > 1) return {};
   const std::string name = fileSystemName(fileNamePart(window_.Loaddialog->fileName()));
   const FormatChoice choice = CHOOSEINPUTFORMAT(content, name);

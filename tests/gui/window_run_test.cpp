@@ -852,6 +852,22 @@ class WindowEpromTest : public WindowTest {
       QCOMPARE(readAll(byWindow + "/" + name), readAll(file(name)));
   }
 
+  // A file merged in is read as its content and extension say; plain hex that only its name
+  // names, holding binary bytes, is not read, as the command line refuses it.
+  void aMergedFileIsReadAsItsContentSays() {
+    writeAll(file("in.bin"), "\x42");
+    writeAll(file("junk.hex"), QByteArray("\x00\x01\x02\xFF\xFE\x80\x90\x11", 8));
+    desktop->choices = {file("in.bin"), file("out.bin")};
+    click("bload");
+    click("bsave");
+    window->findChild<EpromGroup*>("geprom")->addMerged(file("junk.hex"), "8000");
+    click("bconvrt");
+    QVERIFY2(control<QLabel>("lresult")->text().startsWith(
+                 "Not converted: junk.hex: not read: it holds binary bytes"),
+             qPrintable(control<QLabel>("lresult")->text()));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"in.bin", "junk.hex"}));
+  }
+
   // One line a file written, before the result, as --hashes prints them.
   void hashesOfTheFilesWritten() {
     writeAll(file("in.bin"), "abc");
