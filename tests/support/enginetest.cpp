@@ -26,6 +26,7 @@
 #include "hextext.h"
 #include "image.h"
 #include "imagefiles.h"
+#include "readnotes.h"
 #include "writerfiles.h"
 
 namespace zanthery {
@@ -54,6 +55,9 @@ void resetEngine() {
   }
   LOADFILE.close();
   RESETCONVERSIONSTATE();
+  // What the last read noted, as a read through READIMAGE starts it: a test that runs a reader
+  // by itself counts from nothing.
+  PUTREADNOTES({});
   BUFFER.fill(0);
   EXITREASON.clear();
   ENDADDRESS = 0;
