@@ -954,7 +954,7 @@ void TFConvert::addLine(const QString& line, Mark mark) {
   if (mark == Mark::Warning) shown = "Warning: " + line;
   if (mark == Mark::Failure || mark == Mark::NotConverted)
     format.setForeground(dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB0, 0x00, 0x20));
-  if (mark == Mark::Warning)
+  if (mark == Mark::Warning || mark == Mark::Warned)
     format.setForeground(dark ? QColor(0xFF, 0xC8, 0x57) : QColor(0x8A, 0x4B, 0x00));
   if (mark == Mark::Warning) ++warnings_;
   memostatus->addLine(shown, format);

@@ -134,7 +134,8 @@ class TFConvert : public QMainWindow {
   QMargins frame() const;
   void fitToScreen(const QMargins& margins);
   // How a line of the status box is marked.
-  enum class Mark { Progress, Warning, Failure, NotConverted };
+  // Warned: the last line of a run that warned, in the warning colour, its count in its words.
+  enum class Mark { Progress, Warning, Warned, Failure, NotConverted };
   void addLine(const QString& line, Mark mark);
   void beginRun();
   // The result line: the files written, or why none was where `notConverted` says.

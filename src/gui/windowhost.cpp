@@ -287,7 +287,12 @@ void WindowHost::report(const RunOutcome* outcome, const QString& escaped) {
   for (const std::string& name : outcome->written)
     written << QFile::decodeName(QByteArray::fromStdString(name));
   if (window_.geprom->hashes()) tellHashes(*outcome);
-  window_.addLine("Written: " + written.join(", "), TFConvert::Mark::Progress);
+  // A run that warned says so in its last line, where the eye lands, with the count.
+  const int warnings = window_.warnings_;
+  QString last = "Written: " + written.join(", ");
+  if (warnings > 0)
+    last += ", " + QString::fromStdString(COUNTTEXT(warnings, "warning", "warnings"));
+  window_.addLine(last, warnings > 0 ? TFConvert::Mark::Warned : TFConvert::Mark::Progress);
   window_.showResult(written, QString());
 }
 

@@ -586,7 +586,13 @@ class WindowRunTest : public WindowTest {
                           "Start address   : 0000", "Save to         : " + file("out.ihex")}));
     QCOMPARE(shown.mid(5, warnings.size()), warnings);
     QVERIFY(shown[5 + warnings.size()].startsWith("Start address read  "));
-    QCOMPARE(shown.last(), "Written: " + file("out.ihex"));
+    QCOMPARE(shown.last(), "Written: " + file("out.ihex") + ", 1 warning");
+    // The last line shows in the warning's colour, without the word that marks a warning.
+    const QTextDocument* text = control<QPlainTextEdit>("memostatus")->document();
+    const auto colourOf = [text](int line) {
+      return text->findBlockByNumber(line).begin().fragment().charFormat().foreground().color();
+    };
+    QCOMPARE(colourOf(text->blockCount() - 1), colourOf(5));
   }
 
   // A file whose records fail is read as their shape shows, whatever its name, and fails with
@@ -627,6 +633,7 @@ class WindowRunTest : public WindowTest {
     // Checked by the person, it is read, and the run ends in the warnings' colour.
     click("blhex");
     click("bconvrt");
+    QCOMPARE(status().split('\n').last(), "Written: " + file("out.bin") + ", 1 warning");
     QCOMPARE(control<QLabel>("lresult")->text(), QString("Written with 1 warning: out.bin"));
     QCOMPARE(control<ResultLine>("presult")->kind(), ResultLine::Kind::Warned);
   }
@@ -740,8 +747,13 @@ class WindowRunTest : public WindowTest {
     for (const QString& name : written)
       names << file(name);
     const QString failed = "Conversion failed ";
+    // Parts that overlap are warned of after the read (the join row), and the last line counts
+    // the warnings.
+    const qsizetype warnings = shown.filter(QRegularExpression("^Warning: ")).size();
+    const QString warned =
+        warnings == 0 ? "" : QString(", %1 warning%2").arg(warnings).arg(warnings == 1 ? "" : "s");
     QCOMPARE(result, written.isEmpty() ? "Not converted: " + said.last().sliced(failed.size())
-                                       : "Written: " + names.join(", "));
+                                       : "Written: " + names.join(", ") + warned);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"in.ihex"} + written);
 
     const QString byWindow = file("window");
