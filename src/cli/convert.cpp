@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "checksums.h"
 #include "image.h"
@@ -324,34 +325,71 @@ std::vector<std::string> filesWritten(const Options& options, const Input& input
 
 // No two inputs of a batch write one file, and none writes over an input that is still to be
 // read: either would lose a file that the batch itself wrote or was given. Each such pair is
-// named once; false where there is one.
-bool outputsApart(const std::vector<std::string>& inputs,
-                  const std::vector<std::vector<std::string>>& written, Console& console) {
+// named once; false where there is one. What it holds of each input is a few numbers, not its
+// names, so that a batch of ten thousand inputs takes little more memory than one: a name's
+// hash finds the input that wrote it first, whose names are made again where the two agree.
+bool outputsApart(const Options& options, const std::string& dir, const Format& to,
+                  Console& console) {
+  const std::vector<std::string>& inputs = options.files;
+  const auto writtenBy = [&](size_t i) {
+    const Input input = placedInput(inputs[i]);
+    return filesWritten(options, input, nameInDirectory(dir, input.given, to), to);
+  };
   // Files by device and inode, so that a link to an input is that input.
+  struct Held {
+    dev_t device;
+    ino_t inode;
+    size_t input;
+    auto operator<=>(const Held&) const = default;
+  };
   const auto fileOf = [](const std::string& name) -> std::optional<std::pair<dev_t, ino_t>> {
     struct stat info {};
     if (::stat(name.c_str(), &info) != 0) return std::nullopt;
     return std::pair{info.st_dev, info.st_ino};
   };
-  std::map<std::pair<dev_t, ino_t>, size_t> lastInputOf;
+  std::vector<Held> held;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    if (const auto file = fileOf(inputs[i])) lastInputOf[*file] = i;
+    if (const auto file = fileOf(placedInput(inputs[i]).given))
+      held.push_back({file->first, file->second, i});
   }
-  std::map<std::string, size_t> firstWriterOf;
+  std::sort(held.begin(), held.end());
+  // The last input that is the file, where one is.
+  const auto lastInputOf = [&held](std::pair<dev_t, ino_t> file) -> std::optional<size_t> {
+    const auto after =
+        std::upper_bound(held.begin(), held.end(), Held{file.first, file.second, SIZE_MAX});
+    if (after == held.begin() || (after - 1)->device != file.first ||
+        (after - 1)->inode != file.second) {
+      return std::nullopt;
+    }
+    return (after - 1)->input;
+  };
+  std::unordered_multimap<uint64_t, size_t> firstWriterOf;
   std::set<std::pair<size_t, size_t>> named;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    for (const std::string& name : written[i]) {
-      const auto [earlier, isFirst] = firstWriterOf.emplace(name, i);
-      if (!isFirst && earlier->second != i && named.emplace(earlier->second, i).second) {
-        console.err(diagnostic(inputs[earlier->second] + " and " + inputs[i] +
+    for (const std::string& name : writtenBy(i)) {
+      const uint64_t hash = std::hash<std::string>{}(name);
+      std::optional<size_t> earlier;
+      const auto [first, last] = firstWriterOf.equal_range(hash);
+      for (auto at = first; at != last && !earlier; ++at) {
+        if (at->second == i) {
+          earlier = i;
+          continue;
+        }
+        const std::vector<std::string> its = writtenBy(at->second);
+        if (std::find(its.begin(), its.end(), name) != its.end()) earlier = at->second;
+      }
+      if (!earlier) firstWriterOf.emplace(hash, i);
+      const Input given = placedInput(inputs[i]);
+      if (earlier && *earlier != i && named.emplace(*earlier, i).second) {
+        console.err(diagnostic(placedInput(inputs[*earlier]).given + " and " + given.given +
                                " would both be written to " + name));
         continue;
       }
       const auto file = fileOf(name);
-      const auto input = file ? lastInputOf.find(*file) : lastInputOf.end();
-      if (input != lastInputOf.end() && input->second > i &&
-          named.emplace(i, input->second).second) {
-        console.err(diagnostic(inputs[i] + " would be written over " + inputs[input->second] +
+      const std::optional<size_t> input = file ? lastInputOf(*file) : std::nullopt;
+      if (input && *input > i && named.emplace(i, *input).second) {
+        console.err(diagnostic(given.given + " would be written over " +
+                               placedInput(inputs[*input]).given +
                                ", an input converted after it"));
       }
     }
@@ -502,20 +540,12 @@ int convertAll(const Options& options, Console& console) {
     return 1;
   }
   const Format& to = namedFormat(*options.to, "output");
-  const std::vector<Input> inputs = placedInputs(options.files);
-  std::vector<std::string> names;
-  std::vector<std::string> outputs;
-  std::vector<std::vector<std::string>> written;
-  for (const Input& input : inputs) {
-    names.push_back(input.given);
-    outputs.push_back(nameInDirectory(dir, input.given, to));
-    written.push_back(filesWritten(options, input, outputs.back(), to));
-  }
-  if (!outputsApart(names, written, console)) return 1;
+  if (!outputsApart(options, dir, to, console)) return 1;
   int converted = 0;
   int failed = 0;
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    if (convert(options, {inputs[i]}, outputs[i], console)) {
+  for (const std::string& file : options.files) {
+    const Input input = placedInput(file);
+    if (convert(options, {input}, nameInDirectory(dir, input.given, to), console)) {
       ++converted;
     } else {
       ++failed;
