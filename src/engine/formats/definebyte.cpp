@@ -1,6 +1,9 @@
 // Assembler source: for each part a comment line with its address range, then one line per byte
 // of an indent, the define text as typed and the byte as two hex digits. In the style of an
 // assembler, an origin line follows the comment, so that the source assembles where it was.
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 #include "hextext.h"
@@ -31,11 +34,25 @@ struct TDEFINELINE {
   std::string_view prefix;
   bool z80;  // numbers as Z80 assemblers write them, "0A9H"
   bool crlf;
+  // The indent and the define text that begin every line, where they fit HEADROOM: put as one
+  // block of that size, the bytes past them written over by the rest of the line.
+  std::array<uint8_t, 32> head{};
+  size_t headLength = 0;
 };
+constexpr size_t HEADROOM = sizeof(TDEFINELINE::head);
 
 std::string_view NUMBERPREFIX(std::string_view DEFINESTRING) {
   const size_t blank = DEFINESTRING.find_last_of(" \t");
   return blank == std::string_view::npos ? DEFINESTRING : DEFINESTRING.substr(blank + 1);
+}
+
+TDEFINELINE DEFINELINE(std::string_view define, bool z80, bool crlf) {
+  TDEFINELINE line{define, NUMBERPREFIX(define), z80, crlf};
+  if (INDENT.size() + define.size() <= HEADROOM) {
+    PUTTEXT(PUTTEXT(line.head.data(), INDENT), define);
+    line.headLength = INDENT.size() + define.size();
+  }
+  return line;
 }
 
 // A number that begins with a letter takes a 0 before it in Z80 source, which would otherwise
@@ -52,7 +69,13 @@ uint8_t* PUTNUMBER(uint8_t* at, const TDEFINELINE& line, uint8_t byte) {
 }
 
 uint8_t* PUTDEFINELINE(uint8_t* at, const TDEFINELINE& line, const uint8_t* bytes, int32_t count) {
-  at = PUTNUMBER(PUTTEXT(PUTTEXT(at, INDENT), line.define), line, bytes[0]);
+  if (line.headLength > 0) {
+    std::memcpy(at, line.head.data(), HEADROOM);
+    at += line.headLength;
+  } else {
+    at = PUTTEXT(PUTTEXT(at, INDENT), line.define);
+  }
+  at = PUTNUMBER(at, line, bytes[0]);
   for (int32_t i = 1; i < count; ++i) {
     *at++ = ',';
     at = PUTNUMBER(PUTTEXT(at, line.prefix), line, bytes[i]);
@@ -63,7 +86,7 @@ uint8_t* PUTDEFINELINE(uint8_t* at, const TDEFINELINE& line, const uint8_t* byte
 // The line is built in the output file's buffer where it fits there, as a define text of any
 // length may not.
 void WRITEDEFINELINE(const TDEFINELINE& line, const uint8_t* bytes, int32_t count) {
-  const size_t most = INDENT.size() + line.define.size() +
+  const size_t most = std::max(INDENT.size() + line.define.size(), HEADROOM) +
                       static_cast<size_t>(count) * (1 + line.prefix.size() + 4) + 2;
   if (most <= MOSTROOM) {
     SAVEFILE.filledTo(PUTDEFINELINE(SAVEFILE.room(most), line, bytes, count));
@@ -100,8 +123,17 @@ void WRITEDEFINEPART(int32_t part, const TDEFINELINE& line, int32_t perLine, Asm
   at = PUTLINEEND(at, line.crlf);
   if (style != AsmStyle::Plain) at = PUTLINEEND(PUTORIGIN(at, style, start), line.crlf);
   SAVEFILE.filledTo(at);
-  CUTRECORDS(part, perLine, [&line](int32_t address, int32_t count) {
-    WRITEDEFINELINE(line, BUFFER.data() + address, count);
+  // A line of one byte, as a run writes unless it asks for more, is put here at once: the head
+  // as one block, the two digits and the line end.
+  const bool oneByteHead = perLine == 1 && line.headLength > 0 && !line.z80;
+  CUTRECORDS(part, perLine, [&line, oneByteHead](int32_t address, int32_t count) {
+    if (!oneByteHead) {
+      WRITEDEFINELINE(line, BUFFER.data() + address, count);
+      return;
+    }
+    uint8_t* const into = SAVEFILE.room(HEADROOM + 4);
+    std::memcpy(into, line.head.data(), HEADROOM);
+    SAVEFILE.filledTo(PUTLINEEND(PUTHEXBYTE(into + line.headLength, BUFFER[address]), line.crlf));
   });
 }
 
@@ -109,8 +141,8 @@ void WRITEDEFINEPART(int32_t part, const TDEFINELINE& line, int32_t perLine, Asm
 void SAVEDEFINETYPE(const WriterArguments& arguments) {
   if (!OPENCHOSENFILE(arguments, "Error writing hex file " + CHOSENPATH(arguments))) return;
   const TLINESHAPE shape = LINESHAPE(arguments, 1);
-  const TDEFINELINE line{arguments.defineText, NUMBERPREFIX(arguments.defineText),
-                         arguments.asmStyle == AsmStyle::Z80, shape.crlf};
+  const TDEFINELINE line =
+      DEFINELINE(arguments.defineText, arguments.asmStyle == AsmStyle::Z80, shape.crlf);
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
     WRITEDEFINEPART(part, line, shape.perLine, arguments.asmStyle);
   CLOSESAVEFILE();
