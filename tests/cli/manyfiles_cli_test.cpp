@@ -18,11 +18,11 @@
 #include <functional>
 #include <map>
 #include <random>
-#include <regex>
 #include <set>
 #include <thread>
 
 #include "clitest.h"
+#include "textmatch.h"
 
 namespace zanthery {
 namespace {
@@ -353,9 +353,10 @@ TEST_F(ManyFiles, KilledMidCommitAreRestoredByTheNextRunIntoTheirDirectory) {
   std::string process;
   size_t hidden = 0;
   for (const auto& [name, bytes] : left) {
-    std::smatch match;
-    if (!std::regex_match(name, match, std::regex("\\.zanthery-([0-9]+)-[0-9a-f]{8}-.*"))) continue;
-    process = match[1];
+    const std::optional<test::Groups> match =
+        test::matchText(name, "\\.zanthery-([0-9]+)-[0-9a-f]{8}-.*");
+    if (!match) continue;
+    process = *(*match)[1];
     ++hidden;
   }
   // 256 backups, and the 157 chips from the 100th on.

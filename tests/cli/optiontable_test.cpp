@@ -3,13 +3,13 @@
 // manual page names each value as the help does.
 #include <algorithm>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
 #include "clitest.h"
 #include "options.h"
 #include "terminal.h"
+#include "textmatch.h"
 
 namespace zanthery {
 namespace {
@@ -34,13 +34,10 @@ std::map<std::string, std::string> tableOptions() {
 // value, and names of a value option complete nothing after them; the others complete files.
 TEST(OptionTable, TheCompletionOffersEveryOptionAndNoOther) {
   const std::string script = readFile(PACKAGING + "zanthery-cli.bash");
-  const std::smatch words = [&script] {
-    std::smatch match;
-    EXPECT_TRUE(std::regex_search(script, match, std::regex("compgen -W '(-[^']*)'")));
-    return match;
-  }();
+  const std::optional<test::Groups> words = test::searchText(script, "compgen -W '(-[^']*)'");
+  EXPECT_TRUE(words);
   std::map<std::string, bool> offered;  // takes a value
-  std::istringstream list(words[1].str());
+  std::istringstream list(words ? (*words)[1].value_or("") : "");
   for (std::string word; list >> word;) {
     const bool value = word.ends_with('=');
     offered[value ? word.substr(0, word.size() - 1) : word] = value;
@@ -53,10 +50,8 @@ TEST(OptionTable, TheCompletionOffersEveryOptionAndNoOther) {
   // Every name of a value option stands in a pattern of `case $prev`, which keeps file names
   // from being offered as its value.
   std::set<std::string> inPatterns;
-  const std::regex pattern("\n    (-[^)\n]*)\\)");
-  for (auto at = std::sregex_iterator(script.begin(), script.end(), pattern);
-       at != std::sregex_iterator(); ++at) {
-    std::istringstream names((*at)[1].str());
+  for (const test::Groups& at : test::searchAllText(script, "\n    (-[^)\n]*)\\)")) {
+    std::istringstream names(at[1].value_or(""));
     for (std::string name; names >> name;) {
       if (name != "|") inPatterns.insert(name);
     }
@@ -71,14 +66,15 @@ TEST(OptionTable, TheCompletionOffersEveryOptionAndNoOther) {
 // The formats --from and --to complete: those read, in the table's order, then after a bar those
 // only written.
 TEST(OptionTable, TheCompletionNamesTheFormatsOfTheTable) {
-  std::smatch match;
   const std::string script = readFile(PACKAGING + "zanthery-cli.bash");
-  ASSERT_TRUE(std::regex_search(script, match, std::regex("_zanthery_cli_formats=\"([^\"]*)\"")));
+  const std::optional<test::Groups> match =
+      test::searchText(script, "_zanthery_cli_formats=\"([^\"]*)\"");
+  ASSERT_TRUE(match);
   std::string read;
   std::string written;
   for (const Format& format : FORMATS)
     (format.reader ? read : written) += std::string(format.key) + " ";
-  EXPECT_EQ(match[1].str() + " ", read + "| " + written);
+  EXPECT_EQ((*match)[1].value_or("") + " ", read + "| " + written);
 }
 
 // Each entry of the OPTIONS section: its names and the name of its value, as roff sets them
@@ -99,18 +95,16 @@ TEST(OptionTable, TheManualPageDescribesEveryOptionWithItsValue) {
     entry.erase(std::remove(entry.begin(), entry.end(), '\\'), entry.end());
     // The end of the options, and a value spelt out, as "--exec=keep", are no options.
     if (entry == ".B --" || entry.find("=keep") != std::string::npos) continue;
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(
-        entry, match, std::regex(R"(\.B[RI]? (?:(-\w) ", " )?(--[\w-]+)( ?=)?(c)? ?(\w*))")))
-        << entry;
-    std::string value = match[5].str();
-    if (match[3].matched && value.empty() && match[4].matched) {
-      std::smatch next;
-      std::regex_match(lines[i + 2], next, std::regex(R"(\.I (\w+))"));
-      value = next[1].str();
+    const std::optional<test::Groups> match =
+        test::matchText(entry, R"(\.B[RI]? (?:(-\w) ", " )?(--[\w-]+)( ?=)?(c)? ?(\w*))");
+    ASSERT_TRUE(match) << entry;
+    std::string value = (*match)[5].value_or("");
+    if ((*match)[3] && value.empty() && (*match)[4]) {
+      const std::optional<test::Groups> next = test::matchText(lines[i + 2], R"(\.I (\w+))");
+      value = next ? (*next)[1].value_or("") : "";
     }
-    described[match[2].str()] = value;
-    if (match[1].matched) described[match[1].str()] = value;
+    described[(*match)[2].value_or("")] = value;
+    if ((*match)[1]) described[*(*match)[1]] = value;
   }
   EXPECT_EQ(described, tableOptions());
 }

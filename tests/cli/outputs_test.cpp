@@ -12,11 +12,11 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <regex>
 #include <thread>
 
 #include "clitest.h"
 #include "recordinghost.h"
+#include "textmatch.h"
 #include "writerfiles.h"
 
 namespace zanthery {
@@ -372,12 +372,11 @@ std::string placingCalls(const std::vector<std::string>& args, const TempDir& di
   EXPECT_EQ(traced.status, 0) << traced.err;
   std::string calls = readFile(log);
   std::remove(log.c_str());
-  calls = std::regex_replace(calls, std::regex("(^|\n)[0-9]+ +"), "$1");
-  calls = std::regex_replace(calls, std::regex("\\+\\+\\+ exited with 0 \\+\\+\\+\n"), "");
-  calls = std::regex_replace(calls, std::regex(" +"), " ");
-  calls = std::regex_replace(calls, std::regex("[0-9]+<"), "N<");
-  calls =
-      std::regex_replace(calls, std::regex("\\.zanthery-[0-9]+-[0-9a-f]{8}-"), ".zanthery-RUN-");
+  calls = test::replaceText(calls, "(^|\n)[0-9]+ +", "$1");
+  calls = test::replaceText(calls, "\\+\\+\\+ exited with 0 \\+\\+\\+\n", "");
+  calls = test::replaceText(calls, " +", " ");
+  calls = test::replaceText(calls, "[0-9]+<", "N<");
+  calls = test::replaceText(calls, "\\.zanthery-[0-9]+-[0-9a-f]{8}-", ".zanthery-RUN-");
   for (size_t at; (at = calls.find(dir.path())) != std::string::npos;)
     calls.replace(at, dir.path().size(), "DIR");
   return calls;

@@ -18,11 +18,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <thread>
 
 #include "enginetest.h"
 #include "imagefiles.h"
+#include "textmatch.h"
 
 namespace zanthery {
 namespace {
@@ -80,8 +80,9 @@ TEST(SaveByteFile, DropsWhatAFailedFlushCouldNotWrite) {
 // ".zanthery-", this process's id, eight hex digits of the commit, "new", the file's number, "-"
 // and the name the file takes.
 bool isTemporaryName(const std::string& name) {
-  return std::regex_search(
-      name, std::regex("^\\.zanthery-" + std::to_string(::getpid()) + "-[0-9a-f]{8}-new[0-9]+-."));
+  return test::searchText(name,
+                          "^\\.zanthery-" + std::to_string(::getpid()) + "-[0-9a-f]{8}-new[0-9]+-.")
+      .has_value();
 }
 
 // The names of a directory's files, with every temporary file of ours shown as "temporary".
