@@ -60,6 +60,44 @@ std::string plainFill(std::string_view fill) {
   return plainHex(fill.substr(0, colon)) + ":" + plainRange(fill.substr(colon + 1));
 }
 
+// A patch ADDR=BYTES or ADDR="TEXT" with its address plain.
+std::string plainPatch(std::string_view patch) {
+  const size_t equals = patch.find('=');
+  if (equals == std::string_view::npos) return std::string(patch);
+  return plainHex(patch.substr(0, equals)) + std::string(patch.substr(equals));
+}
+
+// An unfill BYTE or BYTE:MIN with its byte plain; MIN is decimal.
+std::string plainUnfill(std::string_view unfill) {
+  const size_t colon = unfill.find(':');
+  if (colon == std::string_view::npos) return plainHex(unfill);
+  return plainHex(unfill.substr(0, colon)) + std::string(unfill.substr(colon));
+}
+
+// A checksum KIND[=HH][:RANGE]@ADDR[,le|be] with its numbers plain.
+std::string plainChecksum(std::string_view checksum) {
+  const size_t at = checksum.rfind('@');
+  if (at == std::string_view::npos) return std::string(checksum);
+  std::string_view kind = checksum.substr(0, at);
+  std::string_view place = checksum.substr(at + 1);
+  std::string range;
+  if (const size_t colon = kind.find(':'); colon != std::string_view::npos) {
+    range = ":" + plainRange(kind.substr(colon + 1));
+    kind = kind.substr(0, colon);
+  }
+  std::string target;
+  if (const size_t equals = kind.find('='); equals != std::string_view::npos) {
+    target = "=" + plainHex(kind.substr(equals + 1));
+    kind = kind.substr(0, equals);
+  }
+  std::string order;
+  if (const size_t comma = place.find(','); comma != std::string_view::npos) {
+    order = place.substr(comma);
+    place = place.substr(0, comma);
+  }
+  return std::string(kind) + target + range + "@" + plainHex(place) + order;
+}
+
 constexpr std::string_view RANGEFORM = "a range: START-END or START+LEN, in hex from 0000 to FFFF";
 
 AddressRange rangeOption(std::string_view option, const std::string& value) {
@@ -163,10 +201,10 @@ RomSteps romSteps(const Options& options) {
     steps.basicStub = BasicStub{machine, std::nullopt};
     // SYS calls the execution address given, where one is.
     if (options.exec && !isKeep(*options.exec))
-      steps.basicStub->entry = HEXTEXTTOINT(*options.exec);
+      steps.basicStub->entry = HEXTEXTTOINT(plainHex(*options.exec));
   }
   for (const std::string& text : options.patch) {
-    const std::optional<Patch> patch = PARSEPATCH(text);
+    const std::optional<Patch> patch = PARSEPATCH(plainPatch(text));
     if (!patch) {
       throw badValue("--patch", text,
                      "a patch: ADDR=BYTES, BYTES hex pairs with commas or blanks between them at "
@@ -175,7 +213,7 @@ RomSteps romSteps(const Options& options) {
     steps.patches.push_back(*patch);
   }
   if (options.unfill) {
-    steps.unfill = PARSEUNFILL(*options.unfill);
+    steps.unfill = PARSEUNFILL(plainUnfill(*options.unfill));
     if (!steps.unfill) {
       throw badValue("--unfill", *options.unfill,
                      "an unfill: BYTE or BYTE:MIN, BYTE in hex from 00 to FF, MIN in decimal from "
@@ -187,7 +225,7 @@ RomSteps romSteps(const Options& options) {
     if (steps.swap == 0) throw badValue("--swap", *options.swap, "2 or 4");
   }
   for (const std::string& text : options.checksum) {
-    const std::optional<Checksum> checksum = PARSECHECKSUM(lowerCase(text));
+    const std::optional<Checksum> checksum = PARSECHECKSUM(plainChecksum(lowerCase(text)));
     if (!checksum) throw badValue("--checksum", text, checksumForm());
     steps.checksums.push_back(*checksum);
   }

@@ -54,6 +54,23 @@ TEST(Values, TakeHexNumbersAsToolsWriteThem) {
       {{"--line-bytes", "16", rom}, {"--line-bytes", "0x10", rom}, "out.ihex"},
       {{"-i", "2A", image}, {"--tape-id", "0x2A", image}, "out.tap"},
       {{"-i", "2A", image}, {"-i", "$2A", image}, "out.tap"},
+      {{"--patch", "E000=A9,00", rom}, {"--patch", "0xE000=A9,00", rom}, "out.ihex"},
+      {{"--patch", "E005=\"HI\"", rom}, {"--patch", "E005h=\"HI\"", rom}, "out.ihex"},
+      {{"--unfill", "00:1", "-s", "C000", image},
+       {"--unfill", "0x00:1", "-s", "C000", image},
+       "out.ihex"},
+      {{"--checksum", "sum8-carry=E0:E000-E00A@E005", rom},
+       {"--checksum", "SUM8-CARRY=0xE0:0xE000-$E00A@E005h", rom},
+       "out.ihex"},
+      {{"--checksum", "crc16-xmodem@0100,be", rom},
+       {"--checksum", "crc16-xmodem@0x0100,be", rom},
+       "out.ihex"},
+      {{"--basic-stub", "c64", "--exec", "0900", "-s", "0900", image},
+       {"--basic-stub", "c64", "--exec", "0x0900", "-s", "0900", image},
+       "out.prg"},
+      {{"--basic-stub", "c64", "--exec", "0900", "-s", "0900", image},
+       {"--basic-stub", "c64", "--exec", "900h", "-s", "0900", image},
+       "out.prg"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.written));
