@@ -297,15 +297,15 @@ class UnreadConsole final : public Console {
 };
 
 // The files that converting `input` under the chosen name `output` writes: that name for a
-// format of one file; for chips, or a format of one file a part, the files that the image of a
-// regular input names, read for that. A stream is not read twice: its chosen name stands for its
-// files. An input that does not read writes none.
+// format of one file; for chips, lanes, or a format of one file a part, the files that the image
+// of a regular input names, read for that. A stream is not read twice: its chosen name stands for
+// its files. An input that does not read writes none.
 std::vector<std::string> filesWritten(const Options& options, const Input& input,
                                       const std::string& output, const Format& to) {
   const RunSteps steps = stepsFor(options, {input});
   struct stat info {};
-  if ((!to.onePartPerFile && steps.chips.size == 0) || ::stat(input.path.c_str(), &info) != 0 ||
-      !S_ISREG(info.st_mode)) {
+  if ((!to.onePartPerFile && steps.chips.size == 0 && steps.lanes == 0) ||
+      ::stat(input.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
     return {output};
   }
   Prepared prepared;

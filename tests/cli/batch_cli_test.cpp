@@ -202,6 +202,25 @@ TEST(Batch, ChecksTheFilesOfChips) {
   EXPECT_EQ(batch.dir.names(), (std::vector<std::string>{"a.bin", "a0800.bin", "out"}));
 }
 
+// Lanes are named after the output whatever the format: a lane that would be written over an
+// input still to be converted stops the batch, for a format of one file for all parts too.
+TEST(Batch, ChecksTheFilesOfLanes) {
+  Batch batch;
+  const std::string image = batch.input("a.bin", "\x01\x02\x03\x04"s);
+  const std::string tape = ":0100100001EE\n:00000001FF\n";
+  const std::string later = batch.input("a_0.ihex", tape);
+  const test::Outcome refused =
+      runCli({"-y", "-t", "ihex", "--lanes", "2", "-o", batch.dir.path(), image, later});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "zanthery-cli: " + image + " would be written over " + later +
+                             ", an input converted after it\n" +
+                             "zanthery-cli: nothing converted: each input needs an output of its "
+                             "own\n");
+  EXPECT_EQ(readFile(later), tape);
+  EXPECT_EQ(batch.dir.names(), (std::vector<std::string>{"a.bin", "a_0.ihex", "out"}));
+}
+
 TEST(Batch, RefusesADirectoryThatIsNotThere) {
   TempDir dir;
   writeFile(dir.file("a.bin"), "\x01");
