@@ -222,9 +222,35 @@ void EACHLANEFILE(const Format& format, const Image& laned, const std::string& n
 
 }  // namespace
 
+namespace {
+
+// The part rule keeps a name up to its first dot, so the lanes of a name with another dot before
+// its extension, rom.v1_0.bin and rom.v1_1.bin, would have their part or chip files share one:
+// the run fails before it writes any.
+bool LANENAMESAPART(const Format& format, const Image& image, int32_t lanes, const Chips& chips) {
+  const std::vector<LaneFile> files = LANEFILES(format, image, lanes, chips);
+  for (size_t later = 0; later < files.size(); ++later) {
+    for (size_t earlier = 0; earlier < later; ++earlier) {
+      if (files[earlier].name != files[later].name || files[earlier].lane == files[later].lane) {
+        continue;
+      }
+      return FAILWITH("--lanes " + std::to_string(lanes) + ": lanes " +
+                      std::to_string(files[earlier].lane) + " and " +
+                      std::to_string(files[later].lane) + " would both be written to " +
+                      files[later].name +
+                      ", as a part or chip file keeps OUTPUT's name up to its first dot; give "
+                      "OUTPUT no dot before its extension");
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool WRITELANES(const Format& format, const WriterArguments& arguments, const Image& image,
                 int32_t lanes, const Chips& chips, uint8_t fill) {
   return WRITEPIECES(image, [&] {
+    if (!LANENAMESAPART(format, image, lanes, chips)) return;
     for (int32_t lane = 0; lane < lanes; ++lane) {
       const Image laned = LANEIMAGE(image, lanes, lane);
       if (laned.parts.empty()) continue;
@@ -252,8 +278,8 @@ std::vector<LaneFile> LANEFILES(const Format& format, const Image& image, int32_
     const Image laned = LANEIMAGE(image, lanes, lane);
     if (laned.parts.empty()) continue;
     EACHLANEFILE(format, laned, SAVEFILEPATH + LANENAME(FULLSAVEFILENAME, lane), chips,
-                 [&files](const std::string& name, const AddressRange& range) {
-                   files.push_back({name, range});
+                 [&files, lane](const std::string& name, const AddressRange& range) {
+                   files.push_back({name, range, lane});
                  });
   }
   return files;

@@ -121,6 +121,39 @@ TEST(RomTools, WorkInABatchAndWithMerge) {
   EXPECT_EQ(readFile(dir.file("joined.bin")), "\x01\x02\x03\x04"s);
 }
 
+// The part rule keeps OUTPUT's name up to its first dot: where the lane's "_k" stands behind
+// another dot, two lanes' part or chip files would share a name, and the run fails before it
+// writes any file.
+TEST(RomTools, LanesWhoseFilesWouldShareANameFailBeforeAnyFile) {
+  TempDir dir;
+  writeFile(dir.file("two.ihex"), ":021000000102EB\n:022000000304D7\n:00000001FF\n");
+  writeFile(dir.file("rom.bin"), std::string(0x2000, '\x5A'));
+  const struct {
+    std::vector<std::string> args;
+    const char* output;
+    const char* shared;
+  } cases[] = {
+      {{"--lanes", "2", dir.file("two.ihex")}, "rom.v1.bin", "rom0800.bin"},
+      {{"--lanes", "4", dir.file("two.ihex")}, ".rom.bin", "0400.bin"},
+      {{"--lanes", "2", "--chip", "2K", dir.file("rom.bin")}, "rom.v1.bin", "rom0000.bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    TempDir out;
+    std::vector<std::string> args = {"-q", "-y"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(out.file(c.output));
+    const test::Outcome result = runCli(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              test::notConverted({"Conversion failed --lanes " + c.args[1] +
+                                  ": lanes 0 and 1 would both be written to " + out.file(c.shared) +
+                                  ", as a part or chip file keeps OUTPUT's name up to its first "
+                                  "dot; give OUTPUT no dot before its extension"}));
+    EXPECT_EQ(out.names(), std::vector<std::string>{});
+  }
+}
+
 TEST(RomTools, RefuseWhatNoRunTakes) {
   TempDir dir;
   const std::string in = dir.file("in.bin");

@@ -45,7 +45,8 @@ bool WRITECHIPS(const Format& format, const WriterArguments& arguments, const Im
 
 // Writes lane k of the `lanes` (2 or 4) byte lanes of `image` under the chosen name with `_k`
 // before its extension, each cut into chips where `chips` asks for them, as WRITECHIPS writes
-// them: every file goes in once the last is complete, or none does. The shared image is `image`
+// them: every file goes in once the last is complete, or none does. Two lanes whose files the
+// part rule would give one name fail it before any file is begun. The shared image is `image`
 // again afterwards.
 bool WRITELANES(const Format& format, const WriterArguments& arguments, const Image& image,
                 int32_t lanes, const Chips& chips, uint8_t fill);
@@ -54,6 +55,7 @@ bool WRITELANES(const Format& format, const WriterArguments& arguments, const Im
 struct LaneFile {
   std::string name;
   AddressRange range;
+  int32_t lane;
 };
 std::vector<LaneFile> LANEFILES(const Format& format, const Image& image, int32_t lanes,
                                 const Chips& chips);
