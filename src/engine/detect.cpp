@@ -1,5 +1,6 @@
 #include "detect.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -140,6 +141,13 @@ ContentLook LOOKAT(std::span<const uint8_t> bytes) {
     look.lineMark = LINEMARK(scan.subspan(at, length));
     at += length + 1;
   }
+  // The STX and ETX around ASCII-hex text are no binary bytes: text between them whose bytes are
+  // damaged is still text.
+  if (look.binary && look.lineMark == "\x02") {
+    look.binary = std::any_of(scan.begin(), scan.end(), [](uint8_t c) {
+      return c != 0x02 && c != 0x03 && CONTENTCLASS[c] == CONTROL;
+    });
+  }
   return look;
 }
 
@@ -162,6 +170,7 @@ void CONTRADICT(const Detection& detection, FormatChoice& choice) {
   } else if (choice.byDefault && !look.empty && !look.binary) {
     choice.against = "it holds lines of text, not raw binary, and nothing names its format";
     if (detection.of(FORMAT("hex")) == Likeness::Possible) choice.instead = &FORMAT("hex");
+    if (look.lineMark == "\x02") choice.instead = &FORMAT("ascii");
   }
 }
 
