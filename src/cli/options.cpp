@@ -246,7 +246,8 @@ ImageSteps imageSteps(const Options& options) {
     steps.exclude.push_back(rangeOption("--exclude", range));
   steps.join = options.join;
   // Each fill in the order given; two that would fill the same addresses would have to guess
-  // which byte is meant.
+  // which byte is meant. Two without a range both fill from the lowest to the highest filled
+  // address.
   for (size_t i = 0; i < options.fill.size(); ++i) {
     const std::optional<Fill> fill = PARSEFILL(plainFill(options.fill[i]));
     if (!fill) {
@@ -256,8 +257,9 @@ ImageSteps imageSteps(const Options& options) {
     }
     for (size_t j = 0; j < steps.fill.size(); ++j) {
       const std::optional<AddressRange>& before = steps.fill[j].range;
-      if (fill->range && before && fill->range->start <= before->end &&
-          before->start <= fill->range->end) {
+      if ((!fill->range && !before) ||
+          (fill->range && before && fill->range->start <= before->end &&
+           before->start <= fill->range->end)) {
         throw UsageError("--fill " + options.fill[j] + " and --fill " + options.fill[i] +
                          " fill the same addresses: give each its own range");
       }

@@ -156,6 +156,8 @@ TEST(Values, FillsAreRepeatableEachWithItsRange) {
       {{"--fill", "EA:0000-0003", "--fill", "FF:0003+1", in, out},
        "--fill EA:0000-0003 and --fill FF:0003+1 fill the same addresses: give each its own "
        "range"},
+      {{"--fill", "FF", "--fill", "EA:8000-8003", "--fill", "00", in, out},
+       "--fill FF and --fill 00 fill the same addresses: give each its own range"},
   });
 }
 
