@@ -422,9 +422,9 @@ const OptionRow OPTIONTABLE[] = {
     {0, "chip", "SIZE",
      "write each SIZE-aligned window that holds a byte as a file\n"
      "of its own, from address 0000, filled: SIZE is a part,\n"
-     "2708 to 27512, 27C16 to 27C512, 2532, 28C16 to 28C256\n"
-     "(27C256-15 alike), a size, 2K to 64K, or a power of two in\n"
-     "hex",
+     "2708 to 27512, 27C16 to 27C512, 2532, 28C16, 28C64 or\n"
+     "28C256 (27C256-15 alike), a size, 1K to 64K, or a power\n"
+     "of two in hex",
      &Options::chip},
     {0, "mirror", "SIZE", "with --chip, repeat each chip up to SIZE bytes", &Options::mirror},
     {0, "basic-stub", "MACHINE",
