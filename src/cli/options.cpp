@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "bytefile.h"
 #include "numbertext.h"
 #include "romsteps.h"
 #include "steptext.h"
@@ -18,6 +19,11 @@ namespace {
 
 UsageError badValue(std::string_view option, const std::string& value, std::string_view what) {
   return UsageError(std::string(option) + ": \"" + value + "\" is not " + std::string(what));
+}
+
+// A descriptor of ours that an INPUT names, as a usage error speaks of it.
+std::string descriptorText(int descriptor) {
+  return descriptor == 0 ? "standard input" : "descriptor " + std::to_string(descriptor);
 }
 
 // The ways a hex number is written on the command line, as tools and data sheets write them.
@@ -752,8 +758,13 @@ RunSteps checkUsage(const Options& options) {
     if (options.merge) throw UsageError("--merge writes one OUTPUT: no --output-dir");
     if (!options.to) throw UsageError("--output-dir needs the format to write: give --to");
     if (options.files.empty()) throw UsageError("expected INPUT files for --output-dir");
-    if (std::find(options.files.begin(), options.files.end(), STREAM) != options.files.end()) {
-      throw UsageError("standard input has no name to take into --output-dir");
+    // Nor has any other descriptor of ours; a batch reads each input twice, to name its
+    // outputs and to convert it, and the second reading of a stream would find it empty.
+    for (const std::string& file : options.files) {
+      const int descriptor = descriptorNamed(placedInput(file).path);
+      if (descriptor >= 0) {
+        throw UsageError(descriptorText(descriptor) + " has no name to take into --output-dir");
+      }
     }
   } else if (options.merge) {
     if (options.files.size() < 2) throw UsageError("expected INPUT files and OUTPUT for --merge");
@@ -763,12 +774,17 @@ RunSteps checkUsage(const Options& options) {
                          : "expected INPUT and OUTPUT; give --merge to merge several INPUTs "
                            "into OUTPUT");
   }
-  // Standard input holds one stream: a second reading of it would find it empty.
-  const std::vector<std::string> inputs = inputFiles(options);
-  if (std::count_if(inputs.begin(), inputs.end(), [](const std::string& file) {
-        return placedInput(file).path == STANDARDINPUT;
-      }) > 1) {
-    throw UsageError("standard input is named twice: it holds one INPUT");
+  // Standard input holds one stream, and so does any descriptor of ours that an INPUT names
+  // (/dev/stdin, /dev/fd/0): a second reading of it would find it empty.
+  std::vector<int> descriptors;
+  for (const std::string& file :
+       options.outputDir ? std::vector<std::string>() : inputFiles(options)) {
+    const int descriptor = descriptorNamed(placedInput(file).path);
+    if (descriptor < 0) continue;
+    if (std::find(descriptors.begin(), descriptors.end(), descriptor) != descriptors.end()) {
+      throw UsageError(descriptorText(descriptor) + " is named twice: it holds one INPUT");
+    }
+    descriptors.push_back(descriptor);
   }
   if (options.from) {
     const Format& input = namedFormat(*options.from, "input");

@@ -36,9 +36,8 @@ std::string directoryOf(const std::string& name);
 // -1 for others.
 int descriptorOfPath(std::string_view path);
 
-// The descriptor of ours that `name` stands for, by its spelling or through symbolic links such
-// as /dev/stdout, in whatever directory they lie; -1 for a name that stands for none.
-int descriptorNamed(const std::string& name);
+// descriptorNamed(name), the descriptor a name stands for, is declared with the file layer's
+// interface (bytefile.h): the hosts ask it too.
 
 // A descriptor of our own on what descriptor `number` has open, sharing its position, where it
 // is open for `access` (O_RDONLY or O_WRONLY); a name of it is never opened anew, which would

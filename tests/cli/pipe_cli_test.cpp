@@ -214,11 +214,16 @@ TEST(Pipes, NeedTheOutputFormatNamedAndNoDirectory) {
   const test::ProcessResult noFormat = runProcess({cliPath(), "-", "-"}, image());
   EXPECT_EQ(noFormat.status, 2);
   EXPECT_EQ(noFormat.err, test::usageError("no output format known for \"-\"; name one with --to"));
-  const test::ProcessResult intoDirectory =
-      runProcess({cliPath(), "-t", "bin", "-o", dir.path(), "-"}, image());
-  EXPECT_EQ(intoDirectory.status, 2);
-  EXPECT_EQ(intoDirectory.err,
-            test::usageError("standard input has no name to take into --output-dir"));
+  // By any of its names: a batch reads each input to name its outputs before it converts it,
+  // and a stream read twice is empty the second time.
+  for (const char* input : {"-", "/dev/stdin", "/dev/fd/0"}) {
+    SCOPED_TRACE(input);
+    const test::ProcessResult intoDirectory =
+        runProcess({cliPath(), "-t", "bin", "-o", dir.path(), input}, image());
+    EXPECT_EQ(intoDirectory.status, 2);
+    EXPECT_EQ(intoDirectory.err,
+              test::usageError("standard input has no name to take into --output-dir"));
+  }
   EXPECT_TRUE(dir.names().empty());
 }
 

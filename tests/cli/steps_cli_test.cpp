@@ -309,6 +309,10 @@ TEST(ShapedImages, MalformedStepsAreUsageErrorsNamingTheOptionAndTheValue) {
       {{"-m", out}, "expected INPUT files and OUTPUT for --merge"},
       {{"-m", "-", in, "-", out}, "standard input is named twice: it holds one INPUT"},
       {{"--info", "-m", "-", "/dev/stdin"}, "standard input is named twice: it holds one INPUT"},
+      {{"-m", "/dev/stdin", in, "/dev/fd/0", out},
+       "standard input is named twice: it holds one INPUT"},
+      {{"--diff", "/proc/self/fd/3", "/dev/fd/3"},
+       "descriptor 3 is named twice: it holds one INPUT"},
       {{"-m", "-t", "bin", "-o", dir.path(), in}, "--merge writes one OUTPUT: no --output-dir"},
   });
   EXPECT_EQ(dir.names(), std::vector<std::string>{"in.bin"});

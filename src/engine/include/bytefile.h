@@ -427,4 +427,9 @@ void removeUnfinishedOutputOnSignals();
 // file the process opens takes its number, and using it still fails as using a closed one does.
 void openClosedStandardDescriptors();
 
+// The descriptor of ours that `name` stands for, by its spelling or through symbolic links such
+// as /dev/stdout, in whatever directory they lie; -1 for a name that stands for none. Such a
+// name is read and written through that descriptor, from where it stands.
+int descriptorNamed(const std::string& name);
+
 }  // namespace zanthery
