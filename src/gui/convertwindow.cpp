@@ -763,7 +763,7 @@ void TFConvert::showRecentFiles() {
     shown.replace('&', "&&");
     QAction* open = MenuRecent->addAction(QString("&%1 ").arg(i + 1) + shown);
     open->setObjectName(QString("MenuRecent%1").arg(i + 1));
-    open->setToolTip(recent[i]);
+    open->setToolTip(plainTip(recent[i]));
     open->setStatusTip(recent[i]);
     connect(open, &QAction::triggered, this, [this, name = recent[i]] { chooseInput(name); });
   }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "checksums.h"
+#include "desktop.h"
 #include "numbertext.h"
 #include "romsteps.h"
 #include "steptext.h"
@@ -319,7 +320,7 @@ void EpromGroup::addMerged(const QString& name, const QString& at) {
   tmerge->insertRow(row);
   auto* file = new QTableWidgetItem(QFileInfo(name).fileName());
   file->setData(Qt::UserRole, name);
-  file->setToolTip(name);
+  file->setToolTip(plainTip(name));
   file->setFlags(file->flags() & ~Qt::ItemIsEditable);
   tmerge->setItem(row, 0, file);
   tmerge->setItem(row, 1, new QTableWidgetItem(at));

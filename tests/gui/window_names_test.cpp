@@ -3,6 +3,7 @@
 #include "windowtest.h"
 
 #include <QMessageBox>
+#include <QTableWidget>
 #include <QTextDocumentFragment>
 
 namespace zanthery::gui {
@@ -676,6 +677,14 @@ class WindowNamesTest : public WindowTest {
              file(name));
     QCOMPARE(QTextDocumentFragment::fromHtml(box("ehexsavefile")->toolTip()).toPlainText(),
              file("<b>x<img src=p.png>.bin"));
+    // The recent file's entry and a file merged in: their tooltips are the whole name.
+    QCOMPARE(
+        QTextDocumentFragment::fromHtml(control<QAction>("MenuRecent1")->toolTip()).toPlainText(),
+        file(name));
+    control<EpromGroup>("geprom")->addMerged(file(name), "8000");
+    QCOMPARE(QTextDocumentFragment::fromHtml(control<QTableWidget>("tmerge")->item(0, 0)->toolTip())
+                 .toPlainText(),
+             file(name));
   }
 
  private:
