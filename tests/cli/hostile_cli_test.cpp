@@ -237,8 +237,11 @@ TEST(HostileEnvironments, EndAsEachCaseSaysWithEveryFileAsItShouldBe) {
 // A regular input is read through a bounded buffer whatever its size, so a large one needs little
 // memory: under a limit of 8 MiB of address space it is read and refused as too big, where a
 // buffer the size of the file ended the program with an abort.
+#ifndef __has_feature
+#define __has_feature(feature) 0
+#endif
 TEST(HostileEnvironments, ALargeInputNeedsLittleAddressSpace) {
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
   GTEST_SKIP() << "the sanitizers reserve more address space than any limit that would tell";
 #endif
   TempDir dir;
