@@ -21,12 +21,13 @@ MEASURED = ("Measured by `bench/report` on {date}: {cores} cores of {processor},
 MEASURED_SHAPE = (r"Measured by `bench/report` on \d{4}-\d\d-\d\d \d\d:\d\d UTC: \d+ cores of .+, "
                   r".+, files on \S+; the load [\d.]+ [\d.]+ [\d.]+ before, [\d.]+ [\d.]+ [\d.]+ "
                   r"after\.")
-COMPARE_LEAD = ("Whole conversions of one 64 KiB image (`bench/compare`, {rounds} rounds, each "
-                "command once a round in shuffled order, each run replacing the file its run of "
-                "the round before wrote): median wall times, the median of the rounds' own ratios "
-                "of ours to the floor program and to each peer (for the diff, `srec_cmp`), and "
-                "median peak memory:")
-COMPARE_LEAD_SHAPE = r"Whole conversions of one 64 KiB image \(`bench/compare`, \d+ rounds, .*"
+COMPARE_LEAD = ("Whole conversions of one 64 KiB image (`bench/compare`, {rounds} rounds on one "
+                "core, each command once a round in shuffled order, each run replacing the file "
+                "its run of the round before wrote): median wall times, the median of the rounds' "
+                "own ratios of ours to the floor program and to each peer (for the diff, "
+                "`srec_cmp`), and median peak memory:")
+COMPARE_LEAD_SHAPE = (r"Whole conversions of one 64 KiB image \(`bench/compare`, \d+ rounds on one "
+                      r"core, .*")
 BATCH = ("The batch (`bench/batch`, {rounds} rounds), 1000 binary files of 4 KiB into Intel HEX: "
          "{empty}; {replacing}.")
 BATCH_SHAPE = (r"The batch \(`bench/batch`, \d+ rounds\), 1000 binary files of 4 KiB into Intel "
