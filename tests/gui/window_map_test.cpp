@@ -113,6 +113,29 @@ class WindowMapTest : public WindowTest {
     QCOMPARE(readAll(file("rom.bin")), rom);
   }
 
+  // A run of chips names its files after the image, and holds its lines back until it has asked
+  // about them: the map still shows the image the read left, shaped by the steps, each part's
+  // bytes as they were read, and not the chips the run cut it into.
+  void memoryMapShowsTheImageAChipRunRead() {
+    QVERIFY(QFile::copy(ZANTHERY_FIXTURES "/intelhex/srec_cat-two-parts.ihex", file("in.ihex")));
+    desktop->choices = {file("in.ihex"), file("rom.bin")};
+    click("bload");
+    click("bsave");
+    click("bsBIN");
+    control<QComboBox>("cchipsize")->setCurrentText("2716");
+    typeInto("eoffset", "+E000");
+    click("bconvrt");
+    auto* map = control<MemoryMap>("mapimage");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(map);
+    QCOMPARE(accessible->text(QAccessible::Description),
+             QString("Read from in.ihex, then shaped: Part 1: E200-E213, 20 bytes; Part 2: "
+                     "F000-F003, 4 bytes"));
+    QCOMPARE(map->dump(map->image().parts[1]).lines.last(),
+             QString("F000  A9 00 8D 20                                       ... "));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files),
+             (QStringList{"in.ihex", "romE000.bin", "romF000.bin"}));
+  }
+
   // A click on a part shows its bytes; Close puts them away. The arrow keys and Return reach
   // the same view.
   void partBytesShowAsAHexDump() {
