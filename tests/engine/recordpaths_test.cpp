@@ -27,6 +27,28 @@ std::string bytesFrom(int32_t first, int32_t count) {
 
 const std::string IHEXEND = ":00000001FF\n";
 
+// ASCII-hex of `lines` lines of sixteen bytes from `start`, as writers lay them out, with the
+// sum of the bytes after the ETX; `tail` goes between the last line and the ETX.
+std::string asciiLines(int32_t start, int32_t lines, const std::string& tail = "") {
+  constexpr const char* DIGITS = "0123456789ABCDEF";
+  const auto hex = [DIGITS](int32_t value, int digits) {
+    std::string text;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+      text += DIGITS[(value >> shift) & 15];
+    return text;
+  };
+  std::string text = "\x02$A" + hex(start, 4) + ",\n";
+  int32_t sum = 0;
+  for (int32_t line = 0; line < lines; ++line) {
+    const std::string bytes = bytesFrom(line, 16);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      text += hex(static_cast<uint8_t>(bytes[i]), 2) + (i + 1 < bytes.size() ? " " : "\n");
+      sum += static_cast<uint8_t>(bytes[i]);
+    }
+  }
+  return text + tail + "\x03\n$S" + hex(sum & 0xFFFF, 4) + ",\n";
+}
+
 // The text with its hex letters in lower case and its lines ended by CR LF, as other tools write.
 std::string lowerCaseCrLf(const std::string& text) {
   std::string lower;
@@ -243,6 +265,9 @@ std::vector<Case> cases() {
        "\x02 $A0300,\n01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10\n11 $A0400,\n12 13 \x03\n"
        "$S00BE,\n",
        ""},
+      {"ascii", "lines of sixteen", asciiLines(0x0300, 5), ""},
+      {"ascii", "lines of sixteen up to FFFF and a byte past it", asciiLines(0xFFC0, 4, "AA "),
+       "Data past address FFFF in ASCII-hex file"},
       {"ascii", "the other separators and lower case",
        "title\r\n\x02$a0300.\r\n0a,0b,\t$s0015. 3c%3D'\x03", ""},
       {"ascii", "two bytes side by side", "\x02 $A0300, 01 0203\x03",

@@ -2,6 +2,8 @@
 // ","), "$A" and the address of the next byte ended by a comma (or a dot), "$S" and the 16-bit sum
 // of the bytes before it. Written as other tools write it: the STX, "$A" lines where a part does
 // not continue the last, 16 bytes to a line, the ETX and a "$S" line of every byte's sum.
+#include <cstring>
+
 #include "detectlines.h"
 #include "hextext.h"
 #include "numbertext.h"
@@ -120,6 +122,27 @@ bool STOREBYTE(TASCIIREADER& reader, uint8_t byte) {
   return reader.parts.store(byte);
 }
 
+// Sixteen bytes at `at`, each followed by one separator, as writers lay out a line, decoded
+// together and stored whole where they continue the part; false, with nothing taken, for
+// anything else, which one byte at a time then reads.
+bool READSIXTEEN(TASCIIREADER& reader, std::span<const uint8_t> text, size_t at) {
+  constexpr size_t COUNT = 16;
+  if (reader.addressed || READWINDOW.active || text.size() - at < 3 * COUNT) return false;
+  uint8_t digits[2 * COUNT];
+  uint8_t apart = 1;
+  for (size_t i = 0; i < COUNT; ++i) {
+    apart &= static_cast<uint8_t>(SEPARATORS[text[at + 3 * i + 2]]);
+    std::memcpy(digits + 2 * i, text.data() + at + 3 * i, 2);
+  }
+  uint8_t bytes[COUNT];
+  const int32_t sum = apart != 0 ? DECODEHEXPAIRS(digits, COUNT, bytes) : -1;
+  if (sum < 0 || !reader.parts.accepts(reader.address, COUNT)) return false;
+  reader.parts.storeAll(bytes, COUNT);
+  reader.sum = static_cast<uint16_t>(reader.sum + sum);
+  reader.address += COUNT;
+  return true;
+}
+
 // The bytes and blanks that the buffer holds whole, read at once as the pieces one by one read
 // them; false where a byte cannot be stored.
 bool READBYTERUN(TASCIIREADER& reader) {
@@ -128,6 +151,10 @@ bool READBYTERUN(TASCIIREADER& reader) {
   while (at < text.size()) {
     if (SEPARATORS[text[at]]) {
       ++at;
+      continue;
+    }
+    if (READSIXTEEN(reader, text, at)) {
+      at += 48;
       continue;
     }
     if (at + 3 > text.size()) break;
