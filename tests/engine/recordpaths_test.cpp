@@ -31,7 +31,7 @@ const std::string IHEXEND = ":00000001FF\n";
 // sum of the bytes after the ETX; `tail` goes between the last line and the ETX.
 std::string asciiLines(int32_t start, int32_t lines, const std::string& tail = "") {
   constexpr const char* DIGITS = "0123456789ABCDEF";
-  const auto hex = [DIGITS](int32_t value, int digits) {
+  const auto hex = [](int32_t value, int digits) {
     std::string text;
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
       text += DIGITS[(value >> shift) & 15];
