@@ -533,6 +533,52 @@ void setFlag(Options& options, const OptionRow& row) {
   options.*std::get<bool Options::*>(row.sets) = true;
 }
 
+// A value as the run takes it, for the options whose value has several spellings (1000 and
+// 0x1000, 8K and 2764, IHEX and ihex, KEEP and keep); null for a text the checks will refuse,
+// and for the options whose value is its text.
+std::optional<std::string> valueTaken(std::string_view option, const std::string& value) {
+  const auto hex = [](std::string_view text) -> std::optional<std::string> {
+    const std::string digits = plainHex(text);
+    if (digits.empty() || HEXDIGITVALUE(static_cast<uint8_t>(digits[0])) > 15) return std::nullopt;
+    try {
+      return std::to_string(HEXTEXTTOINT(digits));
+    } catch (const ConvertError&) {
+      return std::nullopt;
+    }
+  };
+  if (option == "start" || option == "tape-id") return hex(value);
+  if (option == "exec") return isKeep(value) ? std::optional<std::string>("keep") : hex(value);
+  if (option == "offset") {
+    if (const std::optional<Offset> offset = PARSEOFFSET(plainOffset(value))) {
+      return std::to_string(static_cast<int>(offset->kind)) + ":" + std::to_string(offset->amount);
+    }
+  } else if (option == "line-bytes") {
+    if (const int32_t bytes = lineBytesOf(value, 255)) return std::to_string(bytes);
+  } else if (option == "chip" || option == "mirror") {
+    if (const std::optional<int32_t> size = PARSECHIPSIZE(plainHex(value)))
+      return std::to_string(*size);
+  } else if (option == "from" || option == "to") {
+    if (const Format* format = FINDFORMAT(lowerCase(value))) return std::string(format->key);
+  } else if (option == "asm-style") {
+    if (const AsmStyleRow* row = FINDASMSTYLE(lowerCase(value))) return std::string(row->name);
+  } else if (option == "basic-stub") {
+    if (const BasicMachine* machine = FINDBASICMACHINE(lowerCase(value)))
+      return std::string(machine->name);
+  } else if (option == "unfill") {
+    if (const std::optional<Unfill> unfill = PARSEUNFILL(plainUnfill(value)))
+      return std::to_string(unfill->byte) + ":" + std::to_string(unfill->minimum);
+  }
+  return std::nullopt;
+}
+
+// Two values of an option of one value that the run takes alike.
+bool sameValue(std::string_view option, const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  const std::optional<std::string> takenA = valueTaken(option, a);
+  const std::optional<std::string> takenB = valueTaken(option, b);
+  return takenA && takenB && *takenA == *takenB;
+}
+
 // The values given so far of each option of one value, by its row.
 using Given = std::vector<std::pair<const OptionRow*, std::string>>;
 
@@ -548,7 +594,7 @@ void setValue(Options& options, const OptionRow& row, const std::string& value, 
         } else if constexpr (!std::is_same_v<Target, bool>) {
           const auto before = std::find_if(given.begin(), given.end(),
                                            [&row](const auto& was) { return was.first == &row; });
-          if (before != given.end() && before->second != value) {
+          if (before != given.end() && !sameValue(row.name, before->second, value)) {
             throw UsageError("--" + std::string(row.name) + " given twice, as \"" + before->second +
                              "\" and as \"" + value + "\": give it once");
           }

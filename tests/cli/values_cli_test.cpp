@@ -134,8 +134,30 @@ TEST(Values, GivenTwiceDifferentlyAreAUsageError) {
       {{"--chip", "2732", "--mirror", "2764", "--mirror", "27128", in, out},
        twice("mirror", "2764", "27128")},
   });
-  const test::Outcome same = runCli({"-s", "C000", "--start", "C000", "-q", in, out});
-  EXPECT_EQ(same.status, 0) << same.err;
+  // One value in two spellings is one value: the values are compared as the run takes them.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-s", "C000", "--start", "C000"},
+           {"-s", "1000", "-s", "0x1000"},
+           {"-s", "$1000", "-s1000h"},
+           {"-i", "1", "-i", "0x01"},
+           {"-t", "ihex", "-t", "IHEX"},
+           {"--from", "BIN", "-f", "bin"},
+           {"--offset", "+10", "--offset", "+0x10"},
+           {"--exec", "keep", "--exec", "KEEP"},
+           {"--exec", "C000", "--exec", "$C000"},
+           {"--line-bytes", "16", "--line-bytes", "0x10"},
+           {"--chip", "2764", "--chip", "8K", "--mirror", "27C128", "--mirror", "16K"},
+           {"--unfill", "FF", "--unfill", "0xFF:16"},
+       }) {
+    std::vector<std::string> call = args;
+    call.insert(call.end(), {"-q", "-y", in, out});
+    const test::Outcome same = runCli(call);
+    EXPECT_EQ(same.status, 0) << args[0] << " " << args[1] << ": " << same.err;
+  }
+  test::expectUsageErrors({
+      {{"-s", "1000", "-s", "0x1001", in, out}, twice("start", "1000", "0x1001")},
+      {{"--chip", "8K", "--chip", "27C256", in, out}, twice("chip", "8K", "27C256")},
+  });
 }
 
 // --fill may be given for each range, and fills them in the order given; ranges that share an
