@@ -142,8 +142,14 @@ class TerminalHost final : public RunHost {
            " writes one file a part; name an OUTPUT file";
   }
   // Standard output holds the converted file itself, so the status lines go to the other stream.
-  // The reason a run failed goes to standard error as well, quiet or not, for a script to keep.
+  // The reason a run failed goes to standard error as well, quiet or not, for a script to keep;
+  // a warning goes there alone, as the warnings of the reads do.
   void statusLine(const std::string& line, StatusKind kind) override {
+    if (kind == StatusKind::Warning) {
+      ++warnings_;
+      console_.err(diagnostic(line));
+      return;
+    }
     if (!options_.quiet) {
       toStream() ? console_.err(line + '\n') : console_.out(line + '\n');
     }
@@ -437,7 +443,10 @@ class InputReader final : public PrepareHost {
     if (!refusal.empty()) console_.err(diagnostic(refusal));
     return refusal;
   }
-  void statusLine(const std::string&, StatusKind) override {}
+  // Of the step's lines, a description tells the warnings.
+  void statusLine(const std::string& line, StatusKind kind) override {
+    if (kind == StatusKind::Warning) console_.err(diagnostic(line));
+  }
   void readFinished(const InputRead& read, const Image&) override {
     if (!read.loaded)
       console_.err(diagnostic(shownName(read.name) + ": not read: " + read.failure));

@@ -505,7 +505,7 @@ const OptionRow OPTIONTABLE[] = {
      "fail a conversion that warns, writing nothing: characters\n"
      "skipped, text after an end record, parts of one input that\n"
      "overlap, a start address that places nothing, raw binary\n"
-     "by default",
+     "by default, merged inputs' execution addresses that differ",
      &Options::strict},
     {'q', "quiet", "",
      "print no status lines and no notes; a failed run's reason\n"
@@ -712,7 +712,8 @@ std::string helpText() {
          "the start address. S9 always holds one (0000 with --no-exec), and the AMSDOS\n"
          "header of the last file (the others, and all without one, their load address);\n"
          "a type 05 record, a Tektronix termination record and a run line that ends the\n"
-         "last Apple 1 file only with --exec.\n"
+         "last Apple 1 file only with --exec. Of merged INPUTs that name different\n"
+         "addresses the first's is kept (the last's with --overlap last), with a warning.\n"
          "\n"
          "--line-bytes takes 1 to 255 (1 to 252 for S-records, 1 to 120 for extended\n"
          "Tektronix); without it each format keeps its own: 32 for Intel HEX, plain hex\n"

@@ -1,5 +1,6 @@
 #include "prepare.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "imagefiles.h"
@@ -71,6 +72,28 @@ bool READINPUT(PrepareHost& host, const InputToRead& input, const RunSteps& step
   return true;
 }
 
+// Where merged inputs name different execution addresses, which each named and which the image
+// keeps; empty where they agree, or where the steps set or drop the address whatever was read.
+std::string EXECADDRESSESTEXT(const std::vector<std::pair<std::string, TEXECADDRESS>>& named,
+                              const TEXECADDRESS& kept, const RunSteps& steps) {
+  if (steps.exec == RunSteps::Exec::Address || steps.exec == RunSteps::Exec::Drop) return {};
+  const bool differ = std::any_of(named.begin(), named.end(), [&named](const auto& input) {
+    return input.second.address != named.front().second.address;
+  });
+  if (!differ) return {};
+  std::string text = "Inputs name different execution addresses:";
+  for (size_t i = 0; i < named.size(); ++i)
+    text += (i ? ", " : " ") + named[i].first + " " + INTTOHEX(named[i].second.address, 4);
+  const bool last = steps.overlap == OverlapRule::Last;
+  const auto keeper = std::find_if(named.begin(), named.end(), [&kept](const auto& input) {
+    return input.second.address == kept.address;
+  });
+  return text + "; the image keeps " + INTTOHEX(kept.address, 4) + ", " + keeper->first + "'s, " +
+         (last ? "the last named, as --overlap last keeps the last input's bytes"
+               : "the first named (--overlap last keeps the last)") +
+         "; --exec HEX sets one";
+}
+
 // Each input read, the later ones added to the image of the earlier; false where one stops it.
 bool READINPUTS(PrepareHost& host, const std::vector<InputToRead>& inputs, bool firstOpen,
                 const RunSteps& steps, int32_t start, EmptyImage empty, Prepared& prepared) {
@@ -79,6 +102,7 @@ bool READINPUTS(PrepareHost& host, const std::vector<InputToRead>& inputs, bool 
   const bool joinLanes = steps.joinLanes && inputs.size() > 1;
   std::vector<Image> lanes;
   std::shared_ptr<Image> merged;  // the inputs read so far, once a second is added
+  std::vector<std::pair<std::string, TEXECADDRESS>> named;  // inputs that name an exec address
   for (size_t i = 0; i < inputs.size(); ++i) {
     if (i > 0) host.statusLine("Merging " + inputs[i].name, StatusKind::Progress);
     if (i > 0 || !firstOpen) {
@@ -91,6 +115,7 @@ bool READINPUTS(PrepareHost& host, const std::vector<InputToRead>& inputs, bool 
     }
     if (!READINPUT(host, inputs[i], steps, start, empty, prepared)) return false;
     const Image& read = *prepared.inputs.back().image;
+    if (read.exec.present) named.emplace_back(inputs[i].name, read.exec);
     if (joinLanes) {
       lanes.push_back(read);
       names.push_back(inputs[i].name);
@@ -124,6 +149,12 @@ bool READINPUTS(PrepareHost& host, const std::vector<InputToRead>& inputs, bool 
     prepared.stepLines.push_back(joinLanes ? JOINLANESTEXT(lanes.size())
                                            : MERGETEXT(inputs.size()));
     host.statusLine(prepared.stepLines.back(), StatusKind::Progress);
+  }
+  if (!joinLanes) {
+    if (const std::string text = EXECADDRESSESTEXT(named, prepared.image->exec, steps);
+        !text.empty()) {
+      host.statusLine(text, StatusKind::Warning);
+    }
   }
   return true;
 }

@@ -940,8 +940,9 @@ const Format& TFConvert::checkedOutputFormat() const {
 }
 
 void TFConvert::statusLine(const std::string& line, StatusKind kind) {
-  addLine(QString::fromStdString(line),
-          kind == StatusKind::Failure ? Mark::Failure : Mark::Progress);
+  addLine(QString::fromStdString(line), kind == StatusKind::Failure   ? Mark::Failure
+                                        : kind == StatusKind::Warning ? Mark::Warning
+                                                                      : Mark::Progress);
 }
 
 // A failure or a warning starts with a word, which a screen reader reads and a copy keeps, and

@@ -178,6 +178,56 @@ TEST(ExecutionAddresses, AreShownByInfoWithWhereTheyCameFrom) {
   EXPECT_EQ(prg.substr(0, prg.find("Part")), "Format   prg, PRG\n");
 }
 
+// Merged inputs that name different execution addresses: the image keeps one, and a warning
+// says which input named which and which is kept, unless --exec or --no-exec decides.
+//   srec_cat forty-five-bytes.bin -binary -offset 0x1000 -execution-start-address 0x1000
+//       -o srec_cat-at-1000-start-1000.srec
+TEST(ExecutionAddresses, OfMergedInputsThatDifferAreWarnedOf) {
+  TempDir dir;
+  const std::string a = fixture("intelhex/srec_cat-16-bit-end-record-0300.ihex");
+  const std::string b = fixture("srecord/srec_cat-at-1000-start-1000.srec");
+  const std::string names = "zanthery-cli: Inputs name different execution addresses: " + a +
+                            " 0300, " + b + " 1000; the image keeps ";
+  const struct {
+    std::vector<std::string> options;
+    std::string s9;
+    std::string err;
+  } cases[] = {
+      {{},
+       "S9030300F9\n",
+       names + "0300, " + a + "'s, the first named (--overlap last keeps the last); --exec HEX " +
+           "sets one\n"},
+      {{"--exec", "keep"},
+       "S9030300F9\n",
+       names + "0300, " + a + "'s, the first named (--overlap last keeps the last); --exec HEX " +
+           "sets one\n"},
+      {{"--overlap", "last"},
+       "S9031000EC\n",
+       names + "1000, " + b + "'s, the last named, as --overlap last keeps the last input's " +
+           "bytes; --exec HEX sets one\n"},
+      {{"--exec", "2000"}, "S9032000DC\n", ""},
+      {{"--no-exec"}, "S9030000FC\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    std::vector<std::string> args = {"-y", "-q", "-m"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {a, b, dir.file("out.srec")});
+    const test::Outcome result = runCli(args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_TRUE(readFile(dir.file("out.srec")).ends_with(c.s9)) << readFile(dir.file("out.srec"));
+  }
+  // --info of the merge warns alike; inputs that name one address are not warned of.
+  const test::Outcome info = runCli({"--info", "-m", a, b});
+  EXPECT_EQ(info.err, cases[0].err);
+  EXPECT_NE(info.out.find("Exec     0300, end-of-file record\n"), std::string::npos) << info.out;
+  const test::Outcome same =
+      runCli({"-y", "-q", "-m", a, fixture("srecord/objcopy-start-0300.srec"), dir.file("o.srec")});
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.err, "");
+}
+
 // Without --to, .hex is plain hex here, which many other tools take for Intel HEX.
 TEST(Notes, SayWhatAnOutputNamedHexHolds) {
   TempDir dir;

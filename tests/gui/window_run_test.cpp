@@ -880,6 +880,32 @@ class WindowEpromTest : public WindowTest {
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"in.bin", "junk.hex"}));
   }
 
+  // Merged files that name different execution addresses: the image keeps the first's, and a
+  // warning after the merge says so, counted at the end as every warning is.
+  void mergedExecutionAddressesThatDifferAreWarnedOf() {
+    QVERIFY(QFile::copy(ZANTHERY_FIXTURES "/intelhex/srec_cat-16-bit-end-record-0300.ihex",
+                        file("a.ihex")));
+    QVERIFY(
+        QFile::copy(ZANTHERY_FIXTURES "/srecord/srec_cat-at-1000-start-1000.srec", file("b.srec")));
+    desktop->choices = {file("a.ihex"), file("out.srec")};
+    click("bload");
+    click("bsave");
+    click("bsmotosrec");
+    window->findChild<EpromGroup*>("geprom")->addMerged(file("b.srec"), "");
+    memostatusClear();
+    click("bconvrt");
+    const QStringList shown = status().split('\n');
+    const qsizetype merged = shown.indexOf("Image merged from 2 files");
+    QVERIFY2(merged > 0, qPrintable(status()));
+    QCOMPARE(shown[merged + 1],
+             "Warning: Inputs name different execution addresses: " + file("a.ihex") + " 0300, " +
+                 file("b.srec") + " 1000; the image keeps 0300, " + file("a.ihex") +
+                 "'s, the first named (--overlap last keeps the last); --exec "
+                 "HEX sets one");
+    QCOMPARE(shown.last(), "Written: " + file("out.srec") + ", 1 warning");
+    QVERIFY(readAll(file("out.srec")).endsWith("S9030300F9\n"));
+  }
+
   // One line a file written, before the result, as --hashes prints them.
   void hashesOfTheFilesWritten() {
     writeAll(file("in.bin"), "abc");

@@ -27,9 +27,10 @@ class OutOfMemory : public std::bad_alloc {
   const char* what() const noexcept override { return "Out of memory"; }
 };
 
-// A status line reports progress, or a failure of the run (a failed read or write, an empty
-// input), which a host may show apart.
-enum class StatusKind { Progress, Failure };
+// A status line reports progress, a warning of something the run had to decide that the person
+// should know of (which --strict refuses), or a failure of the run (a failed read or write, an
+// empty input), which a host may show apart.
+enum class StatusKind { Progress, Warning, Failure };
 
 struct Image;
 struct RunSteps;
