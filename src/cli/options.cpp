@@ -785,6 +785,11 @@ RunSteps checkUsage(const Options& options) {
   if (options.json && !options.info && !options.diff) {
     throw UsageError("--json goes with --info or --diff");
   }
+  // A description and a comparison convert nothing for --strict to refuse, and --diff's exit
+  // status already tells its result: a failure of its own there would read as "different".
+  if (options.strict && (options.info || options.diff)) {
+    throw UsageError("--strict fails a conversion that warns: no --info or --diff");
+  }
   if (options.diff) {
     if (options.info || options.merge || options.outputDir) {
       throw UsageError("--diff compares two images: no --info, --merge or --output-dir");
