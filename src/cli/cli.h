@@ -13,7 +13,14 @@ class Console {
  public:
   virtual ~Console() = default;
   virtual void out(std::string_view text) = 0;  // status lines, help, version
-  virtual void err(std::string_view text) = 0;  // messages, questions, errors
+  // JSON, whose own escapes start with a backslash: a terminal shows its controls escaped and
+  // its backslashes as they are.
+  virtual void outJson(std::string_view text) { out(text); }
+  // Messages, questions, errors, as they are to be shown: their names escaped already.
+  virtual void err(std::string_view text) = 0;
+  // Status lines on standard error, where standard output takes the file written: the names as
+  // they are, for a terminal to show escaped.
+  virtual void errLines(std::string_view text) { err(text); }
   // A line typed in answer to a question, without its line end; empty at the end of the input.
   virtual std::string readLine() = 0;
   // Whether a question can be answered: standard input is a terminal.

@@ -151,7 +151,7 @@ class TerminalHost final : public RunHost {
       return;
     }
     if (!options_.quiet) {
-      toStream() ? console_.err(line + '\n') : console_.out(line + '\n');
+      toStream() ? console_.errLines(line + '\n') : console_.out(line + '\n');
     }
     if (kind == StatusKind::Failure) console_.err(diagnostic("not converted: " + line));
   }

@@ -411,7 +411,11 @@ int describe(const Options& options, Console& console) {
   describePieces(options, *image, described);
   PUTIMAGE(*image);
   const ImageInfo info = DESCRIBEIMAGE(*image);
-  console.out(options.json ? infoJson(described, info) : infoText(described, info));
+  if (options.json) {
+    console.outJson(infoJson(described, info));
+  } else {
+    console.out(infoText(described, info));
+  }
   return 0;
 }
 
@@ -431,9 +435,11 @@ int compare(const Options& options, Console& console) {
     }
   }
   const ImageDifference difference = DIFFIMAGES(*images[0], *images[1]);
-  console.out(options.json
-                  ? differenceJson(names[0], names[1], *images[0], *images[1], difference)
-                  : differenceText(names[0], names[1], *images[0], *images[1], difference));
+  if (options.json) {
+    console.outJson(differenceJson(names[0], names[1], *images[0], *images[1], difference));
+  } else {
+    console.out(differenceText(names[0], names[1], *images[0], *images[1], difference));
+  }
   return difference.same() ? 0 : 1;
 }
 

@@ -19,7 +19,17 @@ class StandardConsole final : public zanthery::cli::Console {
     out_ += isTerminal(STDOUT_FILENO, outIsTerminal_) ? zanthery::cli::terminalText(text, true)
                                                       : std::string(text);
   }
+  void outJson(std::string_view text) override {
+    out_ += isTerminal(STDOUT_FILENO, outIsTerminal_)
+                ? zanthery::cli::terminalText(text, true, false)
+                : std::string(text);
+  }
+  // Escaped once, where it was made: a second escaping would double each backslash.
   void err(std::string_view text) override {
+    flushOut();
+    writeAll(STDERR_FILENO, text);
+  }
+  void errLines(std::string_view text) override {
     flushOut();
     writeAll(STDERR_FILENO, isTerminal(STDERR_FILENO, errIsTerminal_)
                                 ? zanthery::cli::terminalText(text, true)

@@ -40,13 +40,20 @@ bool turnsDirection(uint32_t point) {
 
 }  // namespace
 
-std::string terminalText(std::string_view text, bool keepLines) {
+std::string terminalText(std::string_view text, bool keepLines, bool doubleBackslashes) {
   std::string shown;
   shown.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
     const auto byte = static_cast<uint8_t>(text[at]);
     if (byte == '\n' && keepLines) {
       shown += '\n';
+      ++at;
+      continue;
+    }
+    // A backslash starts every escape, so one of the text's own is shown doubled, as ls -b
+    // shows it: "x\\033" is the name of those characters, "x\033" the name that holds ESC.
+    if (byte == '\\' && doubleBackslashes) {
+      shown += "\\\\";
       ++at;
       continue;
     }

@@ -32,8 +32,11 @@ inline std::string lowerCase(std::string_view text) {
 // three octal digits ("\033"), or, written in UTF-8, as "\u" and its four hex digits ("\u009B"),
 // and so each character that turns the direction of the text (U+202A to U+202E, U+2066 to
 // U+2069, "\u202E"); a name can then neither move the cursor, set the title nor show reversed.
-// Where `keepLines`, line ends stay.
-std::string terminalText(std::string_view text, bool keepLines = false);
+// A backslash of the text's own is shown doubled ("\\"), so that no name looks like another's
+// escape. Where `keepLines`, line ends stay; where not `doubleBackslashes`, as for a text whose
+// own escapes they start (JSON), backslashes stay as they are.
+std::string terminalText(std::string_view text, bool keepLines = false,
+                         bool doubleBackslashes = true);
 
 // A line of ours on standard error: a message, a note, a warning or a question, any name in it as
 // a terminal is to show it, wherever standard error goes.

@@ -61,9 +61,10 @@ TEST(TerminalNames, ShowControlAndDirectionCharactersEscapedOnATerminalOnly) {
   TempDir dir;
   // ESC ] 0 ; ... BEL sets a terminal's title, CR goes back to the start of the line, U+202E
   // shows what follows reversed, ESC [ 2 J clears the screen, 9B is CSI to a terminal of 8-bit
-  // codes.
-  const std::string name = dir.file("in\x1b]0;owned\x07\rX\xe2\x80\xaenib\x1b[2J\x9b.bin");
-  const std::string shown = dir.file("in\\033]0;owned\\007\\015X\\u202Enib\\033[2J\\233.bin");
+  // codes. A backslash of the name's own is doubled, so that "x\033" does not look like x ESC.
+  const std::string name = dir.file("in\\033\x1b]0;owned\x07\rX\xe2\x80\xaenib\x1b[2J\x9b.bin");
+  const std::string shown =
+      dir.file("in\\\\033\\033]0;owned\\007\\015X\\u202Enib\\033[2J\\233.bin");
   writeFile(name, "\x01\x02\x03");
   const std::string out = dir.file("out.ihex");
   const auto linesFor = [&out](const std::string& in) {
@@ -85,14 +86,24 @@ TEST(TerminalNames, ShowControlAndDirectionCharactersEscapedOnATerminalOnly) {
   EXPECT_EQ(toPipe.status, 0);
   EXPECT_EQ(toPipe.out, linesFor(name));
   EXPECT_EQ(toPipe.err, "");
-  const std::string bare = dir.file("bare\x1b[2J");
-  const std::string bareShown = dir.file("bare\\033[2J");
+  const std::string bare = dir.file("bare\\033\x1b[2J");
+  const std::string bareShown = dir.file("bare\\\\033\\033[2J");
   writeFile(bare, "\x01");
   const test::ProcessResult noted = runProcess({cliPath(), "-y", bare, out});
   EXPECT_EQ(noted.status, 0);
   EXPECT_EQ(noted.err, "zanthery-cli: " + bareShown +
                            ": read as bin, raw binary: neither its content nor its extension names "
                            "a format; give --from FORMAT to name one\n");
+
+  // JSON escapes by backslashes of its own, which a terminal shows as they are: what it shows
+  // is the JSON a pipe takes.
+  Terminal jsonTerminal;
+  const test::ProcessResult json =
+      runProcess({cliPath(), "--info", "--json", "-f", "bin", bare}, "",
+                 [&jsonTerminal] { ::dup2(jsonTerminal.slave(), 1); });
+  EXPECT_EQ(json.status, 0);
+  const std::string jsonName = "\"input\": \"" + dir.file("bare\\\\033\\u001B[2J") + "\"";
+  EXPECT_NE(jsonTerminal.shown().find(jsonName), std::string::npos) << jsonName;
 }
 
 // The question about a file that is there names it escaped, so that a name cannot rewrite the
@@ -101,12 +112,12 @@ TEST(TerminalNames, AreEscapedInTheQuestion) {
   TempDir dir;
   const std::string in = dir.file("in.bin");
   writeFile(in, "\x01");
-  const std::string out = dir.file("\rvictim.bin\x1b[K");
+  const std::string out = dir.file("\rvictim\\.bin\x1b[K");
   writeFile(out, "old");
   Terminal terminal;
   if (!terminal.opened()) GTEST_SKIP() << "no pseudo-terminal to be had";
-  const std::string question =
-      "zanthery-cli: Overwrite existing file " + dir.path() + "/\\015victim.bin\\033[K ? [y/N] ";
+  const std::string question = "zanthery-cli: Overwrite existing file " + dir.path() +
+                               "/\\015victim\\\\.bin\\033[K ? [y/N] ";
   terminal.type("n\n");
   const test::ProcessResult asked =
       runProcess({cliPath(), "-q", "-t", "bin", in, out}, "", [&terminal] {
