@@ -472,6 +472,11 @@ Prepared prepareInputs(const Options& options, const std::vector<Input>& inputs,
                       HEXTEXTTOINT(startText(options)), empty);
 }
 
+std::string ioErrorText(const IoError& error) {
+  if (error.fileName() != STANDARDINPUT) return error.what();
+  return "standard input: " + error.description();
+}
+
 void tellOfTheRead(const std::string& name, const Format* format, const ReadNotes& notes,
                    bool quiet, Console& console) {
   const std::string skipped = SKIPPEDTEXT(notes.skipped);
@@ -534,6 +539,9 @@ bool convert(const Options& options, std::vector<Input> inputs, const std::strin
     return converted;
   } catch (const std::bad_alloc&) {
     console.err(OUTOFMEMORYTEXT);
+    return false;
+  } catch (const IoError& error) {
+    console.err(diagnostic(ioErrorText(error)));
     return false;
   } catch (const std::exception& error) {
     console.err(diagnostic(error.what()));

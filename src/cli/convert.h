@@ -38,4 +38,7 @@ Prepared prepareInputs(const Options& options, const std::vector<Input>& inputs,
 void tellOfTheRead(const std::string& name, const Format* format, const ReadNotes& notes,
                    bool quiet, Console& console);
 
+// A failure of the file layer as the messages say it, standard input by that name.
+std::string ioErrorText(const IoError& error);
+
 }  // namespace zanthery::cli

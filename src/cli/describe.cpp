@@ -405,7 +405,7 @@ int describe(const Options& options, Console& console) {
     if (!readShaped(options, described, image, console)) return 1;
   } catch (const IoError& error) {
     CLOSEINPUT();
-    console.err(diagnostic(error.what()));
+    console.err(diagnostic(ioErrorText(error)));
     return 1;
   }
   describePieces(options, *image, described);
@@ -430,7 +430,7 @@ int compare(const Options& options, Console& console) {
       if (!readShaped(options, described, images[i], console)) return 2;
     } catch (const IoError& error) {
       CLOSEINPUT();
-      console.err(diagnostic(error.what()));
+      console.err(diagnostic(ioErrorText(error)));
       return 2;
     }
   }

@@ -212,6 +212,13 @@ TEST_F(ManyFiles, EndAsEachCaseSaysWithEveryFileAsItShouldBe) {
   oldButLast.erase("cFF00.bin");
   const std::string own = "the user's own\n";
   const std::string pausing = test::pausingCliPath();
+  // 2.6 MB of plain hex, its digits far apart: its first read takes 1 MiB.
+  const auto writeBigHex = [&] {
+    std::string text;
+    for (const char c : imageOf(3))
+      text += INTTOHEX(static_cast<uint8_t>(c), 2) + std::string(38, ' ');
+    writeFile(dir.file("big.hex"), text);
+  };
   const std::string swap = "mv " + out + " " + out + ".moved && mkdir " + out +
                            ".elsewhere && ln -s " + out + ".elsewhere " + out;
   const std::string appeared =
@@ -280,11 +287,7 @@ TEST_F(ManyFiles, EndAsEachCaseSaysWithEveryFileAsItShouldBe) {
        with(before(), {{"new.bin", own}})},
       {"an input over 1 MiB cut short while it is read",
        [&] {
-         // 2.6 MB of plain hex, its digits far apart: its first read takes 1 MiB.
-         std::string text;
-         for (const char c : imageOf(3))
-           text += INTTOHEX(static_cast<uint8_t>(c), 2) + std::string(38, ' ');
-         writeFile(dir.file("big.hex"), text);
+         writeBigHex();
          return std::vector<std::string>{
              pausing, "-q", "-y", "-f", "hex", dir.file("big.hex"), out + "/big.bin"};
        },
@@ -292,6 +295,19 @@ TEST_F(ManyFiles, EndAsEachCaseSaysWithEveryFileAsItShouldBe) {
        {},
        1,
        "zanthery-cli: " + dir.file("big.hex") + ": File cut short while it was read\n",
+       before()},
+      {"standard input over 1 MiB cut short while it is read, named as every message names it",
+       [&] {
+         writeBigHex();
+         return std::vector<std::string>{pausing, "-q", "-y", "-f", "hex", "-", out + "/big.bin"};
+       },
+       {{"ZANTHERY_TEST_ON_READ", "truncate -s 1048576 " + dir.file("big.hex")}},
+       [&] {
+         const int fd = ::open(dir.file("big.hex").c_str(), O_RDONLY);
+         ::dup2(fd, 0);
+       },
+       1,
+       "zanthery-cli: standard input: File cut short while it was read\n",
        before()},
       {"256 chips with 20 descriptors",
        [&] { return chipsBy(cliPath()); },
