@@ -205,9 +205,10 @@ RomSteps romSteps(const Options& options) {
                      "a machine: c64, c128, vic20, vic20+3k, vic20+8k, pet, plus4 or x16");
     }
     steps.basicStub = BasicStub{machine, std::nullopt};
-    // SYS calls the execution address given, where one is.
+    // SYS calls the execution address given, where one is; with keep, the input's own.
     if (options.exec && !isKeep(*options.exec))
       steps.basicStub->entry = HEXTEXTTOINT(plainHex(*options.exec));
+    steps.basicStub->entryKept = options.exec && isKeep(*options.exec);
   }
   for (const std::string& text : options.patch) {
     const std::optional<Patch> patch = PARSEPATCH(plainPatch(text));

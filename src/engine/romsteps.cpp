@@ -144,8 +144,13 @@ std::vector<uint8_t> BASICSTUBBYTES(int32_t start, int32_t entry) {
   return {bytes.begin(), bytes.end()};
 }
 
+bool STUBCALLSEXEC(const Image& image, const BasicStub& stub) {
+  return !stub.entry && stub.entryKept && image.exec.present;
+}
+
 int32_t STUBENTRY(const Image& image, const BasicStub& stub) {
   if (stub.entry) return *stub.entry;
+  if (STUBCALLSEXEC(image, stub)) return image.exec.address;
   const std::vector<AddressRange> filled = FILLEDRANGES(image);
   return filled.empty() ? 0 : filled.front().start;
 }
@@ -171,11 +176,12 @@ bool BASICSTUBIMAGE(Image& image, const BasicStub& stub) {
   return true;
 }
 
-std::string BASICSTUBTEXT(const BasicStub& stub, int32_t entry) {
+std::string BASICSTUBTEXT(const BasicStub& stub, int32_t entry, bool callsExec) {
   const int32_t start = stub.machine->start;
   const auto size = static_cast<int32_t>(BASICSTUBBYTES(start, entry).size());
   return "Image given a BASIC stub for " + std::string(stub.machine->name) + " at " +
-         RANGETEXT({start, start + size - 1}) + ": 10 SYS " + std::to_string(entry);
+         RANGETEXT({start, start + size - 1}) + ": 10 SYS " + std::to_string(entry) +
+         (callsExec ? ", the execution address the input names" : "");
 }
 
 std::optional<Patch> PARSEPATCH(std::string_view text) {
@@ -515,8 +521,9 @@ bool APPLYROMSTEPS(Image& image, const RomSteps& steps,
                    const std::function<void(const std::string&)>& stepLine) {
   if (steps.basicStub) {
     const int32_t entry = STUBENTRY(image, *steps.basicStub);
+    const bool callsExec = STUBCALLSEXEC(image, *steps.basicStub);
     if (!BASICSTUBIMAGE(image, *steps.basicStub)) return false;
-    stepLine(BASICSTUBTEXT(*steps.basicStub, entry));
+    stepLine(BASICSTUBTEXT(*steps.basicStub, entry, callsExec));
   }
   if (!PATCHESAPART(steps.patches)) return false;
   for (const Patch& patch : steps.patches) {

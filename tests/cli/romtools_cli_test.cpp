@@ -7,6 +7,7 @@ namespace zanthery {
 namespace {
 
 using namespace std::string_literals;
+using test::fixture;
 using test::readFile;
 using test::runCli;
 using test::TempDir;
@@ -62,6 +63,40 @@ TEST(RomTools, SayWhatEachStepDidInTheirOrder) {
             "Image unfilled where 16 or more addresses hold FF: 1 run, 18 bytes\n"
             "Image checksum xor8 of 0810-0812 written at 0830: C9\n"
             "Image checksum sum8-carry=08 of 0801-0812 written at 0812: D5\n");
+}
+
+// SYS calls --exec's address; with --exec keep the one the input names, said in the stub's
+// line; else, and where the input names none, the lowest filled address.
+//   srec_cat forty-five-bytes.bin -binary -offset 0x0810 -execution-start-address 0x0815
+//       -o srec_cat-at-0810-start-0815.srec
+TEST(RomTools, BasicStubCallsTheExecutionAddressAsked) {
+  TempDir dir;
+  const std::string named = fixture("srecord/srec_cat-at-0810-start-0815.srec");
+  const std::string bare = dir.file("code.bin");
+  writeFile(bare, readFile(fixture("binary/forty-five-bytes.bin")));
+  const struct {
+    std::vector<std::string> args;
+    const char* sys;   // the digits SYS calls
+    const char* line;  // the stub's status line after SYS
+  } cases[] = {
+      {{named}, "2064", "2064"},
+      {{"--exec", "keep", named}, "2069", "2069, the execution address the input names"},
+      {{"--exec", "0900", named}, "2304", "2304"},
+      {{"--exec", "keep", "-s", "0810", bare}, "2064", "2064"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> args = {"-y", "--basic-stub", "c64"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(dir.file("out.prg"));
+    const test::Outcome result = runCli(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(
+        result.out.find("Image given a BASIC stub for c64 at 0801-080C: 10 SYS "s + c.line + "\n"),
+        std::string::npos)
+        << result.out;
+    EXPECT_EQ(readFile(dir.file("out.prg")).substr(0, 11), "\x01\x08\x0B\x08\x0A\x00\x9E"s + c.sys);
+  }
 }
 
 // A step that cannot be done fails the run with its text, and nothing is written.

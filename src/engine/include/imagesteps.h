@@ -42,6 +42,7 @@ struct BasicMachine {
 struct BasicStub {
   const BasicMachine* machine = nullptr;
   std::optional<int32_t> entry;  // SYS's address; the lowest filled address where none
+  bool entryKept = false;        // where no entry: the image's execution address, if it has one
 };
 
 // Bytes written into the image from `address` on.

@@ -25,9 +25,12 @@ const BasicMachine* FINDBASICMACHINE(std::string_view name);
 std::vector<uint8_t> BASICSTUBBYTES(int32_t start, int32_t entry);
 // The stub and the 00 bytes between it and the code become the start of the code's part.
 bool BASICSTUBIMAGE(Image& image, const BasicStub& stub);
-// The address SYS calls in the stub for `image`.
+// Whether SYS calls the execution address `image` names, as --exec keep asks.
+bool STUBCALLSEXEC(const Image& image, const BasicStub& stub);
+// The address SYS calls in the stub for `image`: the stub's entry; else, where kept, the
+// image's execution address; else the lowest filled address.
 int32_t STUBENTRY(const Image& image, const BasicStub& stub);
-std::string BASICSTUBTEXT(const BasicStub& stub, int32_t entry);
+std::string BASICSTUBTEXT(const BasicStub& stub, int32_t entry, bool callsExec = false);
 
 // "ADDR=BYTES", hex pairs with commas or blanks between them at will, or ADDR="TEXT", the text's
 // bytes; null for any other text, or for bytes that would run past FFFF.
