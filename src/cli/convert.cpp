@@ -218,14 +218,15 @@ class TerminalHost final : public RunHost {
 // What the user should know of what a conversion wrote: that .hex means plain hex to us, and an
 // execution address asked for that the output has no place for, or that the input did not name.
 void noteOfTheWrite(const Options& options, const std::string& input, const std::string& output,
-                    const TEXECADDRESS& exec, Console& console) {
+                    const RunOutcome& outcome, Console& console) {
+  const TEXECADDRESS& exec = outcome.image->exec;
   const Format& format = cli::outputFormat(options, output);
   if (!options.to && &format == &FORMAT("hex")) {
     console.err(diagnostic(output +
                            ": .hex means plain hex digits here; -t ihex or .ihex writes Intel HEX "
                            "records"));
   }
-  if (!format.fillNote.empty() && options.fill.empty()) {
+  if (!format.fillNote.empty() && options.fill.empty() && outcome.fillByteWritten) {
     console.err(
         diagnostic(output + ": " + std::string(format.fillNote) + "; --fill BYTE gives another"));
   }
@@ -527,7 +528,7 @@ bool convert(const Options& options, std::vector<Input> inputs, const std::strin
     host.tellOfTheReads();
     const bool converted = outcome.converted();
     if (converted && !options.quiet) {
-      noteOfTheWrite(options, host.inputs().front().given, output, outcome.image->exec, console);
+      noteOfTheWrite(options, host.inputs().front().given, output, outcome, console);
       noteOfTheFiles(steps, output, outcome.written, console);
     }
     if (converted && options.hashes) tellHashes(outcome.written, console);

@@ -107,6 +107,7 @@ bool WRITEOUTPUT(RunHost& host, const RunSteps& steps, const Image& prepared, Ru
   }
   EXITREASON.clear();
   SAVED = false;
+  FILLBYTEWRITTEN = false;
   // The Tape ID box is read only for a tape: any other writer runs whatever it holds.
   if (output.carriesTapeId) TAPEID = HEXTEXTTOINT(host.tapeIdText());
   // What the file layer put back of an earlier run that a kill ended is told, however this one
@@ -364,6 +365,7 @@ RunOutcome CONVERT(RunHost& host, const RunSteps& steps) {
   }
   outcome.stage = RunStage::Written;
   outcome.written = WRITTENFILENAMES(output, steps, *prepared.image);
+  outcome.fillByteWritten = FILLBYTEWRITTEN;
   return outcome;
 }
 

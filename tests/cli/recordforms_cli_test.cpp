@@ -93,26 +93,49 @@ TEST(RecordForms, RefuseWhatTheFormatWrittenHasNoPlaceFor) {
   });
 }
 
-// A writer that fills what the image does not hold says with what, unless --fill gives it.
+// A writer that fills what the image does not hold says with what, unless --fill gives it; an
+// image that holds every address it writes needs no word of it.
 TEST(RecordForms, FillersSayWhatTheyFillWith) {
   TempDir dir;
   writeFile(dir.file("in.bin"), "\x60");
+  writeFile(dir.file("8k.bin"), std::string(0x2000, '\x60'));
+  writeFile(dir.file("16k.bin"), std::string(0x4000, '\x60'));
   const struct {
     const char* output;
     const char* note;
+    std::vector<std::string> whole;  // an image that fills every address written
   } cases[] = {
-      {"game.crt", "a cartridge's chips hold FF where the image holds no byte"},
-      {"rom.mif", "MIF gives 00 to every address no part fills"},
+      {"game.crt",
+       "a cartridge's chips hold FF where the image holds no byte",
+       {"-s", "8000", dir.file("8k.bin")}},
+      {"big.crt",
+       "a cartridge's chips hold FF where the image holds no byte",
+       {"-s", "8000", dir.file("16k.bin")}},
+      {"rom.mif", "MIF gives 00 to every address no part fills", {"-s", "0", dir.file("in.bin")}},
+      {"rom.mif", "MIF gives 00 to every address no part fills", {"-s", "0", dir.file("8k.bin")}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.output);
+    SCOPED_TRACE(c.output + testing::PrintToString(c.whole));
     const std::string out = dir.file(c.output);
     const Outcome noted = runCli({"-y", "-s", "8000", dir.file("in.bin"), out});
     EXPECT_EQ(noted.status, 0) << noted.err;
     EXPECT_EQ(noted.err, "zanthery-cli: " + out + ": " + c.note + "; --fill BYTE gives another\n");
     const Outcome filled = runCli({"-y", "-s", "8000", "--fill", "EA", dir.file("in.bin"), out});
     EXPECT_EQ(filled.err, "");
+    std::vector<std::string> whole = {"-y"};
+    whole.insert(whole.end(), c.whole.begin(), c.whole.end());
+    whole.push_back(out);
+    const Outcome full = runCli(whole);
+    EXPECT_EQ(full.status, 0) << full.err;
+    EXPECT_EQ(full.err, "");
   }
+  // An Ultimax cartridge writes the chips that hold a byte: filled whole, they need no note.
+  writeFile(dir.file("e000.bin"), std::string(0x2000, '\x60'));
+  const Outcome ultimax = runCli({"-y", "-m", dir.file("8k.bin") + "@8000",
+                                  dir.file("e000.bin") + "@E000", dir.file("u.crt")});
+  EXPECT_EQ(ultimax.err, "");
+  const Outcome half = runCli({"-y", "-s", "E000", dir.file("e000.bin"), dir.file("u.crt")});
+  EXPECT_EQ(half.err, "");
 }
 
 }  // namespace

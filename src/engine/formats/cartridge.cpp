@@ -148,6 +148,23 @@ bool ANYFILLED(int32_t start, int32_t end) {
   return false;
 }
 
+// Every address of start-end lies in a part in use.
+bool ALLFILLED(int32_t start, int32_t end) {
+  std::vector<std::pair<int32_t, int32_t>> pieces;
+  for (int32_t part = 1; part <= BUFFERS_INUSE; ++part) {
+    const int32_t from = std::max(BUFFERPARTS[part].BUFFERSTART, start);
+    const int32_t to = std::min(BUFFERPARTS[part].BUFFEREND, end);
+    if (from <= to) pieces.push_back({from, to});
+  }
+  std::sort(pieces.begin(), pieces.end());
+  int32_t next = start;
+  for (const auto& [from, to] : pieces) {
+    if (from > next) return false;
+    next = std::max(next, to + 1);
+  }
+  return next > end;
+}
+
 // The first run of filled addresses that lies outside `windows`, start and end; none where the
 // windows hold every byte.
 std::optional<std::pair<int32_t, int32_t>> FIRSTOUTSIDE(
@@ -254,7 +271,9 @@ void SAVECARTRIDGE(const WriterArguments& arguments) {
   if (!OPENCHOSENFILE(arguments, "Error writing C64 cartridge " + CHOSENNAME(arguments))) return;
   WRITEHEADER(cartridge, arguments);
   for (const int32_t chip : cartridge.chips) {
-    if (chip != 0) WRITECHIP(chip, cartridge.chipSize, arguments.fillByte.value_or(0xFF));
+    if (chip == 0) continue;
+    WRITECHIP(chip, cartridge.chipSize, arguments.fillByte.value_or(0xFF));
+    if (!ALLFILLED(chip, chip + cartridge.chipSize - 1)) FILLBYTEWRITTEN = true;
   }
   SAVED = true;
   CLOSESAVEFILE();

@@ -37,8 +37,9 @@ std::vector<std::pair<int32_t, int32_t>> FILLEDRUNS() {
   return joined;
 }
 
-// The ranges filled and what the others hold, then the header the format asks for.
-void WRITEHEADER(const std::vector<std::pair<int32_t, int32_t>>& runs, int32_t depth, uint8_t fill,
+// The ranges filled and what the others hold, then the header the format asks for; whether an
+// address of the memory holds the fill byte.
+bool WRITEHEADER(const std::vector<std::pair<int32_t, int32_t>>& runs, int32_t depth, uint8_t fill,
                  bool crlf) {
   int32_t filled = 0;
   for (const auto& [start, end] : runs) {
@@ -51,6 +52,7 @@ void WRITEHEADER(const std::vector<std::pair<int32_t, int32_t>>& runs, int32_t d
                                   std::string("CONTENT BEGIN")}) {
     WRITELINE(line, crlf);
   }
+  return filled < depth;
 }
 
 // An image without a byte gives no memory: the writer fails before it opens its file.
@@ -70,7 +72,7 @@ void SAVEMIF(const WriterArguments& arguments) {
   std::vector<uint8_t> memory(static_cast<size_t>(depth), fill);
   for (const auto& [start, end] : runs)
     std::copy(BUFFER.begin() + start, BUFFER.begin() + end + 1, memory.begin() + start);
-  WRITEHEADER(runs, depth, fill, shape.crlf);
+  if (WRITEHEADER(runs, depth, fill, shape.crlf)) FILLBYTEWRITTEN = true;
   for (int32_t address = 0; address < depth; address += shape.perLine) {
     const auto count = static_cast<size_t>(std::min(shape.perLine, depth - address));
     uint8_t* at = SAVEFILE.room(7 + 3 * count + 2);

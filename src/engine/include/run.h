@@ -166,6 +166,7 @@ struct RunOutcome {
   std::vector<InputRead> inputs;
   std::shared_ptr<const Image> image;  // null where no reader ran
   bool stepsApplied = false;
+  bool fillByteWritten = false;  // the writer gave its fill byte to addresses no part fills
 
   bool converted() const { return stage == RunStage::Written; }
   explicit operator bool() const { return converted(); }
