@@ -487,6 +487,9 @@ void tellOfTheRead(const std::string& name, const Format* format, const ReadNote
   if (const std::string dropped = DROPPEDTEXT(notes.dropped); !dropped.empty() && !quiet) {
     console.err(diagnostic(shownName(name) + ": " + dropped));
   }
+  if (const std::string padding = PADDINGTEXT(notes.padding); !padding.empty() && !quiet) {
+    console.err(diagnostic(shownName(name) + ": " + padding));
+  }
   if (notes.unread.place.known) {
     console.err(diagnostic(shownName(name) + ": text after the " + notes.unread.after + ", from " +
                            READPLACETEXT(notes.unread.place) + " on, was not read"));

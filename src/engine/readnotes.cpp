@@ -39,6 +39,12 @@ std::string SKIPPEDTEXT(const SkippedCharacters& skipped) {
          " skipped: plain hex reads hex digits only";
 }
 
+std::string PADDINGTEXT(int64_t padding) {
+  if (padding == 0) return "";
+  return COUNTTEXT(padding, "byte", "bytes") +
+         " after the length the header gives not read: they pad the file to a sector of 256 bytes";
+}
+
 std::string DROPPEDTEXT(const TDROPPED& dropped) {
   std::string text;
   if (dropped.bytes > 0) {

@@ -143,6 +143,11 @@ bool WindowHost::askOverwrite(const std::vector<std::string>& existing) {
 // What the read left to notice stands right after it, before the run reports on it.
 void WindowHost::readFinished(const InputRead& read, const Image& image) {
   warnOfSkippedCharacters(read.notes.skipped);
+  if (const std::string padding = PADDINGTEXT(read.notes.padding); !padding.empty()) {
+    window_.addLine(fileNamePart(QFile::decodeName(QByteArray::fromStdString(read.name))) + ": " +
+                        QString::fromStdString(padding),
+                    TFConvert::Mark::Progress);
+  }
   if (!read.loaded || image.parts.empty()) return;
   const ImageInfo info = DESCRIBEIMAGE(image);
   for (const Overlap& overlap : info.overlaps)

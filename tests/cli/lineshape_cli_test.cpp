@@ -228,6 +228,24 @@ TEST(ExecutionAddresses, OfMergedInputsThatDifferAreWarnedOf) {
   EXPECT_EQ(same.err, "");
 }
 
+// A DOS 3.3 file taken out of a disk image is padded to its sector: a note counts the bytes not
+// read, which are no fault for --strict.
+TEST(Notes, CountTheSectorPaddingLeftUnread) {
+  TempDir dir;
+  const std::string in = fixture("dos33/ld65-hello-0803-sector.bin");
+  const test::Outcome noted = runCli({"-y", "-f", "dos33", in, dir.file("out.prg")});
+  EXPECT_EQ(noted.status, 0);
+  EXPECT_EQ(noted.err, "zanthery-cli: " + in +
+                           ": 230 bytes after the length the header gives not read: they pad the "
+                           "file to a sector of 256 bytes\n");
+  const test::Outcome quiet =
+      runCli({"-y", "-q", "--strict", "-f", "dos33", in, dir.file("o.prg")});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(readFile(dir.file("o.prg")),
+            "\x03\x08" + readFile(fixture("dos33/ld65-hello-0803.bin")).substr(4));
+}
+
 // Without --to, .hex is plain hex here, which many other tools take for Intel HEX.
 TEST(Notes, SayWhatAnOutputNamedHexHolds) {
   TempDir dir;

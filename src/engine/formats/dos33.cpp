@@ -11,10 +11,12 @@ namespace zanthery {
 namespace {
 
 constexpr size_t HEADERBYTES = 4;
+constexpr size_t SECTORBYTES = 256;
 constexpr const char* HEADER = "The DOS 3.3 header";
 
-// The file holds its header and exactly the bytes the header gives: one shorter was cut, and one
-// longer is not what its header says.
+// The file holds its header and the bytes the header gives, and at most what pads them to the
+// next sector of 256 bytes, as a file taken out of a disk image holds them: one shorter was cut,
+// and one longer is not what its header says.
 void LOADDOS33FILE() {
   HLOADED = false;
   uint8_t header[HEADERBYTES];
@@ -27,11 +29,16 @@ void LOADDOS33FILE() {
   RecordParts parts("Too many parts in DOS 3.3 file", "Data past address FFFF in DOS 3.3 file",
                     false);
   if (!READHEADERBYTES(parts, HEADER, address, length)) return;
-  if (!LOADFILE.eof()) {
-    LOADFILE.skip(1);  // the first byte past the length is where the read failed
-    EXITREASON = LENGTHNOTHELD(HEADER, length, "more follow");
+  const size_t padding =
+      (SECTORBYTES - (HEADERBYTES + static_cast<size_t>(length)) % SECTORBYTES) % SECTORBYTES;
+  // The first byte past the padding is where the read fails.
+  uint8_t pad[SECTORBYTES];
+  const size_t padded = LOADFILE.readBlock(pad, padding + 1);
+  if (padded > padding) {
+    EXITREASON = LENGTHNOTHELD(HEADER, length, "more than pad its last sector of 256 bytes follow");
     return;
   }
+  READPADDING = static_cast<int64_t>(padded);
   parts.finish();
   HLOADED = true;
 }

@@ -56,6 +56,10 @@ struct TDROPPED {
 };
 inline TDROPPED READDROPPED;
 
+// The bytes after what a binary's header gives that the last read left unread as the padding of
+// the disk sector its file came from.
+inline int64_t READPADDING = 0;
+
 // Which bound of the image the last read failed at: an address past FFFF, or a part past MAXBUF;
 // what a window of the steps would have dropped.
 enum class TREADBOUND { NONE, PASTFFFF, PARTS };
@@ -67,10 +71,11 @@ struct ReadNotes {
   TREADPLACE failure;
   TDROPPED dropped;
   TREADBOUND bound = TREADBOUND::NONE;
+  int64_t padding = 0;
   bool operator==(const ReadNotes&) const = default;
 };
 inline ReadNotes TAKEREADNOTES() {
-  return {HEXSKIPPED, UNREADAFTEREND, READFAILURE, READDROPPED, READBOUND};
+  return {HEXSKIPPED, UNREADAFTEREND, READFAILURE, READDROPPED, READBOUND, READPADDING};
 }
 inline void PUTREADNOTES(const ReadNotes& notes) {
   HEXSKIPPED = notes.skipped;
@@ -78,6 +83,7 @@ inline void PUTREADNOTES(const ReadNotes& notes) {
   READFAILURE = notes.failure;
   READDROPPED = notes.dropped;
   READBOUND = notes.bound;
+  READPADDING = notes.padding;
 }
 
 // Where the reader has stopped in LOADFILE, which is still open, as a place in lines of text or,
@@ -98,5 +104,8 @@ std::string SKIPPEDTEXT(const SkippedCharacters& skipped);
 // What the hosts tell of a read in a window that dropped something: "3 bytes outside the
 // addresses kept dropped while reading"; empty where nothing was dropped.
 std::string DROPPEDTEXT(const TDROPPED& dropped);
+// What the hosts tell of a read that left a sector's padding unread: "230 bytes after the length
+// the header gives not read: they pad the file to a sector of 256 bytes"; empty where none.
+std::string PADDINGTEXT(int64_t padding);
 
 }  // namespace zanthery
