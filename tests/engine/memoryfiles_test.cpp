@@ -22,23 +22,42 @@ std::string written(const char* key, const std::vector<Part>& parts, const std::
   return test::readFile(dir.file(name));
 }
 
-// The output's base name, up to its first dot, as an identifier of C and of C++.
+// The output's base name, up to its first dot, as an identifier of C and of C++ that neither
+// reserves, nor the names made of it: no two underscores in a row, none first, none last, no
+// digit first, no keyword. Declared extern first, the objects are seen from other files in C++.
 TEST(CArrayWriter, NamesItsArraysAfterTheOutput) {
   const struct {
     const char* file;
     const char* array;
   } cases[] = {
-      {"rom.c", "rom"},           {"kernal.v2.c", "kernal"},
-      {"my rom-1.c", "my_rom_1"}, {"3d-demo.c", "image_3d_demo"},
-      {"int.c", "int_"},          {"class.c", "class_"},
-      {"r\xC3\xB6m.c", "r__m"},   {".c", "image"},
+      {"rom.c", "rom"},
+      {"kernal.v2.c", "kernal"},
+      {"my rom-1.c", "my_rom_1"},
+      {"3d-demo.c", "image_3d_demo"},
+      {"int.c", "image_int"},
+      {"class.c", "image_class"},
+      {"char8_t.c", "image_char8_t"},
+      {"r\xC3\xB6m.c", "r_m"},
+      {"\xC3\xBC"
+       "ber.c",
+       "image_ber"},
+      {"_Rom.c", "image_Rom"},
+      {"__init.c", "image_init"},
+      {"a__b.c", "a_b"},
+      {"rom-.c", "rom"},
+      {"my_rom.c", "my_rom"},
+      {".c", "image"},
+      {"-.c", "image"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
+    const std::string a = c.array;
     EXPECT_EQ(written("carray", {{0x0300, 0x0300, "\x60"}}, c.file),
-              "/* 0300-0300 */\nconst unsigned char " + std::string(c.array) +
-                  "[1] = {\n    0x60\n};\nconst unsigned int " + c.array +
-                  "_start = 0x0300;\nconst unsigned int " + c.array + "_length = 1;\n");
+              "/* 0300-0300 */\nextern const unsigned char " + a +
+                  "[1];\nextern const unsigned int " + a + "_start, " + a +
+                  "_length;\nconst unsigned char " + a +
+                  "[1] = {\n    0x60\n};\nconst unsigned int " + a +
+                  "_start = 0x0300;\nconst unsigned int " + a + "_length = 1;\n");
   }
 }
 

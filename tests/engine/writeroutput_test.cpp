@@ -309,8 +309,11 @@ class Reference {
       const std::string name = parts.size() == 1 ? "image" : "image_" + hex4(range.BUFFERSTART);
       const std::string bytes = test::imageBytes(range.BUFFERSTART, range.BUFFEREND);
       if (part != parts.front()) file += eol_;
+      const std::string size = "[" + std::to_string(bytes.size()) + "]";
       file += "/* " + hex4(range.BUFFERSTART) + "-" + hex4(range.BUFFEREND) + " */" + eol_ +
-              "const unsigned char " + name + "[" + std::to_string(bytes.size()) + "] = {" + eol_;
+              "extern const unsigned char " + name + size + ";" + eol_ +
+              "extern const unsigned int " + name + "_start, " + name + "_length;" + eol_ +
+              "const unsigned char " + name + size + " = {" + eol_;
       records(part, [&](int32_t address, const std::string& line) {
         const bool last = address + static_cast<int32_t>(line.size()) > range.BUFFEREND;
         file += "    0x" + digits(line, ", 0x") + (last ? "" : ",") + eol_;

@@ -66,10 +66,10 @@ TEST(MemoryFiles, MifIsReadBackBySrecCatWithEveryAddressFilled) {
   }
 }
 
-// What a C program that includes the file prints of each array: its name, start, length and
-// bytes, one line each.
+// What a C program linked with the file prints of each array: its name, start, length and
+// bytes, one line each. It declares them as another file does that uses them.
 const char* const PRINTER = R"(#include <stdio.h>
-#include "ours.c"
+DECLARATIONS
 static void print(const char* name, const unsigned char* bytes, unsigned int start,
                   unsigned int length) {
   unsigned int i;
@@ -83,19 +83,26 @@ int main(void) {
 }
 )";
 
+// Compiled as C and as C++ on its own, the file gives its arrays to another file that declares
+// them: in C++ a const object has internal linkage unless it is declared extern.
 TEST(MemoryFiles, CArrayCompilesAndHoldsEveryPartsBytes) {
   const struct {
     const std::vector<Source>* sources;
-    std::string arrays;  // the print calls
+    std::vector<std::string> names;  // of the arrays
   } cases[] = {
-      {&SEVERALPARTS,
-       "print(\"0000\", ours_0000, ours_0000_start, ours_0000_length);"
-       "print(\"0200\", ours_0200, ours_0200_start, ours_0200_length);"
-       "print(\"1001\", ours_1001, ours_1001_start, ours_1001_length);"
-       "print(\"7FF0\", ours_7FF0, ours_7FF0_start, ours_7FF0_length);"},
-      {&ONEPART, "print(\"C000\", ours, ours_start, ours_length);"},
+      {&SEVERALPARTS, {"ours_0000", "ours_0200", "ours_1001", "ours_7FF0"}},
+      {&ONEPART, {"ours"}},
   };
   for (const auto& c : cases) {
+    std::string declarations;
+    std::string arrays;
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      const std::string& name = c.names[i];
+      declarations += "extern const unsigned char " + name + "[];\nextern const unsigned int " +
+                      name + "_start, " + name + "_length;\n";
+      arrays += "print(\"" + INTTOHEX((*c.sources)[i].start, 4) + "\", " + name + ", " + name +
+                "_start, " + name + "_length);";
+    }
     std::string expected;
     for (const Source& source : *c.sources) {
       expected += INTTOHEX(source.start, 4) + " " + INTTOHEX(source.start, 4) + " " +
@@ -109,11 +116,13 @@ TEST(MemoryFiles, CArrayCompilesAndHoldsEveryPartsBytes) {
       TempDir dir;
       ours(dir, *c.sources, "carray", 7);
       std::string program = PRINTER;
-      program.replace(program.find("ARRAYS"), 6, c.arrays);
+      program.replace(program.find("DECLARATIONS"), 12, declarations);
+      program.replace(program.find("ARRAYS"), 6, arrays);
       test::writeFile(dir.file("print.c"), program);
       const Args language = std::string(compiler) == "g++" ? Args{"-x", "c++"} : Args{"-std=c99"};
       runPeer(Args{compiler} + language +
-              Args{"-Wall", "-Wextra", "-Werror", "-o", dir.file("print"), dir.file("print.c")});
+              Args{"-Wall", "-Wextra", "-Werror", "-o", dir.file("print"), dir.file("print.c"),
+                   dir.file("ours.c")});
       EXPECT_EQ(runPeer({dir.file("print")}), expected);
     }
   }

@@ -1,6 +1,8 @@
-// C source: for each part, a comment of its range, a const unsigned char array of its bytes and
-// constants of its start and length, named after the output as an identifier of C, 12 bytes to a
-// line. Several parts' names end in their start addresses. Written only.
+// C source: for each part, a comment of its range, the declarations of its objects, a const
+// unsigned char array of its bytes and constants of its start and length, named after the output
+// as an identifier of C and C++, 12 bytes to a line. Several parts' names end in their start
+// addresses. Declared extern first, the objects are seen from other files compiled as C++ too,
+// where a const object of its own has internal linkage. Written only.
 #include <algorithm>
 #include <array>
 #include <bitset>
@@ -20,32 +22,48 @@ namespace {
 constexpr int32_t NRDATABYTESONLINE = 12;
 constexpr std::string_view INDENT = "    ";
 
-// Words of C and C++ that name no object of ours.
+// Words of C (to C23) and C++ (to C++20) that name no object of ours; those that begin with an
+// underscore (_Bool) never come out of IDENTIFIER.
+// clang-format off
 constexpr std::string_view KEYWORDS[] = {
-    "alignas",   "alignof",   "and",      "asm",      "auto",      "bool",     "break",   "case",
-    "catch",     "char",      "class",    "const",    "constexpr", "continue", "default", "delete",
-    "do",        "double",    "else",     "enum",     "explicit",  "export",   "extern",  "false",
-    "float",     "for",       "friend",   "goto",     "if",        "inline",   "int",     "long",
-    "mutable",   "namespace", "new",      "not",      "nullptr",   "operator", "or",      "private",
-    "protected", "public",    "register", "restrict", "return",    "short",    "signed",  "sizeof",
-    "static",    "struct",    "switch",   "template", "this",      "throw",    "true",    "try",
-    "typedef",   "typeid",    "typename", "union",    "unsigned",  "using",    "virtual", "void",
-    "volatile",  "while",     "xor"};
+    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break",
+    "case", "catch", "char", "char8_t", "char16_t", "char32_t", "class", "co_await", "co_return",
+    "co_yield", "compl", "concept", "const", "const_cast", "consteval", "constexpr", "constinit",
+    "continue", "decltype", "default", "delete", "do", "double", "dynamic_cast", "else", "enum",
+    "explicit", "export", "extern", "false", "float", "for", "friend", "goto", "if", "inline",
+    "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq", "nullptr",
+    "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast",
+    "requires", "restrict", "return", "short", "signed", "sizeof", "static", "static_assert",
+    "static_cast", "struct", "switch", "template", "this", "thread_local", "throw", "true", "try",
+    "typedef", "typeid", "typename", "typeof", "typeof_unqual", "union", "unsigned", "using",
+    "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq"};
+// clang-format on
 
-// The output's base name as an identifier: every character that cannot be in one an underscore,
-// behind "image_" where it would begin with a digit, and with an underscore after a keyword.
+// The output's base name as an identifier that neither C nor C++ reserves, nor the names made of
+// it (NAME_start): every run of characters that cannot be in one a single underscore, none at its
+// end (C++ reserves every name with two in a row), behind "image" where it would begin with an
+// underscore (reserved at file scope), and behind "image_" where it would begin with a digit or
+// be a keyword.
 std::string IDENTIFIER(const WriterArguments& arguments) {
-  std::string name = CHOSENNAME(arguments);
-  name = name.substr(0, name.find('.'));
-  for (char& c : name) {
+  std::string given = CHOSENNAME(arguments);
+  given = given.substr(0, given.find('.'));
+  std::string name;
+  for (const char c : given) {
     const auto byte = static_cast<uint8_t>(c);
     const bool word = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                      (byte >= '0' && byte <= '9') || byte == '_';
-    if (!word) c = '_';
+                      (byte >= '0' && byte <= '9');
+    if (word) {
+      name += c;
+    } else if (name.empty() || name.back() != '_') {
+      name += '_';
+    }
   }
+  if (!name.empty() && name.back() == '_') name.pop_back();
   if (name.empty()) return "image";
-  if (name[0] >= '0' && name[0] <= '9') name.insert(0, "image_");
-  if (std::find(std::begin(KEYWORDS), std::end(KEYWORDS), name) != std::end(KEYWORDS)) name += '_';
+  if (name[0] == '_') name.insert(0, "image");
+  const bool keyword =
+      std::find(std::begin(KEYWORDS), std::end(KEYWORDS), name) != std::end(KEYWORDS);
+  if ((name[0] >= '0' && name[0] <= '9') || keyword) name.insert(0, "image_");
   return name;
 }
 
@@ -100,10 +118,13 @@ constexpr auto CBYTES = [] {
 void WRITEARRAY(const TARRAY& array, const TLINESHAPE& shape) {
   const TBUFFERPARTS& range = BUFFERPARTS[array.part];
   const std::span<const uint8_t> bytes = PARTBYTES(array.part);
+  const std::string size = "[" + std::to_string(bytes.size()) + "]";
   WRITELINE("/* " + INTTOHEX(range.BUFFERSTART, 4) + "-" + INTTOHEX(range.BUFFEREND, 4) + " */",
             shape.crlf);
-  WRITELINE("const unsigned char " + array.name + "[" + std::to_string(bytes.size()) + "] = {",
+  WRITELINE("extern const unsigned char " + array.name + size + ";", shape.crlf);
+  WRITELINE("extern const unsigned int " + array.name + "_start, " + array.name + "_length;",
             shape.crlf);
+  WRITELINE("const unsigned char " + array.name + size + " = {", shape.crlf);
   const auto perLine = static_cast<size_t>(shape.perLine);
   for (size_t first = 0; first < bytes.size(); first += perLine) {
     const size_t count = std::min(perLine, bytes.size() - first);
