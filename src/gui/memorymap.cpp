@@ -26,6 +26,17 @@ constexpr int TICKGROUP = 6;
 // The nearest the strip zooms: this many addresses across it.
 constexpr int32_t NEAREST = 64;
 
+// The legend's keys, then the words for a tick, the longest that fits: a map beside the table
+// of parts at the window's default size has room for the short ones, which its tooltip explains.
+constexpr const char* LEGENDKEYS[] = {"Data", "Filled", "Overlap"};
+constexpr const char* TICKWORDS[] = {"a part too narrow to draw (their count)",
+                                     "too narrow (count)", "too narrow"};
+constexpr const char* LEGENDTIP =
+    "Data: addresses a part fills\n"
+    "Filled: addresses the fill gives its byte\n"
+    "Overlap: addresses where parts overlap\n"
+    "A tick: a part too narrow to draw at this zoom; ticks close together carry their count";
+
 QString address(int32_t value) {
   return QString::fromStdString(INTTOHEX(value, 4));
 }
@@ -254,6 +265,8 @@ bool MemoryMap::event(QEvent* event) {
                            ? QString("No image yet: the parts of the file chosen show here")
                            : plainTip(accessibleDescription()),
                        this);
+  } else if (legendRect().contains(help->pos())) {
+    QToolTip::showText(help->globalPos(), LEGENDTIP, this, legendRect());
   } else if (bar().contains(help->pos())) {
     const int32_t at = addressAt(help->pos().x());
     const bool fill = std::any_of(filled_.begin(), filled_.end(), [at](const AddressRange& r) {
@@ -288,7 +301,7 @@ void MemoryMap::paintEvent(QPaintEvent*) {
     painter.drawRect(strip.adjusted(1, 1, -1, -1));
   }
   paintAxis(painter, strip);
-  paintLegend(painter, strip);
+  paintLegend(painter);
 }
 
 // An image read from another file than the one now chosen is drawn in the colours of a
@@ -388,22 +401,45 @@ void MemoryMap::paintAxis(QPainter& painter, const QRect& strip) {
   painter.drawText(axis, Qt::AlignRight | Qt::AlignVCenter, address(view_.end));
 }
 
-// What each way of drawing means, under the addresses.
-void MemoryMap::paintLegend(QPainter& painter, const QRect& strip) {
+// The row of the legend, under the addresses.
+QRect MemoryMap::legendRect() const {
+  const QRect strip = bar();
   const int line = fontMetrics().height();
-  int x = strip.left();
-  const int y = strip.bottom() + line + 5;
+  return {strip.left(), strip.bottom() + line + 5, strip.width(), line};
+}
+
+// Where the tick's key stands in the legend: after each key's swatch and word.
+int MemoryMap::tickKeyAt() const {
+  const int line = fontMetrics().height();
+  int x = legendRect().left();
+  for (const char* text : LEGENDKEYS)
+    x += line - 1 + fontMetrics().horizontalAdvance(text) + line;
+  return x;
+}
+
+QString MemoryMap::legendTickText() const {
+  const int room = legendRect().right() - tickKeyAt() - 6;
+  for (const char* words : TICKWORDS) {
+    if (fontMetrics().horizontalAdvance(words) <= room) return words;
+  }
+  return fontMetrics().elidedText(std::end(TICKWORDS)[-1], Qt::ElideRight, room);
+}
+
+// What each way of drawing means, under the addresses.
+void MemoryMap::paintLegend(QPainter& painter) {
+  const QRect row = legendRect();
+  const int line = row.height();
+  int x = row.left();
+  const int y = row.top();
   const QColor shade = palette().color(QPalette::Highlight);
-  const std::pair<QBrush, QString> keys[] = {
-      {QBrush(shade), "Data"},
-      {QBrush(shade, Qt::DiagCrossPattern), "Filled"},
-      {QBrush(palette().color(QPalette::Text), Qt::BDiagPattern), "Overlap"},
-  };
+  const QBrush brushes[] = {QBrush(shade), QBrush(shade, Qt::DiagCrossPattern),
+                            QBrush(palette().color(QPalette::Text), Qt::BDiagPattern)};
   painter.setPen(palette().text().color());
-  for (const auto& [brush, text] : keys) {
+  for (size_t i = 0; i < std::size(LEGENDKEYS); ++i) {
+    const QString text = LEGENDKEYS[i];
     const QRect swatch(x, y + 2, line - 4, line - 4);
     painter.fillRect(swatch, palette().color(QPalette::Base));
-    painter.fillRect(swatch, brush);
+    painter.fillRect(swatch, brushes[i]);
     painter.drawRect(swatch.adjusted(0, 0, -1, -1));
     x = swatch.right() + 4;
     painter.drawText(QRect(x, y, fontMetrics().horizontalAdvance(text) + 2, line), Qt::AlignVCenter,
@@ -411,9 +447,7 @@ void MemoryMap::paintLegend(QPainter& painter, const QRect& strip) {
     x += fontMetrics().horizontalAdvance(text) + line;
   }
   painter.fillRect(QRect(x, y + 2, 2, line - 4), shade.darker(130));
-  const QString ticks = "a part too narrow to draw (their count)";
-  painter.drawText(QRect(x + 6, y, strip.right() - x - 6, line), Qt::AlignVCenter,
-                   fontMetrics().elidedText(ticks, Qt::ElideRight, strip.right() - x - 6));
+  painter.drawText(QRect(x + 6, y, row.right() - x - 6, line), Qt::AlignVCenter, legendTickText());
 }
 
 void MemoryMap::mousePressEvent(QMouseEvent* event) {

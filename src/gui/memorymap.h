@@ -60,6 +60,9 @@ class MemoryMap : public QWidget {
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // The legend's words for a tick as drawn at the map's width: the whole, or short ones that the
+  // legend's tooltip explains.
+  QString legendTickText() const;
 
  Q_SIGNALS:
   void partChosen(const zanthery::PartInfo& part);
@@ -76,6 +79,8 @@ class MemoryMap : public QWidget {
 
  private:
   QRect bar() const;
+  QRect legendRect() const;
+  int tickKeyAt() const;
   int xOf(int32_t address) const;
   int32_t addressAt(int x) const;
   bool widened(const PartInfo& part) const;
@@ -85,7 +90,7 @@ class MemoryMap : public QWidget {
   void describe();
   void paintParts(QPainter& painter, const QRect& strip);
   void paintAxis(QPainter& painter, const QRect& strip);
-  void paintLegend(QPainter& painter, const QRect& strip);
+  void paintLegend(QPainter& painter);
   static std::vector<std::pair<int, int>> tickGroups(std::vector<int> ticks);
   void moveCurrent(int step);
 

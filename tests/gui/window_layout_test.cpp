@@ -104,6 +104,31 @@ class WindowLayoutTest : public WindowTest {
     if (window->size() == wanted) verifyEveryControlShowsWhole();
   }
 
+  void mapLegendShowsWhole_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("1280 x 1024") << "large";
+    QTest::newRow("800 x 600") << "tiny";
+  }
+
+  // Beside the table of parts the map's legend has room for short words for a tick, which its
+  // tooltip explains; none is cut off, at the default size and on the smallest screen.
+  void mapLegendShowsWhole() {
+    QFETCH(QString, screen);
+    showOn(screen);
+    auto* map = control<MemoryMap>("mapimage");
+    const QString words = map->legendTickText();
+    QVERIFY2(
+        QStringList({"a part too narrow to draw (their count)", "too narrow (count)", "too narrow"})
+            .contains(words),
+        qPrintable(words));
+    const QPoint legend(map->width() / 2, map->height() - map->fontMetrics().height() / 2 - 2);
+    QHelpEvent hover(QEvent::ToolTip, legend, map->mapToGlobal(legend));
+    QCoreApplication::sendEvent(map, &hover);
+    QVERIFY2(QToolTip::text().endsWith("A tick: a part too narrow to draw at this zoom; ticks "
+                                       "close together carry their count"),
+             qPrintable(QToolTip::text()));
+  }
+
   void resultIsInSightAfterConvert_data() {
     QTest::addColumn<QString>("screen");
     QTest::newRow("1280 x 1024") << "large";
