@@ -176,6 +176,9 @@ class TerminalHost final : public RunHost {
   // reader left them, the image holding the bytes read last there.
   void readFinished(const InputRead& read, const Image& image) override {
     Read& told = reads_.emplace_back(Read{read, {}});
+    // Its notes are told later, its image is not: held here, each input of a merge would keep
+    // 64 KiB that the next read could take.
+    told.read.image.reset();
     // One part overlaps nothing: its bytes are not summed for a description.
     const ImageInfo info = image.parts.size() < 2 ? ImageInfo{} : DESCRIBEIMAGE(image);
     for (const Overlap& overlap : info.overlaps)
