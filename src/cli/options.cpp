@@ -828,11 +828,13 @@ RunSteps checkUsage(const Options& options) {
                            "into OUTPUT");
   }
   // Standard input holds one stream, and so does any descriptor of ours that an INPUT names
-  // (/dev/stdin, /dev/fd/0): a second reading of it would find it empty.
+  // (/dev/stdin, /dev/fd/0): a second reading of it would find it empty. A run of one INPUT
+  // names none twice, and its INPUT is not looked at before it is opened.
+  const std::vector<std::string> named =
+      options.outputDir ? std::vector<std::string>() : inputFiles(options);
   std::vector<int> descriptors;
-  for (const std::string& file :
-       options.outputDir ? std::vector<std::string>() : inputFiles(options)) {
-    const int descriptor = descriptorNamed(placedInput(file).path);
+  for (size_t i = 0; named.size() > 1 && i < named.size(); ++i) {
+    const int descriptor = descriptorNamed(placedInput(named[i]).path);
     if (descriptor < 0) continue;
     if (std::find(descriptors.begin(), descriptors.end(), descriptor) != descriptors.end()) {
       throw UsageError(descriptorText(descriptor) + " is named twice: it holds one INPUT");
