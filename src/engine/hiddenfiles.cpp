@@ -54,8 +54,19 @@ std::string hexText(uint64_t value, int digits) {
   return text;
 }
 
+// The process's id, asked of the system once; a child of a fork asks again.
+std::atomic<pid_t> PROCESS{0};
+
+pid_t ownProcess() {
+  static const bool forgotInChild =
+      ::pthread_atfork(nullptr, nullptr, [] { PROCESS.store(0); }) == 0;
+  pid_t process = PROCESS.load();
+  if (process == 0 || !forgotInChild) PROCESS.store(process = ::getpid());
+  return process;
+}
+
 std::string stemOf(uint32_t commit) {
-  return std::string(HIDDENPREFIX) + std::to_string(::getpid()) + "-" + hexText(commit, 8) + "-";
+  return std::string(HIDDENPREFIX) + std::to_string(ownProcess()) + "-" + hexText(commit, 8) + "-";
 }
 
 // The digits at the start of `text`, taken from it; nothing where it starts with none or with
@@ -271,7 +282,7 @@ Runs hiddenFilesIn(int directory, std::vector<std::string>* named) {
   // would take: a small directory is one call, and one more that finds the end.
   constexpr size_t LISTED = 32 * 1024;
   const std::unique_ptr<char[]> listed(new char[LISTED]);
-  const pid_t self = ::getpid();
+  const pid_t self = ownProcess();
   for (;;) {
     const ssize_t got =
         retryingInterrupted([&] { return ::getdents64(directory, listed.get(), LISTED); });
