@@ -1,7 +1,5 @@
 #include "run.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -17,12 +15,6 @@
 namespace zanthery {
 
 namespace {
-
-// A file of that name is there; a directory is not a file.
-bool FILEEXISTS(const std::string& name) {
-  struct stat info {};
-  return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
 
 // The chips the image is cut into, where a run asks for them; none where it does not.
 std::vector<AddressRange> CHIPWINDOWSOF(const RunSteps& steps, const Image& image) {
@@ -180,7 +172,7 @@ bool ASKOVERWRITE(RunHost& host, const std::vector<std::string>& names) {
   std::vector<std::string> existing;
   std::vector<std::string> absent;
   for (const std::string& name : names) {
-    if (!FILEEXISTS(name)) {
+    if (!SAVEFILE.look(name)) {
       absent.push_back(name);
     } else if (std::find(existing.begin(), existing.end(), name) == existing.end()) {
       existing.push_back(name);

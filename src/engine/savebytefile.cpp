@@ -108,8 +108,19 @@ void SaveByteFile::create(const std::string& name) {
   // symbolic link that leads to one.
   int descriptor = descriptorOfPath(name);
   struct stat info {};
-  const bool found = descriptor < 0 && ::lstat(name.c_str(), &info) == 0;
-  const int lookError = errno;
+  bool found = false;
+  int lookError = ENOENT;
+  const auto looked = std::find_if(looked_.begin(), looked_.end(),
+                                   [&name](const auto& entry) { return entry.first == name; });
+  if (descriptor < 0 && looked != looked_.end()) {
+    // Looked at just before: free, or a file that is no link.
+    found = looked->second;
+    info.st_mode = S_IFREG;
+    looked_.erase(looked);
+  } else if (descriptor < 0) {
+    found = ::lstat(name.c_str(), &info) == 0;
+    lookError = errno;
+  }
   if (found && S_ISLNK(info.st_mode)) descriptor = descriptorNamed(name);
   if (descriptor >= 0) {
     // Written through the descriptor, at its position and with its flags: an output appended
@@ -142,6 +153,20 @@ void SaveByteFile::create(const std::string& name) {
     return;
   }
   openReplacement(target);
+}
+
+bool SaveByteFile::look(const std::string& name) {
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) != 0) {
+    if (errno == ENOENT) looked_.emplace_back(name, false);
+    return false;
+  }
+  if (S_ISREG(info.st_mode)) {
+    looked_.emplace_back(name, true);
+    return true;
+  }
+  if (S_ISLNK(info.st_mode) && ::stat(name.c_str(), &info) != 0) return false;
+  return !S_ISDIR(info.st_mode);
 }
 
 void SaveByteFile::openDirect(int fd) {
@@ -617,6 +642,7 @@ void SaveByteFile::discard() noexcept {
   holding_ = false;
   commit_ = 0;
   absent_.clear();
+  looked_.clear();
   releaseDirectories();
 }
 

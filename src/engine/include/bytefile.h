@@ -259,6 +259,10 @@ class SaveByteFile {
   // The names, as create() will be given them, that were free when the run looked: until the
   // commit or discard that follows, none of them takes the place of a file that appeared since.
   void expectAbsent(std::vector<std::string> names) { absent_ = std::move(names); }
+  // Whether `name` holds a file that is no directory, a symbolic link followed, as a question
+  // about overwriting it asks. A name found free, or holding a file that is no link, is not
+  // looked at again by the create() of it that follows: what its directory holds then decides.
+  bool look(const std::string& name);
   // From now until commit() or discard(), a closed file is held complete under its hidden name
   // instead of being put in place: the files of a run that writes several go in all together,
   // or none of them does.
@@ -391,6 +395,9 @@ class SaveByteFile {
   uint32_t commit_ = 0;  // the id of the commit the hidden files belong to; 0 before the first
   int files_ = 0;        // and how many it has made
   std::vector<std::string> absent_;
+  // The names look() found free (false) or holding a file that is no link (true), until
+  // create() takes them.
+  std::vector<std::pair<std::string, bool>> looked_;
   std::vector<Finished> held_;
   std::string contents_;  // a file to be written in place
   std::map<std::string, std::string>* capture_ = nullptr;
