@@ -115,6 +115,42 @@ uint8_t* PUTORIGIN(uint8_t* at, AsmStyle style, int32_t start) {
   return at;
 }
 
+// Lines of one byte, as a run writes unless it asks for more, from `first` to `last`: each the
+// same block of the head, two digits and the line end, with the byte's digits put into it.
+// Built a page's worth at a time, every line of the page in one loop.
+void WRITEONEBYTELINES(const TDEFINELINE& line, int32_t first, int32_t last) {
+  std::array<uint8_t, HEADROOM> block = line.head;
+  const size_t length =
+      static_cast<size_t>(PUTLINEEND(block.data() + line.headLength + 2, line.crlf) - block.data());
+  // The block is put whole, past the line's end: the next line writes over what follows it.
+  if (length > HEADROOM) {
+    for (int32_t address = first; address <= last; ++address)
+      WRITEDEFINELINE(line, BUFFER.data() + address, 1);
+    return;
+  }
+  // Held in two registers of 16 bytes, which the stores into the output cannot change.
+  using Half = uint8_t __attribute__((vector_size(HEADROOM / 2)));
+  Half front;
+  Half back;
+  std::memcpy(&front, block.data(), sizeof front);
+  std::memcpy(&back, block.data() + sizeof front, sizeof back);
+  const size_t digits = line.headLength;
+  const auto perRoom = static_cast<int32_t>((4096 - HEADROOM) / length);
+  const uint8_t* const bytes = BUFFER.data();
+  for (int32_t address = first; address <= last;) {
+    const int32_t count = std::min(perRoom, last - address + 1);
+    uint8_t* at = SAVEFILE.room(static_cast<size_t>(count) * length + HEADROOM);
+    for (int32_t i = 0; i < count; ++i) {
+      std::memcpy(at, &front, sizeof front);
+      std::memcpy(at + sizeof front, &back, sizeof back);
+      PUTHEXBYTE(at + digits, bytes[address + i]);
+      at += length;
+    }
+    SAVEFILE.filledTo(at);
+    address += count;
+  }
+}
+
 void WRITEDEFINEPART(int32_t part, const TDEFINELINE& line, int32_t perLine, AsmStyle style) {
   const int32_t start = BUFFERPARTS[part].BUFFERSTART;
   ENDADDRESS = BUFFERPARTS[part].BUFFEREND;
@@ -123,17 +159,12 @@ void WRITEDEFINEPART(int32_t part, const TDEFINELINE& line, int32_t perLine, Asm
   at = PUTLINEEND(at, line.crlf);
   if (style != AsmStyle::Plain) at = PUTLINEEND(PUTORIGIN(at, style, start), line.crlf);
   SAVEFILE.filledTo(at);
-  // A line of one byte, as a run writes unless it asks for more, is put here at once: the head
-  // as one block, the two digits and the line end.
-  const bool oneByteHead = perLine == 1 && line.headLength > 0 && !line.z80;
-  CUTRECORDS(part, perLine, [&line, oneByteHead](int32_t address, int32_t count) {
-    if (!oneByteHead) {
-      WRITEDEFINELINE(line, BUFFER.data() + address, count);
-      return;
-    }
-    uint8_t* const into = SAVEFILE.room(HEADROOM + 4);
-    std::memcpy(into, line.head.data(), HEADROOM);
-    SAVEFILE.filledTo(PUTLINEEND(PUTHEXBYTE(into + line.headLength, BUFFER[address]), line.crlf));
+  if (perLine == 1 && line.headLength > 0 && !line.z80) {
+    WRITEONEBYTELINES(line, start, ENDADDRESS);
+    return;
+  }
+  CUTRECORDS(part, perLine, [&line](int32_t address, int32_t count) {
+    WRITEDEFINELINE(line, BUFFER.data() + address, count);
   });
 }
 
