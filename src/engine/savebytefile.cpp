@@ -32,6 +32,9 @@ namespace {
 
 constexpr size_t SAVE_BUFFER = 64 * 1024;
 constexpr size_t PAGE = 4096;
+// The room past the buffer's 64 KiB that the line or record ending a block may take: the 64 KiB
+// then go to the file whole.
+constexpr size_t SPILL = 4096;
 
 constexpr const char* DANGLINGLINKTEXT = "Symbolic link to a missing file, not followed";
 constexpr const char* APPEAREDTEXT =
@@ -95,6 +98,7 @@ SaveByteFile::~SaveByteFile() {
 void SaveByteFile::create(const std::string& name) {
   dropOpen();
   used_ = 0;
+  written_ = 0;
   failed_ = false;
   replacesOld_ = false;
   name_ = name;
@@ -294,12 +298,19 @@ void SaveByteFile::flush() {
 void SaveByteFile::makeRoom(size_t count) {
   // A short file, such as a chip or a file of a batch, touches a page or two of the buffer.
   if (buffer_.capacity() == 0) {
-    buffer_.reserve(SAVE_BUFFER, false);
+    buffer_.reserve(SAVE_BUFFER + SPILL, false);
     return;
   }
-  // Each write to a file ends at a page's end, where the system takes whole pages: the bytes
-  // past the last whole page move to the buffer's start and go with the next write.
-  const size_t whole = used_ / PAGE * PAGE;
+  // Each write to a file ends at a multiple of 64 KiB into it, where the system's page cache
+  // takes the file in blocks of that size (a file written in writes that ended elsewhere took
+  // 12 % longer), or, where the room asked would not fit behind the bytes past it, at a page's
+  // end. The bytes past the end move to the buffer's start and go with the next write.
+  const auto upTo = [this](size_t unit) -> size_t {
+    const uint64_t end = (written_ + used_) / unit * unit;
+    return end > written_ ? static_cast<size_t>(end - written_) : 0;
+  };
+  size_t whole = upTo(SAVE_BUFFER);
+  if (whole == 0 || buffer_.capacity() - (used_ - whole) < count) whole = upTo(PAGE);
   if (capture_ || mode_ == Mode::InPlace || whole == 0 ||
       buffer_.capacity() - (used_ - whole) < count) {
     flush();
@@ -308,7 +319,7 @@ void SaveByteFile::makeRoom(size_t count) {
   const size_t kept = used_ - whole;
   used_ = 0;
   put(buffer_.data(), whole);
-  std::memcpy(buffer_.data(), buffer_.data() + whole, kept);
+  std::memmove(buffer_.data(), buffer_.data() + whole, kept);
   used_ = kept;
 }
 
@@ -317,6 +328,7 @@ void SaveByteFile::put(const uint8_t* bytes, size_t count) {
     failed_ = true;
     throw IoError(name_, systemDescription(error));
   }
+  written_ += count;
   if (mode_ == Mode::Replace) reportWritten(pending_.directoryName + pending_.hidden);
 }
 

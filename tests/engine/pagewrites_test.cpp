@@ -1,7 +1,7 @@
-// The output buffer hands a file on in whole pages and keeps the bytes past the last one for the
-// next write: every byte reaches the file once and in order, whatever the writes' lengths and
-// wherever a record straddles the kept tail, and a write that fails in the middle leaves the old
-// file and no hidden one.
+// The output buffer hands a file on in blocks of 64 KiB (in whole pages where a record would not
+// fit behind what it keeps) and keeps the bytes past the last one for the next write: every byte
+// reaches the file once and in order, whatever the writes' lengths and wherever a record straddles
+// the kept tail, and a write that fails in the middle leaves the old file and no hidden one.
 #include <sys/stat.h>
 
 #include <map>
@@ -53,10 +53,10 @@ std::string writeRecords(SaveByteFile& file, size_t total, size_t record) {
   return bytes;
 }
 
-// The lengths the issue of whole pages turns on: a byte, a page and a byte either side of it, the
-// 15 pages the buffer hands on whole, its own 64 KiB, and more than it holds; records of a
+// The lengths the issue of whole blocks turns on: a byte, a page and a byte either side of it,
+// 15 pages, the buffer's own 64 KiB, and more than it holds; records of a
 // byte, of a text line, of an odd length near a page, and of as much as the buffer gives at once.
-TEST(PageWrites, PutEveryByteInOrderAndEachWriteButTheLastEndsAtAPage) {
+TEST(PageWrites, PutEveryByteInOrderAndEachWriteButTheLastEndsAtA64KiBBlock) {
   TempDir dir;
   for (const size_t total : {1u, 4095u, 4096u, 4097u, 61440u, 65536u, 65537u, 200003u}) {
     for (const size_t record : {0u, 1u, 45u, 4097u, 65536u}) {
@@ -71,8 +71,10 @@ TEST(PageWrites, PutEveryByteInOrderAndEachWriteButTheLastEndsAtAPage) {
       EXPECT_EQ(readFile(dir.file("out")), bytes);
       ASSERT_FALSE(sizes.empty());
       EXPECT_EQ(sizes.back(), static_cast<int64_t>(total));
+      // A record that fits the room past the buffer's 64 KiB lets every block go whole.
+      const int64_t unit = record <= 4096 ? 16 * PAGE : PAGE;
       for (size_t k = 0; k + 1 < sizes.size(); ++k)
-        EXPECT_EQ(sizes[k] % PAGE, 0) << "write " << k << " ended at " << sizes[k];
+        EXPECT_EQ(sizes[k] % unit, 0) << "write " << k << " ended at " << sizes[k];
     }
   }
 }

@@ -341,8 +341,9 @@ class SaveByteFile {
     bool placed = false;        // the new file is under its name
   };
 
-  // Makes room for `count` bytes: hands on the whole pages of what is buffered, keeping the
-  // rest, or makes the buffer where none is yet (a file written in blocks needs none).
+  // Makes room for `count` bytes: hands on what is buffered up to a multiple of 64 KiB into the
+  // file, or of a page, keeping the rest, or makes the buffer where none is yet (a file written
+  // in blocks needs none).
   void makeRoom(size_t count);
   // Writes `count` bytes to the file, or raises IoError, the file being then one to discard.
   void put(const uint8_t* bytes, size_t count);
@@ -404,6 +405,7 @@ class SaveByteFile {
   OutputDirectories directories_;
   RawBuffer buffer_;
   size_t used_ = 0;
+  uint64_t written_ = 0;  // handed to the system since the file was created
 };
 
 // While one lives, `file` opens each output directory once for all its commits.
