@@ -13,8 +13,8 @@ class Console {
  public:
   virtual ~Console() = default;
   virtual void out(std::string_view text) = 0;  // status lines, help, version
-  // JSON, whose own escapes start with a backslash: a terminal shows its controls escaped and
-  // its backslashes as they are.
+  // JSON, whose own escapes start with a backslash: a terminal shows its controls by JSON's
+  // escapes and its backslashes as they are.
   virtual void outJson(std::string_view text) { out(text); }
   // Messages, questions, errors, as they are to be shown: their names escaped already.
   virtual void err(std::string_view text) = 0;

@@ -40,7 +40,7 @@ bool turnsDirection(uint32_t point) {
 
 }  // namespace
 
-std::string terminalText(std::string_view text, bool keepLines, bool doubleBackslashes) {
+std::string terminalText(std::string_view text, bool keepLines, bool plainText) {
   std::string shown;
   shown.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
@@ -52,14 +52,14 @@ std::string terminalText(std::string_view text, bool keepLines, bool doubleBacks
     }
     // A backslash starts every escape, so one of the text's own is shown doubled, as ls -b
     // shows it: "x\\033" is the name of those characters, "x\033" the name that holds ESC.
-    if (byte == '\\' && doubleBackslashes) {
+    if (byte == '\\' && plainText) {
       shown += "\\\\";
       ++at;
       continue;
     }
     // A C1 control as a byte of its own, outside UTF-8, is one to a terminal of 8-bit codes.
     if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) {
-      shown += octal(byte);
+      shown += plainText ? octal(byte) : codePoint(byte);
       ++at;
       continue;
     }

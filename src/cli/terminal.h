@@ -33,10 +33,10 @@ inline std::string lowerCase(std::string_view text) {
 // and so each character that turns the direction of the text (U+202A to U+202E, U+2066 to
 // U+2069, "\u202E"); a name can then neither move the cursor, set the title nor show reversed.
 // A backslash of the text's own is shown doubled ("\\"), so that no name looks like another's
-// escape. Where `keepLines`, line ends stay; where not `doubleBackslashes`, as for a text whose
-// own escapes they start (JSON), backslashes stay as they are.
-std::string terminalText(std::string_view text, bool keepLines = false,
-                         bool doubleBackslashes = true);
+// escape. Where `keepLines`, line ends stay. Where not `plainText`, the text is JSON, whose own
+// escapes its backslashes start: they stay as they are, and a control character is shown by
+// JSON's escape ("\u007F"), so that what a terminal shows is still JSON.
+std::string terminalText(std::string_view text, bool keepLines = false, bool plainText = true);
 
 // A line of ours on standard error: a message, a note, a warning or a question, any name in it as
 // a terminal is to show it, wherever standard error goes.

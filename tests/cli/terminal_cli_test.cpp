@@ -106,6 +106,34 @@ TEST(TerminalNames, ShowControlAndDirectionCharactersEscapedOnATerminalOnly) {
   EXPECT_NE(jsonTerminal.shown().find(jsonName), std::string::npos) << jsonName;
 }
 
+// A control character that JSON takes as it is, as DEL, is still escaped on a terminal: in JSON
+// by JSON's own escape, which keeps it JSON; in text by its octal digits.
+TEST(TerminalNames, StayJsonOnATerminalWhereTextShowsItsEscapes) {
+  TempDir dir;
+  const std::string name = dir.file("del\x7f.bin");
+  const std::string other = dir.file("other.bin");
+  writeFile(name, "\x01");
+  writeFile(other, "\x02");
+  const auto shownOnTerminal = [](const std::vector<std::string>& args) {
+    Terminal terminal;
+    if (!terminal.opened()) return std::string("no pseudo-terminal");
+    std::vector<std::string> argv{cliPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const test::ProcessResult result =
+        runProcess(argv, "", [&terminal] { ::dup2(terminal.slave(), 1); });
+    EXPECT_EQ(result.status, 0) << result.err;
+    return terminal.shown();
+  };
+  const std::string json = shownOnTerminal({"--info", "--json", "-f", "bin", name});
+  EXPECT_NE(json.find("\"input\": \"" + dir.file("del\\u007F.bin") + "\""), std::string::npos)
+      << json;
+  EXPECT_EQ(json.find("\\177"), std::string::npos) << json;
+  const std::string text = shownOnTerminal({"--info", "-m", "-f", "bin", name, other + "@10"});
+  EXPECT_NE(text.find("Format   bin, raw binary, " + dir.file("del\\177.bin") + "\n"),
+            std::string::npos)
+      << text;
+}
+
 // The question about a file that is there names it escaped, so that a name cannot rewrite the
 // question to show another, wherever standard error goes.
 TEST(TerminalNames, AreEscapedInTheQuestion) {
