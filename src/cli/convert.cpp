@@ -218,20 +218,28 @@ class TerminalHost final : public RunHost {
   bool toStream() const { return outputName_ == STREAM; }
 };
 
-// What the user should know of what a conversion wrote: that .hex means plain hex to us, and an
-// execution address asked for that the output has no place for, or that the input did not name.
+// What the user should know of what a conversion wrote: the byte a chip or the writer gave the
+// addresses the image does not fill, where no --fill gave one; that .hex means plain hex to us;
+// and an execution address asked for that the output has no place for, or that the input did not
+// name.
 void noteOfTheWrite(const Options& options, const std::string& input, const std::string& output,
                     const RunOutcome& outcome, Console& console) {
   const TEXECADDRESS& exec = outcome.image->exec;
   const Format& format = cli::outputFormat(options, output);
+  if (outcome.fillByteWritten && options.fill.empty()) {
+    if (options.steps.chips.size > 0) {
+      console.err(
+          diagnostic("chips hold FF where the image holds no byte, as an erased EPROM does; "
+                     "--fill BYTE gives another"));
+    } else if (!format.fillNote.empty()) {
+      console.err(
+          diagnostic(output + ": " + std::string(format.fillNote) + "; --fill BYTE gives another"));
+    }
+  }
   if (!options.to && &format == &FORMAT("hex")) {
     console.err(diagnostic(output +
                            ": .hex means plain hex digits here; -t ihex or .ihex writes Intel HEX "
                            "records"));
-  }
-  if (!format.fillNote.empty() && options.fill.empty() && outcome.fillByteWritten) {
-    console.err(
-        diagnostic(output + ": " + std::string(format.fillNote) + "; --fill BYTE gives another"));
   }
   if (!options.exec) return;
   if (!exec.present) {
@@ -519,11 +527,6 @@ bool convert(const Options& options, std::vector<Input> inputs, const std::strin
     return false;
   }
   const RunSteps steps = stepsFor(options, inputs);
-  if (steps.chips.size > 0 && steps.image.fill.empty() && !options.quiet) {
-    console.err(
-        diagnostic("chips hold FF where the image holds no byte, as an erased EPROM does; "
-                   "--fill BYTE gives another"));
-  }
   TerminalHost host(options, std::move(inputs), output, console);
   SPLITSAVEFILENAME(host.saveFileName());
   SAVEFILE.syncToDisk(options.sync);

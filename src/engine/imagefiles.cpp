@@ -150,7 +150,7 @@ bool WRITECHIPFILES(const Format& format, const WriterArguments& arguments, cons
                     const std::vector<AddressRange>& windows, uint8_t fill, int32_t mirror,
                     const std::string& chosen) {
   for (const AddressRange& window : windows) {
-    PUTCHIP(image, window, fill, mirror);
+    if (PUTCHIP(image, window, fill, mirror)) FILLBYTEWRITTEN = true;
     const std::string name = NAMEFORSTART(chosen, window.start, windows.size() > 1);
     WriterArguments chip = arguments;
     chip.outputName = name;
@@ -183,20 +183,23 @@ bool WRITECHIPS(const Format& format, const WriterArguments& arguments, const Im
   });
 }
 
-void PUTCHIP(const Image& image, const AddressRange& window, uint8_t fill, int32_t mirror) {
+bool PUTCHIP(const Image& image, const AddressRange& window, uint8_t fill, int32_t mirror) {
   const int32_t size = lengthOf(window);
   EXECADDRESS = {};
   std::memset(BUFFER.data(), fill, static_cast<size_t>(size));
+  int32_t held = 0;
   for (const AddressRange& range : FILLEDRANGES(image)) {
     if (const std::optional<AddressRange> inside = intersection(range, window)) {
       std::memcpy(BUFFER.data() + (inside->start - window.start),
                   image.bytes.data() + inside->start, static_cast<size_t>(lengthOf(*inside)));
+      held += lengthOf(*inside);
     }
   }
   const int32_t length = std::max(size, mirror);
   for (int32_t copy = size; copy < length; copy += size)
     std::memcpy(BUFFER.data() + copy, BUFFER.data(), static_cast<size_t>(size));
   SETPARTS({{0, length - 1}});
+  return held < size;
 }
 
 namespace {

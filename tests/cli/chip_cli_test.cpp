@@ -47,6 +47,33 @@ TEST(ChipFiles, AreTheWindowsThatHoldAByteEachFromZero) {
   EXPECT_TRUE(readFile(dir.file("romF800.bin")) == std::string(0x7FA, '\xFF') + ROMVECTORS);
 }
 
+// The note of the fill speaks of chips written with an address the image does not fill: of none
+// where every chip is full, mirrored or not.
+TEST(ChipFiles, AreNotedAsFilledOnlyWhereAChipHoldsTheFillByte) {
+  TempDir dir;
+  const std::string chip(0x800, '\x5A');
+  writeFile(dir.file("full.bin"), chip);
+  writeFile(dir.file("more.bin"), chip + "\x01");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--chip", "2716", dir.file("full.bin"), dir.file("one.bin")}, ""},
+      {{"--chip", "2716", "--mirror", "2732", dir.file("full.bin"), dir.file("mirrored.bin")}, ""},
+      {{"--chip", "2716", dir.file("more.bin"), dir.file("two.bin")},
+       FILLNOTE + "zanthery-cli: wrote " + dir.file("two0000.bin") + ", " +
+           dir.file("two0800.bin") + ": one file a chip\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Outcome result = runCli(c.args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, c.err);
+  }
+  EXPECT_TRUE(readFile(dir.file("mirrored.bin")) == chip + chip);
+  EXPECT_TRUE(readFile(dir.file("two0800.bin")) == filled("\x01", 0x800));
+}
+
 TEST(ChipFiles, OneChipTakesTheChosenNameAndItsFillFromFill) {
   TempDir dir;
   const Outcome result = runCli({"-q", "--from", "ihex", "--fill", "EA:E000-E0FF", "--chip", "2764",

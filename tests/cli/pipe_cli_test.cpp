@@ -121,13 +121,11 @@ TEST(Pipes, SeveralChipsFailBeforeAnythingIsWritten) {
   EXPECT_EQ(twoChips.status, 1);
   EXPECT_EQ(twoChips.out, "");
   EXPECT_EQ(twoChips.err,
-            "zanthery-cli: chips hold FF where the image holds no byte, as an erased EPROM does; "
-            "--fill BYTE gives another\n" +
-                lines({"Conversion started", "File to convert : ", IN, "Start address   : 0000",
-                       "Save to         : " + OUT, "Start address read  0000",
-                       "Image cut into chips of 0800 bytes, FF where it holds no byte: E000-E7FF "
-                       "and F800-FFFF",
-                       "Conversion write started"}) +
+            lines({"Conversion started", "File to convert : ", IN, "Start address   : 0000",
+                   "Save to         : " + OUT, "Start address read  0000",
+                   "Image cut into chips of 0800 bytes, FF where it holds no byte: E000-E7FF "
+                   "and F800-FFFF",
+                   "Conversion write started"}) +
                 "zanthery-cli: 2 chips cannot go to standard output: each is a file of its own; "
                 "name an OUTPUT file\n");
 

@@ -34,12 +34,14 @@ bool WRITEIMAGE(const Format& format, const WriterArguments& arguments);
 
 // Puts the chip of `window` into the shared state as the writers take it: one part from 0000
 // holding the window's bytes, `fill` where the image holds none, repeated up to `mirror` bytes
-// where that is more than the window. No execution address goes with it.
-void PUTCHIP(const Image& image, const AddressRange& window, uint8_t fill, int32_t mirror);
+// where that is more than the window. No execution address goes with it. True where the chip
+// holds `fill` at an address the image does not fill.
+bool PUTCHIP(const Image& image, const AddressRange& window, uint8_t fill, int32_t mirror);
 // The files the chips of `windows` go to, by the per-part rule after each window's start.
 std::vector<std::string> CHIPFILENAMES(const std::vector<AddressRange>& windows);
 // Writes each chip of `windows` as `format`, as WRITEIMAGE writes an image: every file goes in
-// once the last is complete, or none does. The shared image is `image` again afterwards.
+// once the last is complete, or none does. FILLBYTEWRITTEN is set where a chip holds `fill` at
+// an address the image does not fill. The shared image is `image` again afterwards.
 bool WRITECHIPS(const Format& format, const WriterArguments& arguments, const Image& image,
                 const std::vector<AddressRange>& windows, uint8_t fill, int32_t mirror);
 

@@ -49,8 +49,8 @@ inline int32_t BUFFERCNT = 0;
 
 inline bool HLOADED = false;
 inline bool SAVED = false;
-// A writer of every address of its range (a cartridge's chips, a MIF's memory) gave the fill byte
-// to an address no part fills, in the write the run made.
+// A writer of every address of its range (a cartridge's chips, a MIF's memory, the chips of
+// --chip) gave the fill byte to an address no part fills, in the write the run made.
 inline bool FILLBYTEWRITTEN = false;
 inline std::string EXITREASON;
 inline int32_t STARTADDRESS = 0;
