@@ -51,11 +51,15 @@ struct Piece {
 };
 
 // What --info read and did before it describes the image: each input's format, the lines of the
-// merge and the steps, and what a binary file of each part and chip would hold.
+// merge and the steps, what the last read noted of a tape or a cartridge, the execution address
+// the image holds, and what a binary file of each part and chip would hold.
 struct Described {
   std::vector<Input> inputs;
   std::vector<const Format*> formats;  // of each input
   std::vector<std::string> steps;
+  int32_t tapeId = 0;
+  TCARTRIDGEHEADER cartridge;
+  TEXECADDRESS exec;
   std::vector<Piece> parts;
   std::vector<Piece> chips;
   std::vector<std::vector<uint8_t>> chipBytes;  // what `chips` look at
@@ -95,16 +99,19 @@ std::string infoText(const Described& described, const ImageInfo& info) {
     text += "Format   " + std::string(format.key) + ", " + std::string(format.longName) +
             (described.inputs.size() > 1 ? ", " + described.inputs[i].given : "") + "\n";
   }
-  if (described.formats.front()->carriesTapeId) text += "Tape ID  " + INTTOHEX(TAPEID, 2) + "\n";
-  if (CARTRIDGEHEADER.present) {
-    text += "Header   hardware type " + std::to_string(CARTRIDGEHEADER.hardware) + ", EXROM " +
-            std::to_string(CARTRIDGEHEADER.exrom) + ", GAME " +
-            std::to_string(CARTRIDGEHEADER.game) + ", name \"" + CARTRIDGEHEADER.name + "\"\n";
+  if (described.formats.front()->carriesTapeId) {
+    text += "Tape ID  " + INTTOHEX(described.tapeId, 2) + "\n";
+  }
+  const TCARTRIDGEHEADER& cartridge = described.cartridge;
+  if (cartridge.present) {
+    text += "Header   hardware type " + std::to_string(cartridge.hardware) + ", EXROM " +
+            std::to_string(cartridge.exrom) + ", GAME " + std::to_string(cartridge.game) +
+            ", name \"" + cartridge.name + "\"\n";
   }
   for (const std::string& step : described.steps)
     text += "Step     " + step + "\n";
-  if (EXECADDRESS.present) {
-    text += "Exec     " + hex4(EXECADDRESS.address) + ", " + EXECADDRESS.source + "\n";
+  if (described.exec.present) {
+    text += "Exec     " + hex4(described.exec.address) + ", " + described.exec.source + "\n";
   }
   text += pieceRows("Part", described.parts);
   if (!described.chips.empty()) text += pieceRows("Chip", described.chips);
@@ -233,17 +240,19 @@ std::string infoJson(const Described& described, const ImageInfo& info) {
       json += std::string(i > 0 ? ", " : "") + jsonString(described.steps[i]);
     json += "],\n";
   }
-  if (format.carriesTapeId) json += "  \"tapeId\": " + std::to_string(TAPEID) + ",\n";
-  if (CARTRIDGEHEADER.present) {
-    json += "  \"cartridge\": {\"hardwareType\": " + std::to_string(CARTRIDGEHEADER.hardware) +
-            ", \"exrom\": " + std::to_string(CARTRIDGEHEADER.exrom) +
-            ", \"game\": " + std::to_string(CARTRIDGEHEADER.game) +
-            ", \"name\": " + jsonString(CARTRIDGEHEADER.name) + "},\n";
+  if (format.carriesTapeId) json += "  \"tapeId\": " + std::to_string(described.tapeId) + ",\n";
+  const TCARTRIDGEHEADER& cartridge = described.cartridge;
+  if (cartridge.present) {
+    json += "  \"cartridge\": {\"hardwareType\": " + std::to_string(cartridge.hardware) +
+            ", \"exrom\": " + std::to_string(cartridge.exrom) +
+            ", \"game\": " + std::to_string(cartridge.game) +
+            ", \"name\": " + jsonString(cartridge.name) + "},\n";
   }
-  if (EXECADDRESS.present) {
-    json += "  \"exec\": {\"address\": " + std::to_string(EXECADDRESS.address) +
-            ", \"addressHex\": " + jsonString(hex4(EXECADDRESS.address)) +
-            ", \"source\": " + jsonString(EXECADDRESS.source) + "},\n";
+  const TEXECADDRESS& exec = described.exec;
+  if (exec.present) {
+    json += "  \"exec\": {\"address\": " + std::to_string(exec.address) +
+            ", \"addressHex\": " + jsonString(hex4(exec.address)) +
+            ", \"source\": " + jsonString(exec.source) + "},\n";
   }
   const auto piece = [&described](const Piece& shown) {
     std::string fields =
@@ -293,6 +302,9 @@ bool readShaped(const Options& options, Described& described, std::shared_ptr<co
   for (const InputRead& read : prepared.inputs)
     described.formats.push_back(read.format);
   described.steps = std::move(prepared.stepLines);
+  described.tapeId = prepared.inputs.back().tapeId;
+  described.cartridge = prepared.inputs.back().notes.cartridge;
+  described.exec = prepared.image->exec;
   image = prepared.image;
   return true;
 }
@@ -409,7 +421,6 @@ int describe(const Options& options, Console& console) {
     return 1;
   }
   describePieces(options, *image, described);
-  PUTIMAGE(*image);
   const ImageInfo info = DESCRIBEIMAGE(*image);
   if (options.json) {
     console.outJson(infoJson(described, info));

@@ -12,6 +12,7 @@
 #include "binaryfiles.h"
 #include "detectlines.h"
 #include "numbertext.h"
+#include "readnotes.h"
 #include "records.h"
 #include "state.h"
 #include "writerfiles.h"

@@ -1,6 +1,6 @@
 // What a read noted of its input beside the image, for a host to tell: what plain hex skipped,
-// the text left after an end record, and where the read failed. Each read starts with none and
-// notes its own.
+// the text left after an end record, where the read failed, and what a cartridge's header says.
+// Each read starts with none and notes its own.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +65,17 @@ inline int64_t READPADDING = 0;
 enum class TREADBOUND { NONE, PASTFFFF, PARTS };
 inline TREADBOUND READBOUND = TREADBOUND::NONE;
 
+// What the header of a cartridge read says beyond its bytes, as --info shows it.
+struct TCARTRIDGEHEADER {
+  bool present = false;
+  int32_t hardware = 0;
+  int32_t exrom = 0;
+  int32_t game = 0;
+  std::string name;
+  bool operator==(const TCARTRIDGEHEADER&) const = default;
+};
+inline TCARTRIDGEHEADER CARTRIDGEHEADER;
+
 struct ReadNotes {
   SkippedCharacters skipped;
   TUNREADTEXT unread;
@@ -72,10 +83,12 @@ struct ReadNotes {
   TDROPPED dropped;
   TREADBOUND bound = TREADBOUND::NONE;
   int64_t padding = 0;
+  TCARTRIDGEHEADER cartridge;
   bool operator==(const ReadNotes&) const = default;
 };
 inline ReadNotes TAKEREADNOTES() {
-  return {HEXSKIPPED, UNREADAFTEREND, READFAILURE, READDROPPED, READBOUND, READPADDING};
+  return {HEXSKIPPED, UNREADAFTEREND, READFAILURE,    READDROPPED,
+          READBOUND,  READPADDING,    CARTRIDGEHEADER};
 }
 inline void PUTREADNOTES(const ReadNotes& notes) {
   HEXSKIPPED = notes.skipped;
@@ -84,6 +97,7 @@ inline void PUTREADNOTES(const ReadNotes& notes) {
   READDROPPED = notes.dropped;
   READBOUND = notes.bound;
   READPADDING = notes.padding;
+  CARTRIDGEHEADER = notes.cartridge;
 }
 
 // Where the reader has stopped in LOADFILE, which is still open, as a place in lines of text or,

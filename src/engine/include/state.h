@@ -59,17 +59,6 @@ inline int32_t TAPEID = 0;
 
 inline TEXECADDRESS EXECADDRESS;
 
-// What the header of a cartridge read says beyond its bytes, as --info shows it.
-struct TCARTRIDGEHEADER {
-  bool present = false;
-  int32_t hardware = 0;
-  int32_t exrom = 0;
-  int32_t game = 0;
-  std::string name;
-  bool operator==(const TCARTRIDGEHEADER&) const = default;
-};
-inline TCARTRIDGEHEADER CARTRIDGEHEADER;
-
 // The addresses of an input that a read keeps, where the run crops or excludes: within
 // 0000-FFFF, sorted and apart. A byte outside them is dropped as it is read, before the part
 // bookkeeping and the test for FFFF, so that an input of bytes past FFFF, or of more than MAXBUF
