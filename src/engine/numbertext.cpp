@@ -32,6 +32,18 @@ bool VALIDATEHEXWORD(const std::string& HEXSTRING) {
   }
 }
 
+std::optional<int32_t> PARSEHEXWORD(std::string_view text) {
+  const std::string word(text);
+  if (!VALIDATEHEXWORD(word)) return std::nullopt;
+  return HEXTEXTTOINT(word);
+}
+
+std::optional<uint8_t> PARSEHEXBYTE(std::string_view text) {
+  const std::optional<int32_t> value = PARSEHEXWORD(text);
+  if (!value || *value > 0xFF) return std::nullopt;
+  return static_cast<uint8_t>(*value);
+}
+
 std::string INTTOHEX(int32_t value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*X", digits, static_cast<uint32_t>(value));

@@ -21,22 +21,6 @@ constexpr BasicMachine MACHINES[] = {
 
 constexpr uint8_t SYSTOKEN = 0x9E;
 
-std::optional<int32_t> parseWord(std::string_view text) {
-  const std::string word(text);
-  if (!VALIDATEHEXWORD(word)) return std::nullopt;
-  return HEXTEXTTOINT(word);
-}
-
-std::optional<uint8_t> parseByte(std::string_view text) {
-  const std::optional<int32_t> value = parseWord(text);
-  if (!value || *value > 0xFF) return std::nullopt;
-  return static_cast<uint8_t>(*value);
-}
-
-bool isHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 // The addresses of `image` that no part fills become parts of their own, each placed before the
 // first part that starts above it.
 bool OPENPARTS(Image& image, const AddressRange& range) {
@@ -187,7 +171,7 @@ std::string BASICSTUBTEXT(const BasicStub& stub, int32_t entry, bool callsExec) 
 std::optional<Patch> PARSEPATCH(std::string_view text) {
   const size_t equals = text.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
-  const std::optional<int32_t> address = parseWord(text.substr(0, equals));
+  const std::optional<int32_t> address = PARSEHEXWORD(text.substr(0, equals));
   if (!address) return std::nullopt;
   Patch patch{*address, {}};
   const std::string_view bytes = text.substr(equals + 1);
@@ -199,10 +183,11 @@ std::optional<Patch> PARSEPATCH(std::string_view text) {
         ++at;
         continue;
       }
-      if (at + 1 >= bytes.size() || !isHexDigit(bytes[at]) || !isHexDigit(bytes[at + 1])) {
-        return std::nullopt;
-      }
-      patch.bytes.push_back(static_cast<uint8_t>(HEXTEXTTOINT(std::string(bytes.substr(at, 2)))));
+      if (at + 1 >= bytes.size()) return std::nullopt;
+      const uint8_t high = HEXDIGITVALUE(static_cast<uint8_t>(bytes[at]));
+      const uint8_t low = HEXDIGITVALUE(static_cast<uint8_t>(bytes[at + 1]));
+      if (high > 15 || low > 15) return std::nullopt;
+      patch.bytes.push_back(static_cast<uint8_t>(high * 16 + low));
       at += 2;
     }
   }
@@ -241,7 +226,7 @@ std::string PATCHTEXT(const Image& image, const Patch& patch) {
 
 std::optional<Unfill> PARSEUNFILL(std::string_view text) {
   const size_t colon = text.find(':');
-  const std::optional<uint8_t> byte = parseByte(text.substr(0, colon));
+  const std::optional<uint8_t> byte = PARSEHEXBYTE(text.substr(0, colon));
   if (!byte) return std::nullopt;
   Unfill unfill{*byte, 16};
   if (colon == std::string_view::npos) return unfill;
@@ -332,7 +317,7 @@ std::optional<Checksum> PARSECHECKSUM(std::string_view text) {
     checksum.bigEndian = order == "be";
     place = place.substr(0, comma);
   }
-  const std::optional<int32_t> address = parseWord(place);
+  const std::optional<int32_t> address = PARSEHEXWORD(place);
   if (!address) return std::nullopt;
   checksum.address = *address;
   std::string_view kind = text.substr(0, at);
@@ -346,7 +331,7 @@ std::optional<Checksum> PARSECHECKSUM(std::string_view text) {
   if (!row) return std::nullopt;
   checksum.kind = row->kind;
   if (equals != std::string_view::npos) {
-    checksum.target = parseByte(kind.substr(equals + 1));
+    checksum.target = PARSEHEXBYTE(kind.substr(equals + 1));
     if (!checksum.target || !row->takesTarget) return std::nullopt;
   }
   if (checksum.written().end > TOP) return std::nullopt;

@@ -12,12 +12,6 @@ namespace {
 
 constexpr int32_t TOP = 0xFFFF;
 
-std::optional<int32_t> parseWord(std::string_view text) {
-  const std::string word(text);
-  if (!VALIDATEHEXWORD(word)) return std::nullopt;
-  return HEXTEXTTOINT(word);
-}
-
 }  // namespace
 
 std::optional<AddressRange> PARSERANGE(std::string_view text) {
@@ -25,11 +19,11 @@ std::optional<AddressRange> PARSERANGE(std::string_view text) {
   const size_t plus = text.find('+');
   if ((dash == std::string_view::npos) == (plus == std::string_view::npos)) return std::nullopt;
   const size_t split = dash != std::string_view::npos ? dash : plus;
-  const std::optional<int32_t> start = parseWord(text.substr(0, split));
+  const std::optional<int32_t> start = PARSEHEXWORD(text.substr(0, split));
   const std::string rest(text.substr(split + 1));
   if (!start || rest.empty()) return std::nullopt;
   if (dash != std::string_view::npos) {
-    const std::optional<int32_t> end = parseWord(rest);
+    const std::optional<int32_t> end = PARSEHEXWORD(rest);
     if (!end || *end < *start) return std::nullopt;
     return AddressRange{*start, *end};
   }
@@ -49,7 +43,7 @@ std::string RANGETEXT(const AddressRange& range) {
 
 std::optional<Offset> PARSEOFFSET(std::string_view text) {
   if (text.size() < 2) return std::nullopt;
-  const std::optional<int32_t> value = parseWord(text.substr(1));
+  const std::optional<int32_t> value = PARSEHEXWORD(text.substr(1));
   if (!value) return std::nullopt;
   switch (text[0]) {
     case '+':
@@ -65,9 +59,9 @@ std::optional<Offset> PARSEOFFSET(std::string_view text) {
 
 std::optional<Fill> PARSEFILL(std::string_view text) {
   const size_t colon = text.find(':');
-  const std::optional<int32_t> byte = parseWord(text.substr(0, colon));
-  if (!byte || *byte > 0xFF) return std::nullopt;
-  Fill fill{static_cast<uint8_t>(*byte), std::nullopt};
+  const std::optional<uint8_t> byte = PARSEHEXBYTE(text.substr(0, colon));
+  if (!byte) return std::nullopt;
+  Fill fill{*byte, std::nullopt};
   if (colon != std::string_view::npos) {
     fill.range = PARSERANGE(text.substr(colon + 1));
     if (!fill.range) return std::nullopt;

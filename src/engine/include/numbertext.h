@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,6 +38,10 @@ inline constexpr uint8_t HEXDIGITVALUE(uint8_t c) {
 // Optional leading blanks, an optional "$", hex digits of either case, at most 32 bits.
 int32_t HEXTEXTTOINT(const std::string& text);
 bool VALIDATEHEXWORD(const std::string& HEXSTRING);
+// The value of a hex word VALIDATEHEXWORD takes, 0000 to FFFF, or of a hex byte, 00 to FF, as the
+// steps' texts give them; none for any other text.
+std::optional<int32_t> PARSEHEXWORD(std::string_view text);
+std::optional<uint8_t> PARSEHEXBYTE(std::string_view text);
 // Capital hexadecimal of the 32-bit value, at least `digits` wide.
 std::string INTTOHEX(int32_t value, int digits);
 // A count and what it counts, as "1 part" or "3 parts".
