@@ -32,9 +32,10 @@ const Format& chooseInput(const Options& options, const Input& input, const Dete
 Prepared prepareInputs(const Options& options, const std::vector<Input>& inputs, Console& console,
                        EmptyImage empty);
 // What the user should know of a read beyond the run's lines, from what it noted: what a plain
-// hex read skipped that may have spelt data, the bytes a crop dropped while reading (a note, not
-// for `quiet`), the text left unread after an end record, where a failed read stopped and its
-// record started, and the option that reads an input that failed at a bound of the image.
+// hex read skipped that may have spelt data, the bytes a crop dropped while reading and the
+// sector's padding a header's length left unread (notes, not for `quiet`), the text left unread
+// after an end record, where a failed read stopped and its record started, and the option that
+// reads an input that failed at a bound of the image.
 void tellOfTheRead(const std::string& name, const Format* format, const ReadNotes& notes,
                    bool quiet, Console& console);
 

@@ -223,10 +223,6 @@ void EACHLANEFILE(const Format& format, const Image& laned, const std::string& n
     file(format.onePartPerFile ? NAMEFORSTART(name, part.start, parts.size() > 1) : name, part);
 }
 
-}  // namespace
-
-namespace {
-
 // The part rule keeps a name up to its first dot, so the lanes of a name with another dot before
 // its extension, rom.v1_0.bin and rom.v1_1.bin, would have their part or chip files share one:
 // the run fails before it writes any.

@@ -103,7 +103,7 @@ std::optional<int32_t> CHIPNAMED(std::string_view text) {
   return std::nullopt;
 }
 
-// A size in KiB, "2K" to "64K", a power of two.
+// A size in KiB, "1K" to "64K", a power of two.
 std::optional<int32_t> KIBSIZE(std::string_view text) {
   if (text.size() < 2 || (text.back() != 'K' && text.back() != 'k')) return std::nullopt;
   int32_t kib = 0;

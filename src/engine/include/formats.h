@@ -1,6 +1,6 @@
 // The formats, one row each: what the run, the window, the command line, the benchmarks, the
 // fuzz targets and the tests know of a format comes from here. A new format is a file under
-// formats/ and a row in formats.cpp.
+// formats/, its row at the file's end, and the row's line in formats.cpp's table.
 #pragma once
 
 #include <array>

@@ -99,8 +99,6 @@ bool APPLYIMAGESTEPS(Image& image, const ImageSteps& steps,
 
 // The windows of `size` bytes, aligned to their size, in which the image fills an address.
 std::vector<AddressRange> CHIPWINDOWS(const Image& image, int32_t size);
-// Where two images hold bytes that differ: a range both fill, how many of its addresses differ
-// and the first of them with both bytes.
 // A run of addresses side by side whose bytes differ, with the first pair of bytes.
 struct DifferingRun {
   AddressRange range;
@@ -109,6 +107,8 @@ struct DifferingRun {
   bool operator==(const DifferingRun&) const = default;
 };
 
+// Where two images hold bytes that differ: a range both fill, how many of its addresses differ
+// and the first of them with both bytes.
 struct ByteDifference {
   AddressRange range;
   int32_t count = 0;
