@@ -26,7 +26,7 @@ using namespace zanthery;
 // nothing else is asked, as one part or as 64 parts of one size.
 void makeImage(int32_t parts, int32_t start = 0, int32_t length = 65536) {
   std::mt19937 rng(1);
-  for (uint8_t& byte : BUFFER)
+  for (uint8_t& byte : std::span(BUFFER.writable(), BUFFER.size()))
     byte = static_cast<uint8_t>(rng());
   INITBUFFER();
   const int32_t size = length / parts;

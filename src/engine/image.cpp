@@ -91,7 +91,8 @@ Image TAKEIMAGE() {
 }
 
 void TAKEIMAGE(Image& into) {
-  into.bytes = BUFFER;
+  // A read into the image left its bytes there already.
+  if (!BUFFER.holds(into.bytes.data())) std::copy(BUFFER.begin(), BUFFER.end(), into.bytes.begin());
   into.parts.clear();
   for (int32_t part = 1; part <= BUFFERS_INUSE; ++part)
     into.parts.push_back({BUFFERPARTS[part].BUFFERSTART, BUFFERPARTS[part].BUFFEREND});
@@ -99,9 +100,19 @@ void TAKEIMAGE(Image& into) {
 }
 
 void PUTIMAGE(const Image& image) {
-  BUFFER = image.bytes;
+  BUFFER.assign(image.bytes);
   SETPARTS(image.parts);
   EXECADDRESS = image.exec;
+}
+
+void PUTIMAGE(const std::shared_ptr<const Image>& image) {
+  BUFFER.use(image, image->bytes.data(), false);
+  SETPARTS(image->parts);
+  EXECADDRESS = image->exec;
+}
+
+void READINTO(const std::shared_ptr<Image>& image) {
+  BUFFER.use(image, image->bytes.data(), true);
 }
 
 std::vector<AddressRange> FILLEDRANGES(const Image& image) {

@@ -160,16 +160,22 @@ bool WRITECHIPFILES(const Format& format, const WriterArguments& arguments, cons
   return true;
 }
 
-// Runs write(), which writes files of `image` as WRITEHELD holds them, and puts `image` back.
+// Runs write(), which writes files of `image` as WRITEHELD holds them, and puts `image` back:
+// shown again where the shared state showed it before, rather than copied.
 template <class Write>
 bool WRITEPIECES(const Image& image, Write&& write) {
+  const ImageBuffer::Shown before = BUFFER.shown();
+  const auto putBack = [&image, &before] {
+    if (before.bytes == image.bytes.data()) BUFFER.use(before.owner, before.bytes, false);
+    PUTIMAGE(image);
+  };
   try {
     WRITEHELD(write);
   } catch (...) {
-    PUTIMAGE(image);
+    putBack();
     throw;
   }
-  PUTIMAGE(image);
+  putBack();
   return SAVED;
 }
 
@@ -186,18 +192,19 @@ bool WRITECHIPS(const Format& format, const WriterArguments& arguments, const Im
 bool PUTCHIP(const Image& image, const AddressRange& window, uint8_t fill, int32_t mirror) {
   const int32_t size = lengthOf(window);
   EXECADDRESS = {};
-  std::memset(BUFFER.data(), fill, static_cast<size_t>(size));
+  uint8_t* const chip = BUFFER.overwritten();
+  std::memset(chip, fill, static_cast<size_t>(size));
   int32_t held = 0;
   for (const AddressRange& range : FILLEDRANGES(image)) {
     if (const std::optional<AddressRange> inside = intersection(range, window)) {
-      std::memcpy(BUFFER.data() + (inside->start - window.start),
-                  image.bytes.data() + inside->start, static_cast<size_t>(lengthOf(*inside)));
+      std::memcpy(chip + (inside->start - window.start), image.bytes.data() + inside->start,
+                  static_cast<size_t>(lengthOf(*inside)));
       held += lengthOf(*inside);
     }
   }
   const int32_t length = std::max(size, mirror);
   for (int32_t copy = size; copy < length; copy += size)
-    std::memcpy(BUFFER.data() + copy, BUFFER.data(), static_cast<size_t>(size));
+    std::memcpy(chip + copy, chip, static_cast<size_t>(size));
   SETPARTS({{0, length - 1}});
   return held < size;
 }

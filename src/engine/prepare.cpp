@@ -44,6 +44,9 @@ bool READINPUT(PrepareHost& host, const InputToRead& input, const RunSteps& step
     host.statusLine(refusal, StatusKind::Failure);
     return false;
   }
+  // Read straight into the image the read makes, which the shared state shows from then on.
+  const auto image = std::make_shared<Image>();
+  READINTO(image);
   READIMAGE(format, input.start.value_or(start), READWINDOWOF(steps.image));
   InputRead& read = prepared.inputs.emplace_back();
   read.name = input.name;
@@ -52,8 +55,8 @@ bool READINPUT(PrepareHost& host, const InputToRead& input, const RunSteps& step
   if (!HLOADED) read.failure = EXITREASON;
   read.notes = TAKEREADNOTES();
   read.tapeId = TAPEID;
-  const auto image = std::make_shared<Image>();
   TAKEIMAGE(*image);
+  PUTIMAGE(image);
   read.image = image;
   if (prepared.inputs.size() == 1) prepared.image = image;
   host.readFinished(read, *image);
@@ -145,7 +148,7 @@ bool READINPUTS(PrepareHost& host, const std::vector<InputToRead>& inputs, bool 
     prepared.image = merged;
   }
   if (inputs.size() > 1) {
-    PUTIMAGE(*prepared.image);
+    PUTIMAGE(prepared.image);
     prepared.stepLines.push_back(joinLanes ? JOINLANESTEXT(lanes.size())
                                            : MERGETEXT(inputs.size()));
     host.statusLine(prepared.stepLines.back(), StatusKind::Progress);
@@ -173,7 +176,7 @@ bool APPLYSTEPS(PrepareHost& host, const RunSteps& steps, EmptyImage empty, Prep
     }
     prepared.image = image;
     prepared.stepsApplied = true;
-    PUTIMAGE(*prepared.image);
+    PUTIMAGE(prepared.image);
     if (BUFFERS_INUSE == 0 && empty == EmptyImage::Stops) {
       EMPTY(host, prepared);
       return false;

@@ -73,15 +73,15 @@ bool RecordParts::storeInWindow(uint8_t byte) {
     return true;
   }
   if ((!begun_ || address != next_) && !open(address)) return false;
-  BUFFER[static_cast<size_t>(address)] = byte;
+  BUFFER.writable()[address] = byte;
   next_ = address + 1;
   return true;
 }
 
 int32_t RecordParts::readData(int32_t count) {
   if (!READWINDOW.active && next_ + count <= 0x10000) {
-    const auto read =
-        static_cast<int32_t>(LOADFILE.readBlock(BUFFER.data() + next_, static_cast<size_t>(count)));
+    const auto read = static_cast<int32_t>(
+        LOADFILE.readBlock(BUFFER.writable() + next_, static_cast<size_t>(count)));
     next_ += read;
     return read;
   }

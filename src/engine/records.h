@@ -43,7 +43,7 @@ class RecordParts {
   bool store(uint8_t byte) {
     if (READWINDOW.active) return storeInWindow(byte);
     if (next_ > 0xFFFF) return FAILATBOUND(TREADBOUND::PASTFFFF, pastEndText_);
-    BUFFER[static_cast<size_t>(next_)] = byte;
+    BUFFER.writable()[next_] = byte;
     ++next_;
     return true;
   }
@@ -51,7 +51,7 @@ class RecordParts {
   // FFFF or a window is to be looked at: storing them one by one then does what is right.
   bool storeAll(const uint8_t* bytes, int32_t count) {
     if (READWINDOW.active || next_ + count > 0x10000) return false;
-    std::memcpy(BUFFER.data() + next_, bytes, static_cast<size_t>(count));
+    std::memcpy(BUFFER.writable() + next_, bytes, static_cast<size_t>(count));
     next_ += count;
     return true;
   }

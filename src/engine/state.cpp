@@ -1,10 +1,41 @@
 #include "state.h"
 
+#include <cstring>
+#include <stdexcept>
+
 #include "formats.h"
 #include "numbertext.h"
 #include "readnotes.h"
 
 namespace zanthery {
+
+void ImageBuffer::fill(uint8_t value) {
+  std::memset(overwritten(), value, SIZE);
+}
+
+void ImageBuffer::assign(const std::array<uint8_t, SIZE>& bytes) {
+  if (bytes.data() == bytes_) return;
+  std::memcpy(overwritten(), bytes.data(), SIZE);
+}
+
+void ImageBuffer::use(std::shared_ptr<const void> owner, const uint8_t* bytes, bool changeable) {
+  // The one who hands them over keeps them unchanged while they are shown, or leaves them to
+  // the readers while they are changeable.
+  bytes_ = const_cast<uint8_t*>(bytes);
+  owner_ = std::move(owner);
+  shown_ = !changeable;
+}
+
+void ImageBuffer::own(bool keep) {
+  if (keep) std::memcpy(OWN.data(), bytes_, SIZE);
+  bytes_ = OWN.data();
+  owner_.reset();
+  shown_ = false;
+}
+
+void ImageBuffer::throwOutOfRange() {
+  throw std::out_of_range("image address past FFFF");
+}
 
 void CLOSEINPUT() {
   if (!LOADFILEOPEN) return;

@@ -30,7 +30,7 @@ class RawRead : public testing::TestWithParam<ReadCase> {};
 TEST_P(RawRead, PlacesTheDataAsOnePart) {
   const ReadCase& c = GetParam();
   test::resetEngine();
-  BUFFER[0xFFFF] = 0x77;
+  BUFFER.writable()[0xFFFF] = 0x77;
   STARTADDRESS = c.start;
   test::openInput(c.input);
   c.reader();

@@ -16,7 +16,7 @@ using test::writeFile;
 void partsAtZero(const std::vector<int32_t>& sizes) {
   test::resetEngine();
   for (int32_t address = 0; address < 0x10000; ++address)
-    BUFFER[static_cast<size_t>(address)] = static_cast<uint8_t>(address * 7 + (address >> 8));
+    BUFFER.writable()[address] = static_cast<uint8_t>(address * 7 + (address >> 8));
   for (const int32_t size : sizes) {
     ++BUFFERS_INUSE;
     BUFFERPARTS[BUFFERS_INUSE] = {0, size - 1};

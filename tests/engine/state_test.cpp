@@ -1,6 +1,8 @@
 #include <limits>
+#include <memory>
 
 #include "enginetest.h"
+#include "image.h"
 #include "numbertext.h"
 #include "state.h"
 #include "writerfiles.h"
@@ -12,7 +14,7 @@ using test::resetEngine;
 
 TEST(InitBuffer, EmptiesThePartTableButKeepsTheImage) {
   resetEngine();
-  BUFFER[0x1234] = 0xA9;
+  BUFFER.writable()[0x1234] = 0xA9;
   test::addPart(0x0200, "\x01\x02");
   BUFFERPARTS[64] = {5, 6};
   INITBUFFER();
@@ -23,6 +25,41 @@ TEST(InitBuffer, EmptiesThePartTableButKeepsTheImage) {
   }
   EXPECT_EQ(BUFFER[0x1234], 0xA9);
   EXPECT_EQ(BUFFER[0x0201], 0x02);
+}
+
+// An image put into the shared state is shown there, not copied; a change through the buffer,
+// whichever way it is made, goes to a copy that holds what was shown, and the image stays as
+// it was.
+TEST(ImageBuffer, ShowsAnImageUncopiedAndChangesOnlyACopy) {
+  const auto changes = {+[] { BUFFER.writable()[0x11] = 7; }, +[] { BUFFER.fill(7); },
+                        +[] { BUFFER.overwritten()[0x11] = 7; },
+                        +[] { BUFFER.assign(std::array<uint8_t, 65536>{}); }};
+  for (const auto change : changes) {
+    resetEngine();
+    const auto image = std::make_shared<Image>();
+    image->bytes[0x10] = 0x42;
+    image->parts = {{0x10, 0x10}};
+    PUTIMAGE(std::shared_ptr<const Image>(image));
+    EXPECT_TRUE(BUFFER.holds(image->bytes.data()));
+    EXPECT_EQ(BUFFERS_INUSE, 1);
+    change();
+    EXPECT_FALSE(BUFFER.holds(image->bytes.data()));
+    EXPECT_EQ(image->bytes[0x10], 0x42);
+    EXPECT_EQ(image->bytes[0x11], 0);
+  }
+  // writable() keeps what was shown.
+  const auto image = std::make_shared<Image>();
+  image->bytes[0x10] = 0x42;
+  PUTIMAGE(std::shared_ptr<const Image>(image));
+  BUFFER.writable()[0x11] = 7;
+  EXPECT_EQ(BUFFER[0x10], 0x42);
+  EXPECT_EQ(BUFFER[0x11], 7);
+  // A read into an image not yet shared changes that image itself.
+  const auto read = std::make_shared<Image>();
+  READINTO(read);
+  BUFFER.writable()[0x20] = 9;
+  EXPECT_EQ(read->bytes[0x20], 9);
+  EXPECT_TRUE(BUFFER.holds(read->bytes.data()));
 }
 
 struct NameCase {

@@ -476,7 +476,7 @@ Files expectedFiles(const Format& format, const Shape& shape) {
 void makeImage(uint32_t seed, const std::vector<TBUFFERPARTS>& parts) {
   test::resetEngine();
   std::mt19937 random(seed);
-  for (uint8_t& byte : BUFFER)
+  for (uint8_t& byte : std::span(BUFFER.writable(), BUFFER.size()))
     byte = static_cast<uint8_t>(random());
   if (parts.empty()) test::makeRandomImage(seed, seed % 2 ? 64 : 17, seed % 2 ? 600 : 3000);
   for (const TBUFFERPARTS& part : parts)

@@ -22,6 +22,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 #include "hextext.h"
 #include "image.h"
@@ -106,9 +107,10 @@ std::string imageBytes(int32_t start, int32_t end) {
 }
 
 void addPart(int32_t start, std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    BUFFER.at(static_cast<size_t>(start) + i) = static_cast<uint8_t>(bytes[i]);
+  if (static_cast<size_t>(start) + bytes.size() > BUFFER.size()) {
+    throw std::out_of_range("addPart past FFFF");
   }
+  std::memcpy(BUFFER.writable() + start, bytes.data(), bytes.size());
   ++BUFFERS_INUSE;
   BUFFERPARTS[BUFFERS_INUSE] = {start, start + static_cast<int32_t>(bytes.size()) - 1};
 }

@@ -51,7 +51,7 @@ void LOADBINPRGFILE(bool DOPRGFILE) {
   // The image takes the data up to FFFF; a byte left over fails the read.
   int32_t BUFFERPOS = STARTADDRESS;
   BUFFERPOS += static_cast<int32_t>(
-      LOADFILE.readBlock(BUFFER.data() + BUFFERPOS, static_cast<size_t>(0x10000 - BUFFERPOS)));
+      LOADFILE.readBlock(BUFFER.writable() + BUFFERPOS, static_cast<size_t>(0x10000 - BUFFERPOS)));
   if (!LOADFILE.eof()) {
     LOADFILE.skip(1);  // the first byte that does not fit is where the read failed
     // A window reads as much of a file as it holds; a stream may never end.

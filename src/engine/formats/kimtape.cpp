@@ -60,7 +60,7 @@ void LOADKIMTAPE() {
   // over in one block; a file cut short inside it raises the file layer's error at the first
   // byte missing, as a read of that byte alone does.
   const int32_t CNT = std::max(ENDADDRESSTAPE - STARTADDRESSTAPE + 1, 0);
-  uint8_t* const data = BUFFER.data() + STARTADDRESSTAPE;
+  uint8_t* const data = BUFFER.writable() + STARTADDRESSTAPE;
   if (LOADFILE.readBlock(data, static_cast<size_t>(CNT)) < static_cast<size_t>(CNT)) {
     LOADFILE.read();
   }

@@ -76,6 +76,12 @@ Image TAKEIMAGE();
 void TAKEIMAGE(Image& into);
 // Puts `image` into the shared state, where the writers and the report take it.
 void PUTIMAGE(const Image& image);
+// The same, shown there rather than copied: `image` is kept as it is, and a change to the
+// shared state's bytes changes a copy.
+void PUTIMAGE(const std::shared_ptr<const Image>& image);
+// Has the readers put their bytes into `image` itself, not yet shared with anyone, until the
+// shared state is given other bytes; TAKEIMAGE() of it then adds the parts alone.
+void READINTO(const std::shared_ptr<Image>& image);
 
 // Adds `next`, the image read from `nextName`, to `into`, which holds what was read from the
 // inputs before it. Bytes both hold must agree unless the rule says whose to keep; a part of

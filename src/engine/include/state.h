@@ -6,6 +6,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +41,61 @@ struct TEXECADDRESS {
   bool operator==(const TEXECADDRESS&) const = default;
 };
 
-// Page-aligned: written or read whole, the image is copied to and from the system's pages at
-// full speed, wherever the program's other data happen to lie.
-alignas(4096) inline std::array<uint8_t, 65536> BUFFER{};
+// The bytes of the image in the shared state: what the readers leave there and the writers
+// take. They are the buffer's own, or those of an image that the prepare step made, shown here
+// rather than copied (a copy of 64 KiB touches 16 pages more); a change through writable(),
+// overwritten(), fill() or assign() first takes them into the buffer's own, so that an image
+// shown here never changes.
+class ImageBuffer {
+ public:
+  static constexpr size_t SIZE = 65536;
+
+  const uint8_t* data() const { return bytes_; }
+  uint8_t operator[](size_t at) const { return bytes_[at]; }
+  uint8_t at(size_t at) const {
+    if (at >= SIZE) throwOutOfRange();
+    return bytes_[at];
+  }
+  const uint8_t* begin() const { return bytes_; }
+  const uint8_t* end() const { return bytes_ + SIZE; }
+  static constexpr size_t size() { return SIZE; }
+
+  // The bytes to change, holding what they held.
+  uint8_t* writable() {
+    if (shown_) own(true);
+    return bytes_;
+  }
+  // The bytes to write over: what was shown is not kept.
+  uint8_t* overwritten() {
+    if (shown_) own(false);
+    return bytes_;
+  }
+  void fill(uint8_t value);
+  void assign(const std::array<uint8_t, SIZE>& bytes);
+  // The bytes of `bytes`, which `owner` keeps: shown, or, where `changeable`, the bytes that
+  // writable() hands out, as a read into an image that is not yet shared has them.
+  void use(std::shared_ptr<const void> owner, const uint8_t* bytes, bool changeable);
+  // Whether the bytes are those at `bytes`.
+  bool holds(const uint8_t* bytes) const { return bytes_ == bytes; }
+  // What is shown, for use() to show again; nothing where the bytes are changeable.
+  struct Shown {
+    std::shared_ptr<const void> owner;
+    const uint8_t* bytes = nullptr;
+  };
+  Shown shown() const { return shown_ ? Shown{owner_, bytes_} : Shown{}; }
+
+ private:
+  void own(bool keep);
+  [[noreturn]] static void throwOutOfRange();
+
+  // Page-aligned: written or read whole, the image is copied to and from the system's pages at
+  // full speed, wherever the program's other data happen to lie.
+  alignas(4096) static inline std::array<uint8_t, SIZE> OWN{};
+  uint8_t* bytes_ = OWN.data();
+  std::shared_ptr<const void> owner_;
+  bool shown_ = false;  // not to be changed: an image's that others share
+};
+inline ImageBuffer BUFFER;
 inline TBUFFERPART BUFFERPARTS{};
 inline int32_t BUFFERS_INUSE = 0;
 inline int32_t BUFFERCNT = 0;
