@@ -223,18 +223,83 @@ void LoadByteFile::open(const std::string& name) {
   // stands at its start.
   origin_ = regular_ && descriptor >= 0 ? std::max<off_t>(::lseek(fd, 0, SEEK_CUR), 0) : 0;
   if (regular_) knownEnd_ = info.st_size;
-  // A descriptor handed over is read, so that it stands after what was taken, as a script that
-  // reads on from it expects.
-  if (regular_ && descriptor < 0 && map(fd, info.st_size)) return;
+  // A regular file opened here is read, mapped or lent bytes to go to, once something asks for
+  // its bytes. A descriptor handed over is read, so that it stands after what was taken, as a
+  // script that reads on from it expects.
+  if (regular_ && descriptor < 0) {
+    unbegun_ = true;
+    return;
+  }
+  takeBuffer();
+}
+
+void LoadByteFile::takeBuffer() {
   // A regular file is taken in one read when it fits the largest chunk.
   const size_t whole =
-      regular_ ? static_cast<size_t>(std::max<off_t>(info.st_size - origin_, 0)) + 1 : MIN_CHUNK;
+      regular_ ? static_cast<size_t>(std::max<int64_t>(knownEnd_ - origin_, 0)) + 1 : MIN_CHUNK;
   buffer_.reserve(std::clamp(whole, MIN_REGULAR_CHUNK, MAX_CHUNK));
   start_ = next_ = end_ = buffer_.data();
 }
 
+void LoadByteFile::lend(uint8_t* bytes, size_t capacity, std::shared_ptr<const void> owner) {
+  if (!unbegun_) return;
+  lent_ = bytes;
+  lentCapacity_ = capacity;
+  lentOwner_ = std::move(owner);
+}
+
+void LoadByteFile::begin() {
+  unbegun_ = false;
+  const auto size = static_cast<size_t>(knownEnd_ - origin_);
+  if (lent_ && size <= lentCapacity_) {
+    // Read whole at once, as a mapped file is at hand whole: reaching the size it had when it was
+    // opened is its end, and a read that ends before was cut short.
+    start_ = next_ = end_ = lent_;
+    for (size_t got = 1; got > 0 && static_cast<size_t>(end_ - start_) < size;) {
+      got = take(lent_ + (end_ - start_), size - static_cast<size_t>(end_ - start_));
+      end_ += got;
+    }
+    ended_ = true;
+    cut_ = static_cast<size_t>(end_ - start_) < size;
+    checkWhole();
+    return;
+  }
+  unlend();
+  if (map(fd_, knownEnd_)) return;
+  takeBuffer();
+}
+
+void LoadByteFile::unlend() {
+  if (!lent_) return;
+  if (start_ == lent_) {
+    // What was read moves to the file's own buffer, where the reading goes on.
+    const size_t held = static_cast<size_t>(end_ - start_);
+    const size_t next = static_cast<size_t>(next_ - start_);
+    buffer_.reserve(std::max(held + 1, MIN_REGULAR_CHUNK));
+    std::memcpy(buffer_.data(), lent_, held);
+    start_ = buffer_.data();
+    next_ = start_ + next;
+    end_ = start_ + held;
+  }
+  lent_ = nullptr;
+  lentCapacity_ = 0;
+  lentOwner_.reset();
+}
+
 void LoadByteFile::limitReads(size_t most) {
   readLimit_ = most;
+  if (unbegun_) {
+    // Read, and in pieces: neither mapped nor lent bytes.
+    unbegun_ = false;
+    unlend();
+    if (knownEnd_ < MAP_INPUT_AT_LEAST) {
+      takeBuffer();
+      return;
+    }
+    buffer_.reserve(MIN_CHUNK);
+    start_ = next_ = end_ = buffer_.data();
+    return;
+  }
   if (!mapped_ || position() != 0) return;
   // Read after all, from where the mapping stands, so that the buffer's ends fall where asked.
   unmap();
@@ -287,6 +352,10 @@ void LoadByteFile::openMemory(std::span<const uint8_t> bytes, const std::string&
 
 void LoadByteFile::close() {
   unmap();
+  unbegun_ = false;
+  lent_ = nullptr;
+  lentCapacity_ = 0;
+  lentOwner_.reset();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   knownEnd_ = -1;
@@ -360,6 +429,10 @@ TextPlace LoadByteFile::placeOf(int64_t offset) const {
 }
 
 bool LoadByteFile::refill() {
+  if (unbegun_) {
+    begin();
+    return next_ != end_ || refill();
+  }
   // Once a read has met the end, the end stays: every later end-of-file test costs no call.
   if (fd_ < 0 || ended_) {
     checkWhole();
@@ -375,6 +448,7 @@ bool LoadByteFile::refill() {
 }
 
 std::span<const uint8_t> LoadByteFile::lookAhead(size_t count) {
+  if (unbegun_) begin();
   count = std::min(count, MIN_CHUNK);
   while (static_cast<size_t>(end_ - next_) < count && fd_ >= 0 && !ended_) {
     // What is not taken moves to the buffer's start, and the next read goes behind it; the
@@ -410,7 +484,8 @@ size_t LoadByteFile::readBlock(uint8_t* into, size_t most) {
   size_t done = 0;
   while (done < most && (next_ != end_ || refill())) {
     const size_t count = std::min(most - done, static_cast<size_t>(end_ - next_));
-    std::memcpy(into + done, next_, count);
+    // Lent bytes that the caller reads into are where they go already.
+    if (into + done != next_) std::memcpy(into + done, next_, count);
     next_ += count;
     done += count;
   }
@@ -422,7 +497,7 @@ void LoadByteFile::throwPastEnd() const {
 }
 
 int64_t LoadByteFile::size() {
-  if (fd_ < 0 || mapped_) return consumed_ + (end_ - start_);
+  if (fd_ < 0 || mapped_ || (lent_ && start_ == lent_)) return consumed_ + (end_ - start_);
   if (regular_) {
     struct stat info {};
     if (::fstat(fd_, &info) != 0) throw IoError(name_, systemDescription(errno));

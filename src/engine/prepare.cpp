@@ -31,8 +31,17 @@ void EMPTY(PrepareHost& host, Prepared& prepared) {
 // A read in the window of the crop and the exclusion keeps to it.
 bool READINPUT(PrepareHost& host, const InputToRead& input, const RunSteps& steps, int32_t start,
                EmptyImage empty, Prepared& prepared) {
+  // An input that fits the image from where it goes is read there, the image the read makes:
+  // raw binary is then in place, uncopied; any other format's reader takes it from the file's
+  // own buffer.
+  const auto image = std::make_shared<Image>();
+  const int32_t at = input.start.value_or(start);
+  if (at >= 0 && at <= 0xFFFF) {
+    LOADFILE.lend(image->bytes.data() + at, image->bytes.size() - static_cast<size_t>(at), image);
+  }
   const Detection content = DETECTLOADFILE(!host.namesInputFormat());
   const Format& format = host.inputFormat(content);
+  if (&format != &FORMAT("bin") || READWINDOWOF(steps.image)) LOADFILE.unlend();
   if (const std::string refusal = host.readRefusal(format, content); !refusal.empty()) {
     InputRead& refused = prepared.inputs.emplace_back();
     refused.name = input.name;
@@ -45,7 +54,6 @@ bool READINPUT(PrepareHost& host, const InputToRead& input, const RunSteps& step
     return false;
   }
   // Read straight into the image the read makes, which the shared state shows from then on.
-  const auto image = std::make_shared<Image>();
   READINTO(image);
   READIMAGE(format, input.start.value_or(start), READWINDOWOF(steps.image));
   InputRead& read = prepared.inputs.emplace_back();

@@ -1,5 +1,6 @@
-// The input of the file layer: a file of single bytes read through a buffer or a mapping, its
-// end told exactly, a stream read up to its limit and a file cut short while it is read.
+// The input of the file layer: a file of single bytes read through a buffer, lent bytes or a
+// mapping, its end told exactly, a stream read up to its limit and a file cut short while it is
+// read.
 #include "bytefile.h"
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "enginetest.h"
 #include "imagefiles.h"
@@ -98,6 +100,51 @@ TEST(LoadByteFile, FailsTheReadOfAFileCutShortWhileItIsRead) {
   EXPECT_FALSE(READIMAGE(FORMAT("hex"), 0));
   EXPECT_EQ(EXITREASON, "Input file too big, size is maximum $FFFF");
   CLOSEINPUT();
+}
+
+// A file that fits lent bytes is read there whole, where a reader that takes it to them finds
+// it without a copy; given back, the reading goes on from the file's own buffer; one that does
+// not fit is read as before, and one cut short before its first read fails.
+TEST(LoadByteFile, ReadsAFileThatFitsLentBytesThere) {
+  TempDir dir;
+  const std::string name = dir.file("lent");
+  std::string bytes(1000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(i * 7 + 1);
+  writeFile(name, bytes);
+  std::vector<uint8_t> lent(2000, 0);
+  const auto asText = [](const uint8_t* at, size_t count) {
+    return std::string(reinterpret_cast<const char*>(at), count);
+  };
+
+  LoadByteFile file;
+  file.open(name);
+  file.lend(lent.data() + 100, 1900, nullptr);
+  EXPECT_EQ(file.lookAhead(10).data(), lent.data() + 100);
+  EXPECT_EQ(asText(lent.data() + 100, 1000), bytes);
+  EXPECT_EQ(file.size(), 1000);
+  EXPECT_EQ(file.readBlock(lent.data() + 100, 2000), 1000u);
+  EXPECT_TRUE(file.eof());
+  EXPECT_EQ(asText(lent.data() + 100, 1000), bytes);
+
+  file.open(name);
+  file.lend(lent.data(), lent.size(), nullptr);
+  uint8_t head[10];
+  EXPECT_EQ(file.readBlock(head, sizeof head), sizeof head);
+  file.unlend();
+  std::fill(lent.begin(), lent.end(), 'x');
+  EXPECT_EQ(asText(head, sizeof head) + readAll(file), bytes);
+
+  file.open(name);
+  file.lend(lent.data(), 999, nullptr);
+  EXPECT_NE(file.lookAhead(10).data(), lent.data());
+  EXPECT_EQ(readAll(file), bytes);
+
+  file.open(name);
+  file.lend(lent.data(), lent.size(), nullptr);
+  ASSERT_EQ(::truncate(name.c_str(), 10), 0);
+  EXPECT_THROW(file.lookAhead(10), InputCutShort);
+  file.close();
 }
 
 TEST(LoadByteFile, RefusesMissingFilesAndDirectories) {

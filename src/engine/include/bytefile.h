@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -93,6 +94,13 @@ class LoadByteFile {
   // Until the file is closed, each read of it asks for at most `most` bytes, so that tests can
   // put the ends of the buffer anywhere in the input.
   void limitReads(size_t most);
+  // A regular file opened by name and not yet read that fits the `capacity` bytes at `bytes`,
+  // which `owner` keeps, is read there whole by the first read, in place of being mapped or
+  // read into the file's own buffer: a reader that takes its bytes to `bytes` finds them there,
+  // and readBlock() copies none. Until unlend(), the bytes are the file's.
+  void lend(uint8_t* bytes, size_t capacity, std::shared_ptr<const void> owner);
+  // Gives back lent bytes: what was read into them goes to the file's own buffer first.
+  void unlend();
   void close();
 
   // True when no byte is left: exact before every byte.
@@ -166,6 +174,11 @@ class LoadByteFile {
 
  private:
   bool refill();
+  // The first read of a regular file opened by name: into lent bytes where it fits them, else
+  // mapped where it may be, else into the file's own buffer.
+  void begin();
+  // The file's own buffer, as large as a regular file's opened size allows, empty.
+  void takeBuffer();
   // Notes the end where a read of `asked` bytes that gave `got` met it.
   void noteRead(size_t got, size_t asked);
   // Maps the regular file open on `fd`, `size` bytes long, for reading from `origin_` on; false
@@ -191,6 +204,10 @@ class LoadByteFile {
   RawBuffer buffer_;
   const uint8_t* mapped_ = nullptr;  // a regular file mapped whole, and its length
   size_t mappedLength_ = 0;
+  bool unbegun_ = false;     // a regular file opened by name, not yet read
+  uint8_t* lent_ = nullptr;  // the bytes lent to read it into, and how many
+  size_t lentCapacity_ = 0;
+  std::shared_ptr<const void> lentOwner_;
   const uint8_t* start_ = nullptr;  // of the bytes at hand: the buffer's start, or the file's
   const uint8_t* next_ = nullptr;
   const uint8_t* end_ = nullptr;
