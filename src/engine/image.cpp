@@ -186,7 +186,7 @@ bool MERGEIMAGE(Image& into, std::vector<std::string>& intoNames, const Image& n
   std::vector<AddressRange> earlier;
   std::vector<std::string> earlierNames;
   for (size_t i = 0; i < into.parts.size(); ++i) {
-    if (lengthOf(into.parts[i]) <= 0) continue;
+    if (into.parts[i].length() <= 0) continue;
     earlier.push_back(into.parts[i]);
     earlierNames.push_back(intoNames[i]);
   }
@@ -208,7 +208,7 @@ bool MERGEIMAGE(Image& into, std::vector<std::string>& intoNames, const Image& n
   }
   const auto copy = [&into, &next](const AddressRange& range) {
     std::memcpy(into.bytes.data() + range.start, next.bytes.data() + range.start,
-                static_cast<size_t>(lengthOf(range)));
+                static_cast<size_t>(range.length()));
   };
   for (const AddressRange& part : added) {
     if (rule == OverlapRule::First) {
@@ -253,7 +253,7 @@ bool OFFSETIMAGE(Image& image, const Offset& offset) {
   }
   Image moved;
   for (const AddressRange& range : FILLEDRANGES(image)) {
-    std::copy_n(image.bytes.begin() + range.start, lengthOf(range),
+    std::copy_n(image.bytes.begin() + range.start, range.length(),
                 moved.bytes.begin() + range.start + amount);
   }
   for (const AddressRange& part : parts)
@@ -323,7 +323,7 @@ bool FILLIMAGE(Image& image, const Fill& fill) {
         kept.begin());
   }
   FOREACHGAP(JOINRANGES(parts), *range, [&image, &fill](const AddressRange& gap) {
-    std::memset(image.bytes.data() + gap.start, fill.byte, static_cast<size_t>(lengthOf(gap)));
+    std::memset(image.bytes.data() + gap.start, fill.byte, static_cast<size_t>(gap.length()));
   });
   kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(*place), whole);
   image.parts = std::move(kept);

@@ -22,7 +22,7 @@ std::optional<std::vector<AddressRange>> READWINDOWOF(const ImageSteps& steps) {
       const int32_t moved = steps.offset ? steps.offset->amount : 0;
       const AddressRange read{std::max(piece.start - moved, 0),
                               std::min(piece.end - moved, 0xFFFF)};
-      if (lengthOf(read) > 0) kept.push_back(read);
+      if (read.length() > 0) kept.push_back(read);
     });
   }
   // A window that keeps no address of the image keeps nothing to read: the steps then say so
@@ -52,10 +52,10 @@ bool KEEPREADWINDOW() {
     for (const AddressRange& range : READWINDOW.kept) {
       if (const std::optional<AddressRange> piece = intersection(part, range)) {
         kept.push_back(*piece);
-        inside += lengthOf(*piece);
+        inside += piece->length();
       }
     }
-    READDROPPED.bytes += std::max(lengthOf(part), 0) - inside;
+    READDROPPED.bytes += std::max(part.length(), 0) - inside;
   }
   if (kept.size() > static_cast<size_t>(MAXBUF)) {
     READBOUND = TREADBOUND::PARTS;
@@ -190,7 +190,7 @@ bool WRITECHIPS(const Format& format, const WriterArguments& arguments, const Im
 }
 
 bool PUTCHIP(const Image& image, const AddressRange& window, uint8_t fill, int32_t mirror) {
-  const int32_t size = lengthOf(window);
+  const int32_t size = window.length();
   EXECADDRESS = {};
   uint8_t* const chip = BUFFER.overwritten();
   std::memset(chip, fill, static_cast<size_t>(size));
@@ -198,8 +198,8 @@ bool PUTCHIP(const Image& image, const AddressRange& window, uint8_t fill, int32
   for (const AddressRange& range : FILLEDRANGES(image)) {
     if (const std::optional<AddressRange> inside = intersection(range, window)) {
       std::memcpy(chip + (inside->start - window.start), image.bytes.data() + inside->start,
-                  static_cast<size_t>(lengthOf(*inside)));
-      held += lengthOf(*inside);
+                  static_cast<size_t>(inside->length()));
+      held += inside->length();
     }
   }
   const int32_t length = std::max(size, mirror);
@@ -224,7 +224,7 @@ void EACHLANEFILE(const Format& format, const Image& laned, const std::string& n
   }
   std::vector<AddressRange> parts;
   for (const AddressRange& part : laned.parts) {
-    if (lengthOf(part) > 0) parts.push_back(part);
+    if (part.length() > 0) parts.push_back(part);
   }
   for (const AddressRange& part : parts)
     file(format.onePartPerFile ? NAMEFORSTART(name, part.start, parts.size() > 1) : name, part);

@@ -24,14 +24,10 @@ inline void SETPARTS(const std::vector<AddressRange>& parts) {
   }
 }
 
-inline int32_t lengthOf(const AddressRange& range) {
-  return range.end - range.start + 1;
-}
-
 inline std::vector<AddressRange> withoutEmptyParts(const std::vector<AddressRange>& parts) {
   std::vector<AddressRange> kept;
   for (const AddressRange& part : parts) {
-    if (lengthOf(part) > 0) kept.push_back(part);
+    if (part.length() > 0) kept.push_back(part);
   }
   return kept;
 }
@@ -67,7 +63,7 @@ void FOREACHGAP(const std::vector<AddressRange>& filled, const AddressRange& wit
 
 inline std::optional<AddressRange> intersection(const AddressRange& a, const AddressRange& b) {
   const AddressRange shared{std::max(a.start, b.start), std::min(a.end, b.end)};
-  if (lengthOf(shared) <= 0) return std::nullopt;
+  if (shared.length() <= 0) return std::nullopt;
   return shared;
 }
 

@@ -53,12 +53,12 @@ std::vector<AddressRange> inside(const std::vector<AddressRange>& ranges,
 int32_t filledCount(const std::vector<AddressRange>& ranges) {
   int32_t count = 0;
   for (const AddressRange& range : ranges)
-    count += lengthOf(range);
+    count += range.length();
   return count;
 }
 
 std::span<const uint8_t> bytesOf(const Image& image, const AddressRange& range) {
-  return {image.bytes.data() + range.start, static_cast<size_t>(lengthOf(range))};
+  return {image.bytes.data() + range.start, static_cast<size_t>(range.length())};
 }
 
 // The checksum's value for the pieces of the image it sums, in address order.
@@ -275,7 +275,7 @@ std::string UNFILLTEXT(const Unfill& unfill, const std::vector<AddressRange>& ru
 bool SWAPIMAGE(Image& image, int32_t group) {
   const std::vector<AddressRange> parts = withoutEmptyParts(image.parts);
   for (size_t i = 0; i < parts.size(); ++i) {
-    if (parts[i].start % group != 0 || lengthOf(parts[i]) % group != 0) {
+    if (parts[i].start % group != 0 || parts[i].length() % group != 0) {
       return FAILWITH("--swap " + std::to_string(group) + ": " + partText(i, parts[i]) +
                       " starts or ends inside a group of " + std::to_string(group) +
                       " bytes; --fill first");
@@ -283,7 +283,7 @@ bool SWAPIMAGE(Image& image, int32_t group) {
   }
   for (const AddressRange& range : FILLEDRANGES(image)) {
     uint8_t* const bytes = image.bytes.data() + range.start;
-    const auto count = static_cast<size_t>(lengthOf(range));
+    const auto count = static_cast<size_t>(range.length());
     for (size_t at = 0; at < count; at += static_cast<size_t>(group)) {
       if (group == 2) {
         uint16_t word = 0;
