@@ -6,7 +6,6 @@
 #include "image.h"
 #include "imagefiles.h"
 #include "numbertext.h"
-#include "romsteps.h"
 #include "steptext.h"
 #include "terminal.h"
 

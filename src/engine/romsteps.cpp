@@ -533,8 +533,4 @@ bool APPLYROMSTEPS(Image& image, const RomSteps& steps,
   return true;
 }
 
-uint16_t SUM16OF(std::span<const uint8_t> bytes) {
-  return static_cast<uint16_t>(SUMOFBYTES(bytes));
-}
-
 }  // namespace zanthery

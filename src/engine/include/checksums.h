@@ -20,6 +20,10 @@ uint32_t CRC32(std::span<const uint8_t> bytes, uint32_t crc = 0);
 uint16_t CRC16(std::span<const uint8_t> bytes, uint16_t crc);
 // The sum of the bytes, as large as it comes.
 uint64_t SUMOFBYTES(std::span<const uint8_t> bytes);
+// The 16-bit sum an EPROM programmer shows beside the CRC-32.
+inline uint16_t SUM16OF(std::span<const uint8_t> bytes) {
+  return static_cast<uint16_t>(SUMOFBYTES(bytes));
+}
 
 // The checksums a ROM carries. The sums with carry are the Commodore ROMs' rules: each byte
 // added with the carry out of the addition before it, the last carry added at the end

@@ -80,7 +80,4 @@ std::string JOINLANESTEXT(size_t lanes);
 bool APPLYROMSTEPS(Image& image, const RomSteps& steps,
                    const std::function<void(const std::string&)>& stepLine);
 
-// The 16-bit sum an EPROM programmer shows beside the CRC-32.
-uint16_t SUM16OF(std::span<const uint8_t> bytes);
-
 }  // namespace zanthery
