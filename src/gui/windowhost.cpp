@@ -50,28 +50,28 @@ bool WindowHost::namesInputFormat() {
   return true;
 }
 
+std::optional<std::string> WindowHost::mergedName(size_t input) const {
+  if (input == 0 || !steps_ || input > steps_->merged.size()) return std::nullopt;
+  const std::string& path = steps_->merged[input - 1].name;
+  return path.substr(path.rfind('/') + 1);
+}
+
 // The file to convert as its button says; a file merged with it as its content and its
 // extension say, as the command line reads it.
 const Format& WindowHost::inputFormat(const Detection& content) {
-  const size_t input = asked_++;
-  if (input == 0 || !steps_ || input > steps_->merged.size()) return window_.checkedInputFormat();
-  const std::string& name = steps_->merged[input - 1].name;
-  const FormatChoice choice =
-      CHOOSEINPUTFORMAT(content, fileSystemName(fileNamePart(QFile::decodeName(name.c_str()))));
-  return choice.format ? *choice.format : FORMAT("bin");
+  const std::optional<std::string> merged = mergedName(asked_++);
+  if (!merged) return window_.checkedInputFormat();
+  return *CHOOSEINPUTFORMAT(content, *merged).format;
 }
 
 // A button the window checked, by the extension or as the one left checked, is not read where the
 // content plainly is another thing; one the person checked is.
 // A file merged in, whose format nobody checks, likewise; no button reads it otherwise.
 std::string WindowHost::readRefusal(const Format& format, const Detection& content) {
-  const bool merged = asked_ > 1 && steps_ && asked_ - 2 < steps_->merged.size();
-  if (merged) {
-    const std::string& path = steps_->merged[asked_ - 2].name;
-    const std::string name = path.substr(path.rfind('/') + 1);
-    const FormatChoice choice = CHOOSEINPUTFORMAT(content, name);
+  if (const std::optional<std::string> merged = mergedName(asked_ - 1)) {
+    const FormatChoice choice = CHOOSEINPUTFORMAT(content, *merged);
     if (choice.against.empty() || choice.format != &format) return {};
-    return name + ": not read: " + choice.against;
+    return *merged + ": not read: " + choice.against;
   }
   if (window_.inputFormatByPerson_ || asked_ > 1) return {};
   const std::string name = fileSystemName(fileNamePart(window_.Loaddialog->fileName()));

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ class WindowHost final : public RunHost {
   void pictureTheRun();
   void tellHashes(const RunOutcome& outcome);
   void warnOfSkippedCharacters(const SkippedCharacters& skipped);
+  // The file merged in as the run's input `input`, the file to convert being 0, without its
+  // folder, as its format is chosen by; none for the file to convert, whose button names it.
+  std::optional<std::string> mergedName(size_t input) const;
 
   TFConvert& window_;
   const RunSteps* steps_ = nullptr;
