@@ -25,17 +25,10 @@ namespace zanthery {
 namespace {
 
 using test::namesIn;
+using test::readAll;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
-
-// Every byte of `file`, testing the end before each one.
-std::string readAll(LoadByteFile& file) {
-  std::string bytes;
-  while (!file.eof())
-    bytes.push_back(static_cast<char>(file.read()));
-  return bytes;
-}
 
 // A name of an open descriptor, such as /dev/stdout, is written through it where it stands:
 // appended to a file opened for appending, at the position of any other, never cut.

@@ -123,6 +123,13 @@ std::string readFile(const std::string& path) {
   return bytes.str();
 }
 
+std::string readAll(LoadByteFile& file) {
+  std::string bytes;
+  while (!file.eof())
+    bytes.push_back(static_cast<char>(file.read()));
+  return bytes;
+}
+
 void writeFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

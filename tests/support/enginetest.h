@@ -48,6 +48,8 @@ std::string imageBytes(int32_t start, int32_t end);
 void addPart(int32_t start, std::string_view bytes);
 
 std::string readFile(const std::string& path);
+// Every byte left in `file`, its end tested before each one, as the readers test it.
+std::string readAll(LoadByteFile& file);
 void writeFile(const std::string& path, std::string_view bytes);
 bool fileExists(const std::string& path);
 std::string fixture(const std::string& relativePath);
