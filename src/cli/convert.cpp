@@ -275,8 +275,9 @@ void tellHashes(const std::vector<std::string>& written, Console& console) {
     LoadByteFile file;
     file.open(name);
     std::vector<uint8_t> bytes;
-    while (!file.eof())
-      bytes.push_back(file.read());
+    uint8_t block[4096];
+    for (size_t got; (got = file.readBlock(block, sizeof block)) > 0;)
+      bytes.insert(bytes.end(), block, block + got);
     file.close();
     console.out(HASHESTEXT(name, HASHESOF(bytes)) + "\n");
   }
