@@ -179,8 +179,7 @@ class TerminalHost final : public RunHost {
     // Its notes are told later, its image is not: held here, each input of a merge would keep
     // 64 KiB that the next read could take.
     told.read.image.reset();
-    // One part overlaps nothing: its bytes are not summed for a description.
-    const ImageInfo info = image.parts.size() < 2 ? ImageInfo{} : DESCRIBEIMAGE(image);
+    const ImageInfo info = DESCRIBEPARTS(image);
     for (const Overlap& overlap : info.overlaps)
       told.overlaps.push_back(OVERLAPTEXT(info, overlap));
     warnings_ += static_cast<int>(told.overlaps.size());

@@ -44,18 +44,12 @@ ImageInfo DESCRIBEIMAGE() {
   return DESCRIBEIMAGE(TAKEIMAGE());
 }
 
-ImageInfo DESCRIBEIMAGE(const Image& image) {
+ImageInfo DESCRIBEPARTS(const Image& image) {
   ImageInfo info;
   int32_t number = 0;
   for (const AddressRange& part : image.parts) {
-    const int32_t length = part.length();
-    // The readers keep every part inside the image; an empty one has no bytes to sum.
-    const std::span<const uint8_t> bytes =
-        length > 0 ? std::span<const uint8_t>(image.bytes)
-                         .subspan(static_cast<size_t>(part.start), static_cast<size_t>(length))
-                   : std::span<const uint8_t>();
-    info.parts.push_back({++number, part.start, part.end, length, CRC32(bytes), SUM16OF(bytes)});
-    info.total += length;
+    info.parts.push_back({++number, part.start, part.end, part.length(), 0, 0});
+    info.total += part.length();
   }
   for (size_t i = 0; i < info.parts.size(); ++i) {
     for (size_t j = i + 1; j < info.parts.size(); ++j) {
@@ -66,6 +60,21 @@ ImageInfo DESCRIBEIMAGE(const Image& image) {
         info.overlaps.push_back({a.number, b.number, shared});
       }
     }
+  }
+  return info;
+}
+
+ImageInfo DESCRIBEIMAGE(const Image& image) {
+  ImageInfo info = DESCRIBEPARTS(image);
+  for (PartInfo& part : info.parts) {
+    // The readers keep every part inside the image; an empty one has no bytes to sum.
+    const std::span<const uint8_t> bytes =
+        part.length > 0
+            ? std::span<const uint8_t>(image.bytes)
+                  .subspan(static_cast<size_t>(part.start), static_cast<size_t>(part.length))
+            : std::span<const uint8_t>();
+    part.crc32 = CRC32(bytes);
+    part.sum16 = SUM16OF(bytes);
   }
   std::vector<AddressRange> ranges;
   for (const PartInfo& part : info.parts)

@@ -149,7 +149,7 @@ void WindowHost::readFinished(const InputRead& read, const Image& image) {
                     TFConvert::Mark::Progress);
   }
   if (!read.loaded || image.parts.empty()) return;
-  const ImageInfo info = DESCRIBEIMAGE(image);
+  const ImageInfo info = DESCRIBEPARTS(image);
   for (const Overlap& overlap : info.overlaps)
     window_.addLine(overlapText(info, overlap), TFConvert::Mark::Warning);
 }

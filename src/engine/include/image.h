@@ -64,6 +64,10 @@ struct Image {
 ImageInfo DESCRIBEIMAGE();
 // The same of `image`.
 ImageInfo DESCRIBEIMAGE(const Image& image);
+// As much of it as the part table tells, without reading a byte: each part's number and range,
+// the total and the overlaps; no checksums (0), gaps or map. What a warning of an input's own
+// overlaps needs.
+ImageInfo DESCRIBEPARTS(const Image& image);
 // The part whose bytes the image holds all over `range`, the one read last there; 0 where
 // different parts' bytes lie in it.
 int32_t HOLDEROF(const ImageInfo& image, const AddressRange& range);
