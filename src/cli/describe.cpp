@@ -308,8 +308,17 @@ bool readShaped(const Options& options, Described& described, std::shared_ptr<co
   return true;
 }
 
-Piece pieceOf(int32_t number, const AddressRange& range, std::span<const uint8_t> bytes) {
-  return {number, range, bytes, HASHESOF(bytes)};
+// The CRC-32 of a piece is always shown; its MD5 and SHA-1 only with --hashes.
+Piece pieceOf(int32_t number, const AddressRange& range, std::span<const uint8_t> bytes,
+              bool hashes) {
+  Piece piece{number, range, bytes, {}};
+  if (hashes) {
+    piece.hashes = HASHESOF(bytes);
+  } else {
+    piece.hashes.size = static_cast<int64_t>(bytes.size());
+    piece.hashes.crc32 = CRC32(bytes);
+  }
+  return piece;
 }
 
 // Each part's bytes, and each chip's as --chip would write it, from the fill's byte or FF where
@@ -321,7 +330,8 @@ void describePieces(const Options& options, const Image& image, Described& descr
     const int32_t length = std::max(part.length(), 0);
     described.parts.push_back(
         pieceOf(++number, part,
-                {image.bytes.data() + (length > 0 ? part.start : 0), static_cast<size_t>(length)}));
+                {image.bytes.data() + (length > 0 ? part.start : 0), static_cast<size_t>(length)},
+                options.hashes));
   }
   const Chips& chips = options.steps.chips;
   if (chips.size == 0) return;
@@ -334,7 +344,7 @@ void describePieces(const Options& options, const Image& image, Described& descr
   }
   for (size_t i = 0; i < windows.size(); ++i)
     described.chips.push_back(
-        pieceOf(static_cast<int32_t>(i + 1), windows[i], described.chipBytes[i]));
+        pieceOf(static_cast<int32_t>(i + 1), windows[i], described.chipBytes[i], options.hashes));
 }
 
 std::string differenceText(const std::string& a, const std::string& b, const Image& imageA,
