@@ -322,31 +322,48 @@ inline constexpr uint8_t HEXDIGIT(uint8_t nibble) {
   return static_cast<uint8_t>(nibble < 10 ? nibble + '0' : nibble + 'A' - 10);
 }
 
-// Computed rather than looked up, eight bytes at a time where the processor has vectors; with
+// Computed rather than looked up, sixteen bytes at a time where the processor has vectors; with
 // SUMMED the bytes are added to `sum` as they are put, as a record writer sums its record. A sum
 // that nothing reads is left out here, not by the optimiser: left to it, the plain hex writer's
 // loop came out otherwise and 4% slower.
 template <bool SUMMED>
-inline uint8_t* PUTHEXDIGITS(uint8_t* __restrict at, const uint8_t* __restrict bytes, size_t count,
-                             int32_t& sum) {
+[[gnu::always_inline]] inline uint8_t* PUTHEXDIGITS(uint8_t* __restrict at,
+                                                    const uint8_t* __restrict bytes, size_t count,
+                                                    int32_t& sum) {
   size_t i = 0;
 #ifdef __SSE2__
   // Each byte's two nibbles side by side, high first, and each nibble's digit from its value.
   // The sums stay in a vector to the end: taken out at every eight bytes, they held up the
   // digits of a record of 32.
   [[maybe_unused]] __m128i sums = _mm_setzero_si128();
+  const auto digitsOf = [](__m128i nibbles) {
+    const __m128i letters =
+        _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('A' - 10 - '0'));
+    return _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
+  };
+  // Sixteen bytes at a time, then eight.
+  for (; i + 16 <= count; i += 16) {
+    const __m128i byte = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(byte, 4), _mm_set1_epi8(15));
+    const __m128i low = _mm_and_si128(byte, _mm_set1_epi8(15));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 2 * i),
+                     digitsOf(_mm_unpacklo_epi8(high, low)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 2 * i + 16),
+                     digitsOf(_mm_unpackhi_epi8(high, low)));
+    if constexpr (SUMMED) sums = _mm_add_epi32(sums, _mm_sad_epu8(byte, _mm_setzero_si128()));
+  }
   for (; i + 8 <= count; i += 8) {
     const __m128i byte = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i));
     const __m128i high = _mm_and_si128(_mm_srli_epi16(byte, 4), _mm_set1_epi8(15));
     const __m128i low = _mm_and_si128(byte, _mm_set1_epi8(15));
-    const __m128i nibbles = _mm_unpacklo_epi8(high, low);
-    const __m128i letters =
-        _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('A' - 10 - '0'));
-    const __m128i digits = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 2 * i), digits);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 2 * i),
+                     digitsOf(_mm_unpacklo_epi8(high, low)));
     if constexpr (SUMMED) sums = _mm_add_epi32(sums, _mm_sad_epu8(byte, _mm_setzero_si128()));
   }
-  if constexpr (SUMMED) sum += _mm_cvtsi128_si32(sums);
+  // Each half of the vector holds the sum of its eight bytes of each sixteen.
+  if constexpr (SUMMED) {
+    sum += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+  }
 #endif
   for (; i < count; ++i) {
     at[2 * i] = HEXDIGIT(bytes[i] >> 4);
@@ -356,12 +373,14 @@ inline uint8_t* PUTHEXDIGITS(uint8_t* __restrict at, const uint8_t* __restrict b
   return at + 2 * count;
 }
 
-inline uint8_t* PUTHEXBYTES(uint8_t* __restrict at, const uint8_t* __restrict bytes, size_t count,
-                            int32_t& sum) {
+[[gnu::always_inline]] inline uint8_t* PUTHEXBYTES(uint8_t* __restrict at,
+                                                   const uint8_t* __restrict bytes, size_t count,
+                                                   int32_t& sum) {
   return PUTHEXDIGITS<true>(at, bytes, count, sum);
 }
 
-inline uint8_t* PUTHEXBYTES(uint8_t* __restrict at, const uint8_t* __restrict bytes, size_t count) {
+[[gnu::always_inline]] inline uint8_t* PUTHEXBYTES(uint8_t* __restrict at,
+                                                   const uint8_t* __restrict bytes, size_t count) {
   int32_t unread = 0;
   return PUTHEXDIGITS<false>(at, bytes, count, unread);
 }

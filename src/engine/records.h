@@ -196,8 +196,8 @@ inline RecordCheck RECORDCHECK(const TRECORDLAYOUT& layout, std::span<const uint
 
 // A record as a writer hands it over: the count is that of the data.
 struct TRECORDFIELDS {
-  std::string_view mark;
-  int32_t address;  // its low bytes, as many as the layout has
+  std::string_view mark;  // one or two characters
+  int32_t address;        // its low bytes, as many as the layout has
   std::span<const uint8_t> data = {};
   uint8_t type = 0;  // where the layout has a type byte
 };
@@ -216,7 +216,11 @@ template <TRECORDLAYOUT LAYOUT>
   const int32_t countField = static_cast<int32_t>(count) + COUNTEDBEYONDDATA(LAYOUT);
   uint8_t* at =
       SAVEFILE.room(record.mark.size() + 2 * (static_cast<size_t>(FIELDBYTES(LAYOUT)) + count) + 2);
-  at = PUTHEXBYTE(PUTTEXT(at, record.mark), static_cast<uint8_t>(countField));
+  // A mark of one or two characters, put as such: a copy of a length known only as the
+  // writer runs (S1, S2 or S3) was a call for every record.
+  at[0] = static_cast<uint8_t>(record.mark[0]);
+  if (record.mark.size() > 1) at[1] = static_cast<uint8_t>(record.mark[1]);
+  at = PUTHEXBYTE(at + record.mark.size(), static_cast<uint8_t>(countField));
   int32_t sum = countField;
   for (int32_t shift = 8 * (LAYOUT.addressBytes - 1); shift >= 0; shift -= 8) {
     const auto byte = static_cast<uint8_t>(record.address >> shift);
