@@ -4,6 +4,9 @@
 
 namespace zanthery::cli {
 
+const std::string STANDARDINPUT = "/dev/stdin";
+const std::string STANDARDOUTPUT = "/dev/stdout";
+
 namespace {
 
 std::string octal(uint8_t byte) {

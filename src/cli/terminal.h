@@ -13,8 +13,9 @@ inline constexpr std::string_view PROGRAM = "zanthery-cli";
 // "-" as INPUT or OUTPUT: the process's own streams, which the file layer reads and writes
 // through these names.
 inline constexpr std::string_view STREAM = "-";
-inline const std::string STANDARDINPUT = "/dev/stdin";
-inline const std::string STANDARDOUTPUT = "/dev/stdout";
+// Defined in terminal.cpp: inline here, every file that includes this one made them at the start.
+extern const std::string STANDARDINPUT;
+extern const std::string STANDARDOUTPUT;
 
 // What messages call an input.
 inline std::string shownName(const std::string& input) {

@@ -9,6 +9,20 @@
 
 namespace zanthery {
 
+ImageBuffer BUFFER;
+std::string EXITREASON;
+TEXECADDRESS EXECADDRESS;
+TREADWINDOW READWINDOW;
+LoadByteFile LOADFILE;
+SaveByteFile SAVEFILE;
+std::string SAVEFILEERROR;
+std::string SAVEFILEPATH;
+std::string FULLSAVEFILENAME;
+std::string SAVEFILENAME;
+std::string SAVEFILEEXTENSION;
+TUNREADTEXT UNREADAFTEREND;
+TCARTRIDGEHEADER CARTRIDGEHEADER;
+
 void ImageBuffer::fill(uint8_t value) {
   std::memset(overwritten(), value, SIZE);
 }

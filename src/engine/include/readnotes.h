@@ -36,7 +36,8 @@ struct TUNREADTEXT {
   std::string after;
   bool operator==(const TUNREADTEXT&) const = default;
 };
-inline TUNREADTEXT UNREADAFTEREND;
+// Defined in state.cpp, as the shared state with a destructor is.
+extern TUNREADTEXT UNREADAFTEREND;
 
 // What the last plain hex read skipped besides blanks and line ends. It takes hex digits only,
 // so a file of records, or of text with digits in it, loses what those characters spell; a host
@@ -74,7 +75,7 @@ struct TCARTRIDGEHEADER {
   std::string name;
   bool operator==(const TCARTRIDGEHEADER&) const = default;
 };
-inline TCARTRIDGEHEADER CARTRIDGEHEADER;
+extern TCARTRIDGEHEADER CARTRIDGEHEADER;
 
 struct ReadNotes {
   SkippedCharacters skipped;

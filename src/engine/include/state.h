@@ -95,7 +95,9 @@ class ImageBuffer {
   std::shared_ptr<const void> owner_;
   bool shown_ = false;  // not to be changed: an image's that others share
 };
-inline ImageBuffer BUFFER;
+// The state whose type has a destructor is defined once, in state.cpp: declared inline here, it
+// had every file that includes this one run code at the start to see whether it was made yet.
+extern ImageBuffer BUFFER;
 inline TBUFFERPART BUFFERPARTS{};
 inline int32_t BUFFERS_INUSE = 0;
 inline int32_t BUFFERCNT = 0;
@@ -105,12 +107,12 @@ inline bool SAVED = false;
 // A writer of every address of its range (a cartridge's chips, a MIF's memory, the chips of
 // --chip) gave the fill byte to an address no part fills, in the write the run made.
 inline bool FILLBYTEWRITTEN = false;
-inline std::string EXITREASON;
+extern std::string EXITREASON;
 inline int32_t STARTADDRESS = 0;
 inline int32_t ENDADDRESS = 0;
 inline int32_t TAPEID = 0;
 
-inline TEXECADDRESS EXECADDRESS;
+extern TEXECADDRESS EXECADDRESS;
 
 // The addresses of an input that a read keeps, where the run crops or excludes: within
 // 0000-FFFF, sorted and apart. A byte outside them is dropped as it is read, before the part
@@ -127,19 +129,19 @@ struct TREADWINDOW {
     return false;
   }
 };
-inline TREADWINDOW READWINDOW;
+extern TREADWINDOW READWINDOW;
 
-inline LoadByteFile LOADFILE;
+extern LoadByteFile LOADFILE;
 inline bool LOADFILEOPEN = false;
-inline SaveByteFile SAVEFILE;
+extern SaveByteFile SAVEFILE;
 inline bool SAVEFILEOPEN = false;
 // Why OPENSAVEFILE could not create its file: the name, two blanks and the system's reason.
-inline std::string SAVEFILEERROR;
+extern std::string SAVEFILEERROR;
 
-inline std::string SAVEFILEPATH;       // directory with its separator
-inline std::string FULLSAVEFILENAME;   // name without the directory
-inline std::string SAVEFILENAME;       // up to the first dot
-inline std::string SAVEFILEEXTENSION;  // from the last dot
+extern std::string SAVEFILEPATH;       // directory with its separator
+extern std::string FULLSAVEFILENAME;   // name without the directory
+extern std::string SAVEFILENAME;       // up to the first dot
+extern std::string SAVEFILEEXTENSION;  // from the last dot
 
 // A reader's or writer's failure: its text in EXITREASON, and false for the caller to return.
 inline bool FAILWITH(std::string_view text) {
