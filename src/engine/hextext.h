@@ -238,6 +238,89 @@ inline int32_t DECODEHEXPAIRS(const uint8_t* text, size_t pairs, uint8_t* into) 
   return sum;
 }
 
+// Sixteen groups of three characters at `at`, which holds 49: two hex digits of either case and a
+// separator that `isSeparator` takes, the separator first where SEPARATORFIRST. Their bytes go to
+// `bytes`, high digit first, and their sum to `sum`; false where a character is not what its
+// place asks for. Where the processor has vectors, in three rounds of sixteen characters, each
+// character's value beside the next one's; only separators other than blanks are looked at one
+// by one.
+template <bool SEPARATORFIRST, class IsSeparator>
+[[gnu::always_inline]] inline bool DECODESEPARATEDPAIRS16(const uint8_t* at, uint8_t* bytes,
+                                                          int32_t& sum, IsSeparator&& isSeparator) {
+  constexpr size_t FIRSTDIGIT = SEPARATORFIRST ? 1 : 0;
+  constexpr size_t SEPARATOR = SEPARATORFIRST ? 0 : 2;
+#ifdef __SSE2__
+  // Of each round's characters, those whose place in their group is `place`: as bits, and as a
+  // vector's bytes.
+  struct Places {
+    int bits[3] = {};
+    alignas(16) uint8_t bytes[3][16] = {};
+  };
+  constexpr auto placesOf = [](size_t place) {
+    Places places;
+    for (size_t round = 0; round < 3; ++round) {
+      for (size_t j = 0; j < 16; ++j) {
+        if ((16 * round + j) % 3 != place) continue;
+        places.bits[round] |= 1 << j;
+        places.bytes[round][j] = 0xFF;
+      }
+    }
+    return places;
+  };
+  static constexpr Places SEPARATORS = placesOf(SEPARATOR);
+  static constexpr Places STARTS = placesOf(FIRSTDIGIT);
+  const __m128i zero = _mm_setzero_si128();
+  const auto value = [&zero](__m128i c, __m128i& valid) {
+    const __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_subs_epu8(digit, _mm_set1_epi8(9)), zero);
+    const __m128i isLetter = _mm_cmpeq_epi8(_mm_subs_epu8(letter, _mm_set1_epi8(5)), zero);
+    valid = _mm_or_si128(isDigit, isLetter);
+    return _mm_or_si128(_mm_and_si128(isDigit, digit),
+                        _mm_and_si128(isLetter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+  };
+  alignas(16) uint8_t joined[48];
+  bool blanksOnly = true;
+  __m128i sums = zero;
+  for (size_t round = 0; round < 3; ++round) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * round));
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * round + 1));
+    __m128i valid;
+    __m128i unused;
+    const __m128i high = value(c, valid);
+    const __m128i low = value(after, unused);
+    const int separators = SEPARATORS.bits[round];
+    if ((_mm_movemask_epi8(valid) | separators) != 0xFFFF) return false;
+    const int blanks = _mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')));
+    blanksOnly = blanksOnly && (blanks & separators) == separators;
+    // Each character's value and the next one's: a byte, where the character begins one.
+    const __m128i pairs = _mm_or_si128(_mm_slli_epi16(high, 4), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(joined + 16 * round), pairs);
+    const __m128i starts = _mm_load_si128(reinterpret_cast<const __m128i*>(STARTS.bytes[round]));
+    sums = _mm_add_epi32(sums, _mm_sad_epu8(_mm_and_si128(pairs, starts), zero));
+  }
+  if (!blanksOnly) {
+    for (size_t i = 0; i < 16; ++i) {
+      if (!isSeparator(at[3 * i + SEPARATOR])) return false;
+    }
+  }
+  for (size_t i = 0; i < 16; ++i)
+    bytes[i] = joined[3 * i + FIRSTDIGIT];
+  sum = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+  return true;
+#else
+  sum = 0;
+  for (size_t i = 0; i < 16; ++i, at += 3) {
+    const uint8_t high = HEXDIGITVALUE(at[FIRSTDIGIT]);
+    const uint8_t low = HEXDIGITVALUE(at[FIRSTDIGIT + 1]);
+    if ((high | low) > 15 || !isSeparator(at[SEPARATOR])) return false;
+    bytes[i] = static_cast<uint8_t>(high << 4 | low);
+    sum += bytes[i];
+  }
+  return true;
+#endif
+}
+
 // The next `count` characters of LOADFILE, not taken: the buffer's where it holds them, else read
 // on for them, fewer only at the end of the input. A reader that takes a record from these
 // reads it alike however the input's reads fall, and waits for no character the record does

@@ -69,7 +69,17 @@ bool READAPPLE1RUNLINE(int32_t LSTARTADDR) {
 // nothing taken, for anything else, which that reading then takes.
 bool READWHOLEAPPLE1LINE(RecordParts& parts, int32_t& LSTARTADDR, bool& data, int32_t& next) {
   const std::span<const uint8_t> text = LOADFILE.buffered();
-  const auto* const end = static_cast<const uint8_t*>(std::memchr(text.data(), '\n', text.size()));
+  // A line of sixteen bytes, as the writer puts it, ends 48 to 50 characters past its colon,
+  // after blanks or a CR: looked for there first.
+  const uint8_t* end = nullptr;
+  if (text.size() >= 56 && text[4] == ':') {
+    for (size_t at = 53; at < 56 && !end; ++at) {
+      if (text[at] == '\n') end = text.data() + at;
+      if (text[at] != ' ' && text[at] != '\r') break;
+    }
+  }
+  const bool sixteen = end != nullptr;
+  if (!end) end = static_cast<const uint8_t*>(std::memchr(text.data(), '\n', text.size()));
   uint8_t address[2];
   if (!end || end - text.data() < 5 || text[4] != ':' ||
       DECODEHEXPAIRS(text.data(), 2, address) < 0) {
@@ -79,14 +89,21 @@ bool READWHOLEAPPLE1LINE(RecordParts& parts, int32_t& LSTARTADDR, bool& data, in
   // decoded together, and the blanks tested all at once.
   const uint8_t* at = text.data() + 5;
   const auto count = static_cast<size_t>(std::min<ptrdiff_t>((end - at) / 3, 255));
-  uint8_t digits[2 * 255];
-  uint8_t blanks = 0;
-  for (size_t i = 0; i < count; ++i, at += 3) {
-    blanks |= static_cast<uint8_t>(at[0] ^ ' ');
-    std::memcpy(digits + 2 * i, at + 1, 2);
-  }
   uint8_t bytes[255];
-  const bool bad = blanks != 0 || DECODEHEXPAIRS(digits, count, bytes) < 0;
+  bool bad = false;
+  int32_t unsummed = 0;
+  if (sixteen &&
+      DECODESEPARATEDPAIRS16<true>(at, bytes, unsummed, [](uint8_t c) { return c == ' '; })) {
+    at += 3 * count;
+  } else {
+    uint8_t digits[2 * 255];
+    uint8_t blanks = 0;
+    for (size_t i = 0; i < count; ++i, at += 3) {
+      blanks |= static_cast<uint8_t>(at[0] ^ ' ');
+      std::memcpy(digits + 2 * i, at + 1, 2);
+    }
+    bad = blanks != 0 || DECODEHEXPAIRS(digits, count, bytes) < 0;
+  }
   while (at != end && (*at == ' ' || *at == '\r'))
     ++at;
   const int32_t lineAddress = address[0] * 256 + address[1];

@@ -127,16 +127,15 @@ bool STOREBYTE(TASCIIREADER& reader, uint8_t byte) {
 // anything else, which one byte at a time then reads.
 bool READSIXTEEN(TASCIIREADER& reader, std::span<const uint8_t> text, size_t at) {
   constexpr size_t COUNT = 16;
-  if (reader.addressed || READWINDOW.active || text.size() - at < 3 * COUNT) return false;
-  uint8_t digits[2 * COUNT];
-  uint8_t apart = 1;
-  for (size_t i = 0; i < COUNT; ++i) {
-    apart &= static_cast<uint8_t>(SEPARATORS[text[at + 3 * i + 2]]);
-    std::memcpy(digits + 2 * i, text.data() + at + 3 * i, 2);
-  }
+  // One character past the sixteenth separator is looked at with them.
+  if (reader.addressed || READWINDOW.active || text.size() - at < 3 * COUNT + 1) return false;
   uint8_t bytes[COUNT];
-  const int32_t sum = apart != 0 ? DECODEHEXPAIRS(digits, COUNT, bytes) : -1;
-  if (sum < 0 || !reader.parts.accepts(reader.address, COUNT)) return false;
+  int32_t sum = 0;
+  if (!DECODESEPARATEDPAIRS16<false>(text.data() + at, bytes, sum,
+                                     [](uint8_t c) { return SEPARATORS[c]; })) {
+    return false;
+  }
+  if (!reader.parts.accepts(reader.address, COUNT)) return false;
   reader.parts.storeAll(bytes, COUNT);
   reader.sum = static_cast<uint16_t>(reader.sum + sum);
   reader.address += COUNT;
