@@ -574,7 +574,7 @@ void TFConvert::showPartsTable() {
         QString::fromStdString(INTTOHEX(part.start, 4)),
         empty ? QString("empty") : QString::fromStdString(INTTOHEX(part.end, 4)),
         QString::number(std::max(part.length, 0)),
-        QString::fromStdString(INTTOHEX(static_cast<int64_t>(part.crc32), 8)),
+        QString::fromStdString(INTTOHEX(static_cast<int32_t>(part.crc32), 8)),
         QString::fromStdString(INTTOHEX(part.sum16, 4))};
     for (int column = 0; column < 6; ++column) {
       auto* item = new QTableWidgetItem(cells[column]);
