@@ -16,15 +16,10 @@
 namespace zanthery {
 
 bool HEXPAIRBYTES(std::span<const uint8_t> digits, std::vector<uint8_t>& bytes) {
-  bytes.clear();
-  if (digits.size() % 2 != 0) return false;
-  for (size_t at = 0; at < digits.size(); at += 2) {
-    const int high = HEXDIGITVALUE(digits[at]);
-    const int low = HEXDIGITVALUE(digits[at + 1]);
-    if (high > 15 || low > 15) return false;
-    bytes.push_back(static_cast<uint8_t>(high * 16 + low));
-  }
-  return true;
+  // Decoded together, as the readers' fast paths decode a record, into the detector's vector,
+  // which keeps its room from one line to the next.
+  bytes.resize(digits.size() % 2 != 0 ? 0 : digits.size() / 2);
+  return digits.size() % 2 == 0 && DECODEHEXPAIRS(digits.data(), bytes.size(), bytes.data()) >= 0;
 }
 
 Likeness Detection::of(const Format& format) const {
