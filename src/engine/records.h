@@ -8,6 +8,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "detectlines.h"
 #include "hextext.h"
@@ -20,6 +21,31 @@ namespace zanthery {
 inline bool FAILATBOUND(TREADBOUND bound, std::string_view text) {
   READBOUND = bound;
   return FAILWITH(text);
+}
+
+// The bytes of a record copied: up to 32 of them, as a writer's records hold, in two copies of a
+// fixed length that overlap as the count has them, as vector moves; more in one copy. A copy of
+// the length as it came, or a loop of fixed ones, was made a string move, which takes as long to
+// start as a record's bytes take to move.
+inline void COPYRECORD(uint8_t* __restrict into, const uint8_t* __restrict bytes, int32_t count) {
+  const auto copy = [into, bytes]<size_t SIZE>(std::integral_constant<size_t, SIZE>, int32_t at) {
+    std::memcpy(into + at, bytes + at, SIZE);
+  };
+  if (count >= 16 && count <= 32) {
+    copy(std::integral_constant<size_t, 16>{}, 0);
+    copy(std::integral_constant<size_t, 16>{}, count - 16);
+  } else if (count >= 8 && count < 16) {
+    copy(std::integral_constant<size_t, 8>{}, 0);
+    copy(std::integral_constant<size_t, 8>{}, count - 8);
+  } else if (count >= 4 && count < 8) {
+    copy(std::integral_constant<size_t, 4>{}, 0);
+    copy(std::integral_constant<size_t, 4>{}, count - 4);
+  } else if (count > 32) {
+    std::memcpy(into, bytes, static_cast<size_t>(count));
+  } else {
+    for (int32_t i = 0; i < count; ++i)
+      into[i] = bytes[i];
+  }
 }
 
 // The part bookkeeping of a reader whose records carry their own addresses. Where READWINDOW is
@@ -51,7 +77,7 @@ class RecordParts {
   // FFFF or a window is to be looked at: storing them one by one then does what is right.
   bool storeAll(const uint8_t* bytes, int32_t count) {
     if (READWINDOW.active || next_ + count > 0x10000) return false;
-    std::memcpy(BUFFER.writable() + next_, bytes, static_cast<size_t>(count));
+    COPYRECORD(BUFFER.writable() + next_, bytes, count);
     next_ += count;
     return true;
   }
